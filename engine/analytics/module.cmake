@@ -1,0 +1,1 @@
+quarrow_engine_module(analytics PRIVATE_DEPS PkgConfig::CURL)

@@ -1,0 +1,93 @@
+#include "engine/core/Application.h"
+
+#include "engine/core/Log.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <vector>
+
+namespace engine {
+namespace fs = std::filesystem;
+namespace {
+
+struct AppState {
+    std::string dataPath;
+    std::string assetPath = QUARROW_ASSET_DIR;
+    bool quit = false;
+    bool focused = true;
+    std::vector<std::function<void()>> hooks;
+    size_t hooksRun = 0;
+};
+
+AppState& State() {
+    static AppState state;
+    return state;
+}
+
+std::string DefaultDataFolder() {
+    if (const char* env = std::getenv("QUARROW_DATA_DIR"); env && *env) return env;
+    if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg) return std::string(xdg) + "/" + Application::productName;
+    if (const char* home = std::getenv("HOME"); home && *home)
+        return std::string(home) + "/.local/share/" + Application::productName;
+    return std::string(".") + "/" + Application::productName;
+}
+
+}
+
+const std::string& Application::persistentDataPath() {
+    auto& s = State();
+    if (s.dataPath.empty()) s.dataPath = DefaultDataFolder();
+    return s.dataPath;
+}
+
+void Application::SetupDataFolder(const std::string& dir) {
+    std::string folder = dir.empty() ? DefaultDataFolder() : dir;
+    while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+    std::error_code ec;
+    fs::create_directories(folder, ec);
+    if (ec || !fs::is_directory(folder))
+        throw DataFolderError("cannot create the data folder \"" + folder + "\": " +
+                              (ec ? ec.message() : std::string("not a directory")) +
+                              " (choose another with --data-dir DIR or QUARROW_DATA_DIR)");
+    // A probe write tells an unwritable folder apart before any progress is at stake.
+    auto probe = fs::path(folder) / ".write-test";
+    {
+        std::ofstream out(probe);
+        out << "ok";
+        if (!out) throw DataFolderError("the data folder \"" + folder + "\" is not writable (choose another with --data-dir DIR or QUARROW_DATA_DIR)");
+    }
+    fs::remove(probe, ec);
+    State().dataPath = folder;
+    Log::SetFile((fs::path(folder) / "log.txt").string());
+}
+
+void Application::SetDataPathForTests(const std::string& dir) {
+    std::error_code ec;
+    fs::create_directories(dir, ec);
+    State().dataPath = dir;
+}
+
+const std::string& Application::assetPath() { return State().assetPath; }
+void Application::SetAssetPath(const std::string& dir) { State().assetPath = dir; }
+
+void Application::Quit() { State().quit = true; }
+bool Application::quitRequested() { return State().quit; }
+void Application::ClearQuit() { State().quit = false; }
+
+bool Application::isFocused() { return State().focused; }
+void Application::SetFocused(bool focused) { State().focused = focused; }
+
+void Application::AddBeforeSceneLoadHook(std::function<void()> hook) { State().hooks.push_back(std::move(hook)); }
+
+void Application::RunBeforeSceneLoadHooks() {
+    auto& s = State();
+    while (s.hooksRun < s.hooks.size()) {
+        auto hook = s.hooks[s.hooksRun++];
+        hook();
+    }
+}
+
+void Application::ResetHooksForTests() { State().hooksRun = 0; }
+
+}

@@ -1,0 +1,48 @@
+#pragma once
+// Process-wide application facts: the private data folder, the product name, quit and focus.
+#include <functional>
+#include <stdexcept>
+#include <string>
+
+namespace engine {
+
+/// Raised when the data folder cannot be created or written.
+class DataFolderError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+class Application {
+public:
+    static constexpr const char* productName = "Quarrow";
+
+    /// The application's private data folder (absolute or relative path, no trailing slash).
+    static const std::string& persistentDataPath();
+    /// Chooses the data folder: `dir` when given, else $QUARROW_DATA_DIR, else
+    /// $XDG_DATA_HOME/Quarrow, else ~/.local/share/Quarrow. Creates it and checks that it
+    /// can be written; throws DataFolderError naming the folder otherwise. Opens log.txt there.
+    static void SetupDataFolder(const std::string& dir = "");
+    /// Uses `dir` as it is (tests): created if missing, no log file.
+    static void SetDataPathForTests(const std::string& dir);
+
+    /// Folder of the shipped assets (levels.json, fonts). Default: the source tree's data/.
+    static const std::string& assetPath();
+    static void SetAssetPath(const std::string& dir);
+
+    /// Asks the driver to end the main loop after this frame; quit callbacks run then.
+    static void Quit();
+    static bool quitRequested();
+    static void ClearQuit();
+
+    static bool isFocused();
+    static void SetFocused(bool focused);
+
+    /// Hooks run once before the first scene of any mode loads (in order of registration).
+    static void AddBeforeSceneLoadHook(std::function<void()> hook);
+    /// Runs the hooks that have not run yet.
+    static void RunBeforeSceneLoadHooks();
+    /// Forgets that the hooks ran (tests that start the process state again).
+    static void ResetHooksForTests();
+};
+
+}

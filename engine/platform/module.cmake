@@ -1,0 +1,3 @@
+quarrow_engine_module(platform DEPS quarrow_engine_physics quarrow_engine_render quarrow_engine_ui
+    quarrow_engine_anim quarrow_engine_fx quarrow_engine_camera quarrow_engine_fracture
+    PRIVATE_DEPS PkgConfig::SDL2 PkgConfig::EPOXY PkgConfig::IMGUI)

@@ -1,0 +1,1 @@
+quarrow_engine_module(ui DEPS quarrow_engine_render)
