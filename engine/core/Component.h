@@ -1,0 +1,96 @@
+#pragma once
+// Components: the pieces of behaviour attached to game objects. The engine calls the
+// lifecycle operations below; a component overrides those it needs.
+#include "engine/core/Object.h"
+#include "engine/core/Ref.h"
+#include "engine/routine/Routine.h"
+
+#include <functional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+namespace engine {
+
+class GameObject;
+class Transform;
+class Collider;
+struct Collision;
+
+class Component : public Object {
+public:
+    Component();
+    ~Component() override;
+
+    GameObject& gameObject() const { return *gameObject_; }
+    Transform& transform() const;
+
+    /// A disabled component gets no frame callbacks; its object's other components still do.
+    bool enabled() const { return enabled_; }
+    void SetEnabled(bool enabled);
+    /// Enabled and on an object that is active in the hierarchy.
+    bool isActiveAndEnabled() const;
+
+    template <class T> T* GetComponent() const;
+    template <class T> T* GetComponentInChildren(bool includeInactive = false) const;
+    template <class T> T* GetComponentInParent() const;
+    template <class T> std::vector<T*> GetComponentsInChildren(bool includeInactive = false) const;
+
+    /// Named operations that animation clip events and SendMessage call ("Win", "CanMeMadAgain").
+    void RegisterMessage(std::string name, std::function<void()> operation);
+    bool ReceiveMessage(std::string_view name);
+
+    // ---- lifecycle, in the order the engine calls it ----
+    virtual void Awake() {}
+    virtual void OnEnable() {}
+    virtual void Start() {}
+    virtual void FixedUpdate() {}
+    virtual void Update() {}
+    virtual void LateUpdate() {}
+    virtual void OnGUI() {}
+    virtual void OnDisable() {}
+    virtual void OnDestroy() {}
+
+    // ---- events ----
+    virtual void OnTriggerEnter(Collider&) {}
+    virtual void OnTriggerStay(Collider&) {}
+    virtual void OnTriggerExit(Collider&) {}
+    virtual void OnCollisionEnter(Collision&) {}
+    virtual void OnCollisionStay(Collision&) {}
+    virtual void OnCollisionExit(Collision&) {}
+    /// The pointer went down on this object's collider.
+    virtual void OnMouseDown() {}
+    virtual void OnApplicationQuit() {}
+    virtual void OnApplicationFocus(bool /*focused*/) {}
+    virtual void OnParticleSystemStopped() {}
+
+    /// Does this component receive frame callbacks (Update and friends)? Transforms do not.
+    virtual bool receivesFrameCallbacks() const { return true; }
+
+private:
+    friend class GameObject;
+    friend class Scene;
+    GameObject* gameObject_ = nullptr;
+    bool enabled_ = true;
+    bool awoken_ = false;
+    bool started_ = false;
+    bool enabledCalled_ = false;   // OnEnable ran and OnDisable has not
+    bool pendingAwake_ = false;
+    bool retired_ = false;         // disable and destroy callbacks have run
+    int slot_ = -1;                // index in the scene's callback list
+    std::unordered_map<std::string, std::function<void()>> messages_;
+};
+
+/// A component with timed routines.
+class Behaviour : public Component {
+public:
+    ~Behaviour() override;
+
+    /// Starts a routine owned by this behaviour. Its body runs at once up to its first wait.
+    RoutineId StartRoutine(Routine routine);
+    void StopRoutine(RoutineId id);
+    void StopAllRoutines();
+};
+
+}

@@ -1,0 +1,123 @@
+#pragma once
+// The engine context: the active scene, the routine scheduler, the tweens, the services
+// that modules plug into the frame, and the frame itself (RunFrame), in one place.
+#include "engine/routine/Routine.h"
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <typeindex>
+#include <unordered_map>
+#include <vector>
+
+namespace engine {
+
+class Scene;
+class TweenManager;
+class InputSource;
+
+/// A module's part in the frame (physics, animation, camera rig, renderer...). Each hook runs
+/// at its stage of RunFrame; services run in ascending `order()` within a stage.
+class EngineService {
+public:
+    virtual ~EngineService() = default;
+    virtual int order() const { return 0; }
+    virtual void OnInput() {}                    // after the frame's touches are known
+    virtual void OnFixedStep(float /*step*/) {}  // after FixedUpdate, once per fixed step
+    virtual void OnUpdate(float /*dt*/) {}       // after Update (animators, particles)
+    virtual void OnLateUpdate(float /*dt*/) {}   // after LateUpdate (the camera rig)
+    virtual void OnRender() {}                   // after OnGUI (window driver only draws)
+    virtual void OnEndOfFrame() {}               // after destructions took effect
+    virtual void OnSceneUnloading() {}           // before the old scene's objects go
+};
+
+/// A scene load in the background: activates at the end of a frame once allowed.
+class AsyncOperation {
+public:
+    float progress = 0.0f;            // 0.9 when ready and held back, 1 when done
+    bool allowSceneActivation = true;
+    bool isDone = false;
+    int buildIndex = -1;
+};
+
+class SceneManager {
+public:
+    using Builder = std::function<void()>;
+    /// Registers a scene built in code under a build index (process-wide).
+    static void Register(int buildIndex, std::string name, Builder build);
+    static bool IsRegistered(int buildIndex);
+    static int sceneCountInBuildSettings();
+    /// Replaces the active scene at the end of this frame.
+    static void LoadScene(int buildIndex);
+    static std::shared_ptr<AsyncOperation> LoadSceneAsync(int buildIndex);
+    static Scene& GetActiveScene();
+};
+
+class Engine {
+public:
+    Engine();
+    ~Engine();
+    Engine(const Engine&) = delete;
+    Engine& operator=(const Engine&) = delete;
+
+    static Engine& Current();
+    static bool HasCurrent();
+
+    Scene& activeScene() { return *scene_; }
+    RoutineScheduler& routines() { return *routines_; }
+    TweenManager& tweens() { return *tweens_; }
+
+    /// The service of type T, created on first use.
+    template <class T> T& Service() {
+        auto key = std::type_index(typeid(T));
+        auto it = services_.find(key);
+        if (it == services_.end()) {
+            auto owned = std::make_unique<T>();
+            T& ref = *owned;
+            AddService(key, std::move(owned));
+            return ref;
+        }
+        return static_cast<T&>(*it->second);
+    }
+    template <class T> T* FindService() const {
+        auto it = services_.find(std::type_index(typeid(T)));
+        return it == services_.end() ? nullptr : static_cast<T*>(it->second.get());
+    }
+
+    /// Where the frame's input comes from (window events, a script). Not owned.
+    void SetInputSource(InputSource* source) { input_ = source; }
+    InputSource* inputSource() const { return input_; }
+
+    /// One frame of `unscaledDelta` seconds, in the engine's fixed order.
+    void RunFrame(float unscaledDelta);
+    /// Loads a scene at once (outside a frame): the start of a run, tests.
+    void LoadSceneNow(int buildIndex);
+    /// Application quit: OnApplicationQuit of every live component.
+    void NotifyQuit();
+    void NotifyFocus(bool focused);
+
+    // Scene manager requests.
+    void RequestLoad(int buildIndex, std::shared_ptr<AsyncOperation> operation);
+
+private:
+    void AddService(std::type_index key, std::unique_ptr<EngineService> service);
+    void ForEachService(const std::function<void(EngineService&)>& f);
+    void ApplyPendingLoad();
+
+    std::unique_ptr<Scene> scene_;
+    std::unique_ptr<RoutineScheduler> routines_;
+    std::unique_ptr<TweenManager> tweens_;
+    std::unordered_map<std::type_index, std::unique_ptr<EngineService>> services_;
+    std::vector<EngineService*> ordered_;
+    InputSource* input_ = nullptr;
+    double accumulator_ = 0.0;
+    struct PendingLoad {
+        int buildIndex;
+        std::shared_ptr<AsyncOperation> operation;
+        uint64_t requestedFrame;
+    };
+    std::vector<PendingLoad> pending_;
+    Engine* previous_ = nullptr;
+};
+
+}

@@ -1,0 +1,76 @@
+#include "engine/core/GameObject.h"
+
+#include "engine/core/Engine.h"
+#include "engine/core/Scene.h"
+
+namespace engine {
+
+GameObject& GameObject::Create(std::string name, Transform* parent) {
+    Scene& scene = parent ? parent->gameObject().scene() : Engine::Current().activeScene();
+    return scene.CreateObject(std::move(name), parent);
+}
+
+GameObject::GameObject(Scene& scene, std::string objectName) : scene_(&scene) {
+    name = std::move(objectName);
+    auto t = std::make_unique<Transform>();
+    transform_ = t.get();
+    t->gameObject_ = this;
+    t->awoken_ = true;
+    components_.push_back(std::move(t));
+}
+
+GameObject::~GameObject() = default;
+
+void GameObject::Attach(std::unique_ptr<Component> component) {
+    Component& c = *component;
+    c.gameObject_ = this;
+    c.name = name;
+    components_.push_back(std::move(component));
+    scene_->RegisterComponent(c);
+}
+
+void GameObject::SetActive(bool active) {
+    if (activeSelf_ == active) return;
+    bool was = activeInHierarchy_;
+    activeSelf_ = active;
+    HierarchyActivationChanged(was);
+}
+
+void GameObject::HierarchyActivationChanged(bool wasActive) {
+    Transform* parent = transform_->parent();
+    bool now = activeSelf_ && (!parent || parent->gameObject().activeInHierarchy());
+    if (now == wasActive && now == activeInHierarchy_) return;
+    PropagateActivation();
+}
+
+void GameObject::PropagateActivation() {
+    Transform* parent = transform_->parent();
+    bool now = activeSelf_ && (!parent || parent->gameObject().activeInHierarchy());
+    bool changed = now != activeInHierarchy_;
+    activeInHierarchy_ = now;
+    if (changed) {
+        // Index loop: a callback may add components to this object.
+        for (size_t i = 0; i < components_.size(); ++i) {
+            Component& c = *components_[i];
+            if (c.retired_ || !c.receivesFrameCallbacks()) continue;
+            if (now) {
+                if (!scene_->awakeSuspended()) scene_->Wake(c);
+            } else {
+                scene_->EnableCallbacks(c, false);
+            }
+        }
+    }
+    // Children follow even when this object did not change (their own flags decide).
+    auto children = transform_->children();
+    for (Transform* child : children) {
+        GameObject& g = child->gameObject();
+        bool childNow = g.activeSelf_ && now;
+        if (childNow != g.activeInHierarchy_) g.PropagateActivation();
+    }
+}
+
+void GameObject::SendMessage(std::string_view message) {
+    for (size_t i = 0; i < components_.size(); ++i) components_[i]->ReceiveMessage(message);
+}
+
+}

@@ -1,0 +1,32 @@
+#include "engine/core/Object.h"
+
+#include "engine/core/Engine.h"
+#include "engine/core/GameObject.h"
+#include "engine/core/Scene.h"
+
+namespace engine {
+namespace {
+uint64_t g_nextId = 1;
+
+Scene* SceneOf(Object* object) {
+    if (auto* g = dynamic_cast<GameObject*>(object)) return &g->scene();
+    if (auto* c = dynamic_cast<Component*>(object)) return &c->gameObject().scene();
+    return nullptr;
+}
+}
+
+Object::Object() : id_(g_nextId++), handle_(std::make_shared<detail::Handle>()) { handle_->target = this; }
+
+Object::~Object() { handle_->target = nullptr; }
+
+void Object::Destroy(Object* object, float delay) {
+    if (!object) return;
+    if (Scene* scene = SceneOf(object)) scene->RequestDestroy(*object, delay);
+}
+
+void Object::DestroyImmediate(Object* object) {
+    if (!object) return;
+    if (Scene* scene = SceneOf(object)) scene->DestroyNow(*object);
+}
+
+}

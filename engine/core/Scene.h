@@ -1,0 +1,92 @@
+#pragma once
+// A scene: owns its game objects, keeps the components in creation order for the frame's
+// callbacks, and carries out destruction at the end of the frame.
+#include "engine/core/GameObject.h"
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace engine {
+
+class Scene {
+public:
+    Scene(int buildIndex, std::string name);
+    ~Scene();
+    Scene(const Scene&) = delete;
+    Scene& operator=(const Scene&) = delete;
+
+    int buildIndex() const { return buildIndex_; }
+    const std::string& name() const { return name_; }
+    const std::vector<GameObject*>& rootObjects() const { return roots_; }
+    size_t objectCount() const { return objects_.size(); }
+
+    template <class T> T* FindObjectOfType(bool includeInactive = false) const {
+        for (GameObject* root : roots_)
+            if (auto* t = root->GetComponentInChildren<T>(includeInactive)) return t;
+        return nullptr;
+    }
+    template <class T> std::vector<T*> FindObjectsOfType(bool includeInactive = false) const {
+        std::vector<T*> out;
+        for (GameObject* root : roots_) {
+            auto part = root->GetComponentsInChildren<T>(includeInactive);
+            out.insert(out.end(), part.begin(), part.end());
+        }
+        return out;
+    }
+    /// A root object by name (null when absent).
+    GameObject* Find(std::string_view name) const;
+
+    // ---- building ----
+    /// While suspended, new components wait; ResumeAwake wakes them in hierarchy order.
+    void SuspendAwake() { ++suspend_; }
+    void ResumeAwake();
+    bool awakeSuspended() const { return suspend_ > 0; }
+
+    // ---- the frame (called by the engine) ----
+    void RunStarts();
+    void RunFixedUpdate();
+    void RunUpdate();
+    void RunLateUpdate();
+    void RunOnGUI();
+    /// Calls `f` for every live, awake component on an active object, in creation order.
+    void ForEachActive(const std::function<void(Component&)>& f);
+    void RequestDestroy(Object& object, float delay);
+    void DestroyNow(Object& object);
+    /// Carries out the destructions asked for during the frame and those whose delay is over.
+    void ProcessDestroys(double gameTime);
+    void DestroyAll();
+
+    // ---- used by objects ----
+    GameObject& CreateObject(std::string name, Transform* parent);
+    void AddRoot(GameObject* object);
+    void RemoveRoot(GameObject* object);
+    void RegisterComponent(Component& component);
+    void Wake(Component& component);           // Awake (once) and OnEnable
+    void EnableCallbacks(Component& component, bool enable);
+
+private:
+    struct Delayed {
+        double time;
+        std::shared_ptr<detail::Handle> target;
+    };
+    void DestroyGameObject(GameObject& object);
+    void DestroyComponent(Component& component);
+    void Retire(Component& component);  // disable + destroy callbacks, no memory change
+    void Compact();
+    static void CollectPending(Transform& t, std::vector<Component*>& out);
+
+    int buildIndex_;
+    std::string name_;
+    std::vector<std::unique_ptr<GameObject>> objects_;
+    std::vector<GameObject*> roots_;
+    std::vector<Component*> callbacks_;        // creation order; null where destroyed
+    std::vector<Component*> pendingAwake_;
+    std::vector<std::shared_ptr<detail::Handle>> destroyQueue_;
+    std::vector<Delayed> delayed_;
+    int suspend_ = 0;
+    size_t nulls_ = 0;
+};
+
+}

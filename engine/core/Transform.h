@@ -1,0 +1,77 @@
+#pragma once
+// Position, rotation and scale of a game object, local to its parent, and the hierarchy.
+#include "engine/core/Component.h"
+#include "engine/core/Math.h"
+
+#include <string_view>
+#include <vector>
+
+namespace engine {
+
+class Transform final : public Component {
+public:
+    // ---- local ----
+    const vec3& localPosition() const { return localPosition_; }
+    void SetLocalPosition(const vec3& p) { localPosition_ = p; }
+    const quat& localRotation() const { return localRotation_; }
+    void SetLocalRotation(const quat& q) { localRotation_ = glm::normalize(q); }
+    const vec3& localScale() const { return localScale_; }
+    void SetLocalScale(const vec3& s) { localScale_ = s; }
+    void SetLocalScale(float s) { localScale_ = vec3(s); }
+    vec3 localEulerAngles() const { return math::EulerAngles(localRotation_); }
+    void SetLocalEulerAngles(const vec3& degrees) { localRotation_ = math::Euler(degrees); }
+
+    // ---- world ----
+    vec3 position() const;
+    void SetPosition(const vec3& p);
+    quat rotation() const;
+    void SetRotation(const quat& q);
+    vec3 eulerAngles() const { return math::EulerAngles(rotation()); }
+    void SetEulerAngles(const vec3& degrees) { SetRotation(math::Euler(degrees)); }
+    vec3 lossyScale() const;
+    void SetPositionAndRotation(const vec3& p, const quat& q) {
+        SetPosition(p);
+        SetRotation(q);
+    }
+
+    vec3 forward() const { return rotation() * vec3(0, 0, 1); }
+    vec3 right() const { return rotation() * vec3(1, 0, 0); }
+    vec3 up() const { return rotation() * vec3(0, 1, 0); }
+
+    mat4 localToWorldMatrix() const;
+    mat4 worldToLocalMatrix() const { return glm::inverse(localToWorldMatrix()); }
+    vec3 TransformPoint(const vec3& local) const;
+    vec3 InverseTransformPoint(const vec3& world) const;
+    vec3 TransformDirection(const vec3& local) const { return rotation() * local; }
+    vec3 InverseTransformDirection(const vec3& world) const { return glm::inverse(rotation()) * world; }
+
+    void Translate(const vec3& delta) { SetPosition(position() + delta); }
+    void Rotate(const vec3& eulerDegrees) { localRotation_ = glm::normalize(localRotation_ * math::Euler(eulerDegrees)); }
+    void LookAt(const vec3& worldPoint, const vec3& up = vec3(0, 1, 0));
+
+    // ---- hierarchy ----
+    Transform* parent() const { return parent_; }
+    /// Re-parents; with `keepWorld` the world position, rotation and scale stay as they are.
+    void SetParent(Transform* parent, bool keepWorld = true);
+    int childCount() const { return int(children_.size()); }
+    Transform& GetChild(int index) const;   // throws std::out_of_range
+    const std::vector<Transform*>& children() const { return children_; }
+    int GetSiblingIndex() const;
+    /// Direct child by name, or a path "a/b/c"; null when absent.
+    Transform* Find(std::string_view path) const;
+    Transform& root();
+    bool IsChildOf(const Transform& other) const;
+
+    bool receivesFrameCallbacks() const override { return false; }
+
+private:
+    friend class GameObject;
+    friend class Scene;
+    vec3 localPosition_{0.0f};
+    quat localRotation_{1.0f, 0.0f, 0.0f, 0.0f};
+    vec3 localScale_{1.0f};
+    Transform* parent_ = nullptr;
+    std::vector<Transform*> children_;
+};
+
+}
