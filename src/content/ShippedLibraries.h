@@ -1,0 +1,19 @@
+#pragma once
+// The libraries shipped in the asset folder (engine::Application::assetPath()), loaded on
+// first use and shared by every scene that references them, as the editor shares an asset.
+// A load failure throws ContentFileError and is tried again on the next call.
+#include "content/ColorLibrary.h"
+#include "content/GunLibrary.h"
+#include "content/LevelLibrary.h"
+
+namespace Quarrow::Content {
+
+Level::LevelLibraryPtr ShippedLevelLibrary();
+SO::GunLibraryPtr ShippedGunLibrary();
+SO::ColorLibraryPtr ShippedColorLibrary();
+
+/// Drops the shared copies, so that the next call reads the files again (after the asset
+/// folder changed, or in tests).
+void ForgetShippedLibraries();
+
+}

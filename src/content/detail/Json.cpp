@@ -1,0 +1,385 @@
+#include "content/detail/Json.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <charconv>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <limits>
+#include <vector>
+
+#if defined(__unix__) || defined(__APPLE__)
+#include <unistd.h>
+#endif
+
+namespace Quarrow::Content::detail {
+
+FieldPath FieldPath::operator/(std::string_view key) const {
+    return FieldPath(text_.empty() ? std::string(key) : text_ + "." + std::string(key));
+}
+
+FieldPath FieldPath::operator[](std::size_t index) const {
+    return FieldPath(text_ + "[" + std::to_string(index) + "]");
+}
+
+// ---- parsing ------------------------------------------------------------------------------
+
+namespace {
+
+// Builds the document from the parser's events, so that every float is taken from its own
+// text (a detour through double could round twice) and the path of a fault is known.
+class DocumentBuilder final : public nlohmann::json_sax<Json> {
+public:
+    Json root;
+    bool failed = false;
+    std::string errorField, errorProblem;
+
+    bool null() override { return Put(Json(nullptr)); }
+    bool boolean(bool value) override { return Put(Json(value)); }
+    bool number_integer(number_integer_t value) override { return Put(Json(value)); }
+    bool number_unsigned(number_unsigned_t value) override { return Put(Json(value)); }
+    bool number_float(number_float_t value, const string_t& text) override {
+        float exact = 0;
+        auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), exact);
+        if (ec == std::errc() && end == text.data() + text.size()) return Put(Json(static_cast<double>(exact)));
+        return Put(Json(value));  // beyond a float's range: the reader names it
+    }
+    bool string(string_t& value) override { return Put(Json(value)); }
+    bool binary(binary_t&) override { return Fail("expected JSON text, found binary data"); }
+
+    bool start_object(std::size_t) override { return Open(Json::object()); }
+    bool key(string_t& name) override {
+        Frame& frame = stack_.back();
+        frame.key = name;
+        if (frame.node->contains(name)) return Fail("this field appears twice");
+        return true;
+    }
+    bool end_object() override { return Close(); }
+    bool start_array(std::size_t) override { return Open(Json::array()); }
+    bool end_array() override { return Close(); }
+
+    bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception& error) override {
+        std::string what = error.what();
+        // "[json.exception.parse_error.101] parse error at line 2, column 5: ..."
+        if (auto close = what.find("] "); what.rfind("[json.exception.", 0) == 0 && close != std::string::npos)
+            what = what.substr(close + 2);
+        return Fail("not valid JSON (" + what + ")");
+    }
+
+private:
+    struct Frame {
+        Json* node;
+        std::string key;
+    };
+    std::vector<Frame> stack_;
+
+    // The value being read now: in a list, the element after the last one finished (or the
+    // open one); in an object, the field whose key came last (none between fields).
+    FieldPath CurrentPath() const {
+        FieldPath path;
+        for (std::size_t i = 0; i < stack_.size(); ++i) {
+            const Frame& frame = stack_[i];
+            const bool childOpen = i + 1 < stack_.size();
+            if (frame.node->is_array()) path = path[frame.node->size() - (childOpen ? 1 : 0)];
+            else if (!frame.key.empty()) path = path / frame.key;
+        }
+        return path;
+    }
+
+    void FieldDone() {
+        if (!stack_.empty() && stack_.back().node->is_object()) stack_.back().key.clear();
+    }
+
+    bool Fail(std::string problem) {
+        if (!failed) {
+            failed = true;
+            errorField = CurrentPath().str();
+            errorProblem = std::move(problem);
+        }
+        return false;
+    }
+
+    Json* Insert(Json value) {
+        if (stack_.empty()) {
+            root = std::move(value);
+            return &root;
+        }
+        Frame& frame = stack_.back();
+        if (frame.node->is_array()) {
+            frame.node->push_back(std::move(value));
+            return &frame.node->back();
+        }
+        Json& slot = (*frame.node)[frame.key];
+        slot = std::move(value);
+        return &slot;
+    }
+
+    bool Put(Json value) {
+        Insert(std::move(value));
+        FieldDone();
+        return true;
+    }
+    bool Open(Json container) {
+        stack_.push_back({Insert(std::move(container)), {}});
+        return true;
+    }
+    bool Close() {
+        stack_.pop_back();
+        FieldDone();
+        return true;
+    }
+};
+
+}
+
+Json ParseDocument(std::string_view text, const std::string& file) {
+    DocumentBuilder builder;
+    bool ok = Json::sax_parse(text.begin(), text.end(), &builder, nlohmann::detail::input_format_t::json, true);
+    if (!ok || builder.failed)
+        throw ContentFileError(file, builder.errorField,
+                               builder.failed ? builder.errorProblem : std::string("not valid JSON"));
+    return std::move(builder.root);
+}
+
+// ---- writing ------------------------------------------------------------------------------
+
+std::string FloatText(float value) {
+    char buffer[64];
+    auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
+    std::string text(buffer, result.ptr);
+    // "5" would read back as a whole number and "-0" as plain 0: keep it a float.
+    if (text.find_first_of(".e") == std::string::npos && std::isfinite(value)) text += ".0";
+    return text;
+}
+
+namespace {
+
+bool IsScalar(const Json& value) { return !value.is_structured(); }
+
+// On one line: a list of scalars, and a small record (an object whose fields are scalars or
+// lists of scalars). A list of records puts each record on a line of its own.
+bool IsFlat(const Json& value) {
+    for (const Json& element : value) {
+        if (IsScalar(element)) continue;
+        if (value.is_array() || !std::all_of(element.begin(), element.end(), IsScalar)) return false;
+    }
+    return true;
+}
+
+std::string ScalarText(const Json& value) {
+    if (value.is_number_float()) {
+        double number = value.get<double>();
+        if (std::isfinite(number) && std::fabs(number) <= std::numeric_limits<float>::max() &&
+            static_cast<double>(static_cast<float>(number)) == number)
+            return FloatText(static_cast<float>(number));
+    }
+    return value.dump();
+}
+
+void Dump(const Json& value, int indent, std::string& out) {
+    if (IsScalar(value)) {
+        out += ScalarText(value);
+        return;
+    }
+    const bool object = value.is_object();
+    const char* open = object ? "{" : "[";
+    const char* close = object ? "}" : "]";
+    if (value.empty()) {
+        out += open;
+        out += close;
+        return;
+    }
+    const bool flat = IsFlat(value);
+    const std::string inner(static_cast<std::size_t>(indent + 2), ' ');
+    out += open;
+    bool first = true;
+    for (auto it = value.begin(); it != value.end(); ++it) {
+        if (!first) out += ",";
+        first = false;
+        if (flat) {
+            if (it != value.begin()) out += " ";
+        } else {
+            out += "\n" + inner;
+        }
+        if (object) out += Json(it.key()).dump() + ": ";
+        Dump(*it, indent + 2, out);
+    }
+    if (!flat) out += "\n" + std::string(static_cast<std::size_t>(indent), ' ');
+    out += close;
+}
+
+}
+
+std::string DumpDocument(const Json& document) {
+    std::string out;
+    Dump(document, 0, out);
+    out += "\n";
+    return out;
+}
+
+std::string Found(const Json& value) {
+    switch (value.type()) {
+    case Json::value_t::object: return "found an object";
+    case Json::value_t::array: return "found a list";
+    case Json::value_t::null: return "found null";
+    default: break;
+    }
+    std::string text = ScalarText(value);
+    if (text.size() > 48) text = text.substr(0, 45) + "...";
+    return "found " + text;
+}
+
+// ---- reading ------------------------------------------------------------------------------
+
+namespace {
+std::string JoinFields(std::initializer_list<std::string_view> fields) {
+    std::string text;
+    for (std::string_view field : fields) {
+        if (!text.empty()) text += ", ";
+        text += field;
+    }
+    return text;
+}
+}
+
+ObjectReader::ObjectReader(const Json& value, FieldPath path, const std::string& file, std::string_view what,
+                           std::initializer_list<std::string_view> fields)
+    : value_(value), path_(std::move(path)), file_(file) {
+    if (!value.is_object())
+        throw ContentFileError(file_, path_.str(), "expected " + std::string(what) + " (an object), " + Found(value));
+    for (auto it = value.begin(); it != value.end(); ++it)
+        if (std::find(fields.begin(), fields.end(), it.key()) == fields.end())
+            Fail(it.key(), "unknown field; " + std::string(what) + " has the fields " + JoinFields(fields));
+}
+
+const Json* ObjectReader::Optional(std::string_view key) const {
+    auto it = value_.find(key);
+    if (it == value_.end() || it->is_null()) return nullptr;
+    return &*it;
+}
+
+const Json& ObjectReader::Required(std::string_view key, std::string_view expected) const {
+    auto it = value_.find(key);
+    if (it == value_.end()) Fail(key, "missing; expected " + std::string(expected));
+    return *it;
+}
+
+void ObjectReader::Fail(std::string_view key, std::string problem) const {
+    throw ContentFileError(file_, (path_ / key).str(), std::move(problem));
+}
+
+int ObjectReader::Int(std::string_view key) const { return ReadInt(Required(key, "a whole number"), At(key), file_); }
+float ObjectReader::Float(std::string_view key) const { return ReadFloat(Required(key, "a number"), At(key), file_); }
+std::string ObjectReader::String(std::string_view key) const {
+    return ReadString(Required(key, "a text"), At(key), file_);
+}
+bool ObjectReader::Bool(std::string_view key) const {
+    const Json& value = Required(key, "true or false");
+    if (!value.is_boolean()) Fail(key, "expected true or false, " + Found(value));
+    return value.get<bool>();
+}
+
+int ReadInt(const Json& value, const FieldPath& path, const std::string& file) {
+    constexpr std::int64_t low = std::numeric_limits<int>::min(), high = std::numeric_limits<int>::max();
+    if (value.is_number_unsigned()) {
+        if (value.get<std::uint64_t>() <= static_cast<std::uint64_t>(high)) return static_cast<int>(value.get<std::uint64_t>());
+    } else if (value.is_number_integer()) {
+        std::int64_t number = value.get<std::int64_t>();
+        if (number >= low && number <= high) return static_cast<int>(number);
+    } else {
+        throw ContentFileError(file, path.str(), "expected a whole number, " + Found(value));
+    }
+    throw ContentFileError(file, path.str(), "expected a whole number from -2147483648 to 2147483647, " + Found(value));
+}
+
+float ReadFloat(const Json& value, const FieldPath& path, const std::string& file) {
+    if (value.is_number_integer()) {
+        return value.is_number_unsigned() ? static_cast<float>(value.get<std::uint64_t>())
+                                          : static_cast<float>(value.get<std::int64_t>());
+    }
+    if (!value.is_number_float()) throw ContentFileError(file, path.str(), "expected a number, " + Found(value));
+    double number = value.get<double>();
+    if (std::fabs(number) <= std::numeric_limits<float>::max()) {
+        float single = static_cast<float>(number);
+        if (static_cast<double>(single) == number) return single;
+    }
+    throw ContentFileError(file, path.str(), "expected a number within the range of a 32-bit float, " + Found(value));
+}
+
+std::string ReadString(const Json& value, const FieldPath& path, const std::string& file) {
+    if (!value.is_string()) throw ContentFileError(file, path.str(), "expected a text in quotes, " + Found(value));
+    return value.get<std::string>();
+}
+
+void ReadList(const Json& value, const FieldPath& path, const std::string& file,
+              const std::function<void(const Json&, const FieldPath&)>& item) {
+    if (!value.is_array()) throw ContentFileError(file, path.str(), "expected a list, " + Found(value));
+    for (std::size_t i = 0; i < value.size(); ++i) item(value[i], path[i]);
+}
+
+// ---- ranges -------------------------------------------------------------------------------
+
+void RangeCheck::Fail(const FieldPath& path, std::string problem) const {
+    throw ContentFileError(file_, path.str(), std::move(problem));
+}
+
+void RangeCheck::Finite(float value, const FieldPath& path) const {
+    if (!std::isfinite(value)) Fail(path, "expected a finite number, found " + FloatText(value));
+}
+
+void RangeCheck::Percent(float value, const FieldPath& path) const {
+    if (!(value >= 0.0f && value <= 1.0f))
+        Fail(path, "expected a number from 0 to 1 (a percent of the road), found " + FloatText(value));
+}
+
+void RangeCheck::NotNegative(float value, const FieldPath& path) const {
+    if (!(value >= 0.0f) || !std::isfinite(value)) Fail(path, "expected a number of 0 or more, found " + FloatText(value));
+}
+
+void RangeCheck::NotNegative(int value, const FieldPath& path) const {
+    if (value < 0) Fail(path, "expected a whole number of 0 or more, found " + std::to_string(value));
+}
+
+// ---- files --------------------------------------------------------------------------------
+
+std::string ReadTextFile(const std::string& path) {
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    if (!file) throw ContentFileError(path, "", std::string("cannot be read: ") + std::strerror(errno));
+    std::string text;
+    char buffer[1 << 16];
+    std::size_t count = 0;
+    while ((count = std::fread(buffer, 1, sizeof buffer, file)) > 0) text.append(buffer, count);
+    int error = std::ferror(file) ? errno : 0;
+    std::fclose(file);
+    if (error != 0) throw ContentFileError(path, "", std::string("cannot be read: ") + std::strerror(error));
+    return text;
+}
+
+void WriteTextFile(const std::string& path, const std::string& text) {
+    const std::string temporary = path + ".tmp";
+    auto fail = [&](int error) {
+        std::error_code ignored;
+        std::filesystem::remove(temporary, ignored);
+        throw ContentFileError(path, "", std::string("cannot be written: ") + std::strerror(error));
+    };
+    std::FILE* file = std::fopen(temporary.c_str(), "wb");
+    if (!file) fail(errno);
+    bool ok = std::fwrite(text.data(), 1, text.size(), file) == text.size() && std::fflush(file) == 0;
+#if defined(__unix__) || defined(__APPLE__)
+    ok = ok && ::fsync(fileno(file)) == 0;
+#endif
+    int error = ok ? 0 : errno;
+    if (std::fclose(file) != 0 && ok) {
+        ok = false;
+        error = errno;
+    }
+    if (!ok) fail(error != 0 ? error : EIO);
+    std::error_code renamed;
+    std::filesystem::rename(temporary, path, renamed);
+    if (renamed) fail(renamed.value());
+}
+
+}
