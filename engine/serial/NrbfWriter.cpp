@@ -1,0 +1,266 @@
+// The writer numbers objects the way the runtime's formatter does: the root is 1, a library takes
+// the next id when the first record that needs it is written, an object written by reference takes
+// the next id when it is first referenced and is written after the current record, and an object
+// written in place takes the next id where it stands. A class whose layout was already written is
+// written again as ClassWithId pointing back at that first record.
+#include "engine/serial/Nrbf.h"
+
+#include <deque>
+#include <map>
+
+namespace engine::serial {
+namespace {
+
+class Writer {
+public:
+    explicit Writer(const Document& doc) : doc_(doc), ids_(doc.objects.size(), 0) {}
+
+    std::vector<uint8_t> Write() {
+        if (doc_.root.kind != Value::Kind::Object)
+            throw Error("a stream needs a root object; the runtime's formatter refuses a null graph too");
+        uint32_t root = Check(doc_.root.object);
+        ids_[root] = next_++;
+        U8(uint8_t(RecordType::SerializedStreamHeader));
+        I32(ids_[root]);
+        I32(-1);
+        I32(1);
+        I32(0);
+        queue_.push_back(root);
+        while (!queue_.empty()) {
+            uint32_t index = queue_.front();
+            queue_.pop_front();
+            WriteObject(index, ids_[index]);
+        }
+        U8(uint8_t(RecordType::MessageEnd));
+        return std::move(out_);
+    }
+
+private:
+    const Document& doc_;
+    std::vector<uint8_t> out_;
+    std::vector<int32_t> ids_;  // per object index; 0 until numbered
+    int32_t next_ = 1;
+    std::map<std::string, int32_t> libraries_;
+    std::vector<std::pair<const ClassLayout*, int32_t>> written_;  // layouts already written, with their record's id
+    std::deque<uint32_t> queue_;
+    size_t depth_ = 0;
+
+    uint32_t Check(uint32_t index) const {
+        if (index >= doc_.objects.size())
+            throw Error("a value refers to object index " + std::to_string(index) + ", but the document holds " +
+                        std::to_string(doc_.objects.size()) + " objects");
+        return index;
+    }
+
+    void U8(uint8_t v) { out_.push_back(v); }
+    void Raw(uint64_t v, size_t n) {
+        for (size_t i = 0; i < n; ++i) out_.push_back(uint8_t(v >> (8 * i)));
+    }
+    void I32(int32_t v) { Raw(uint32_t(v), 4); }
+    void Text(const std::string& s) {
+        uint32_t n = uint32_t(s.size());
+        do {
+            uint8_t b = n & 0x7f;
+            n >>= 7;
+            U8(n ? uint8_t(b | 0x80) : b);
+        } while (n);
+        out_.insert(out_.end(), s.begin(), s.end());
+    }
+
+    int32_t Library(const std::string& name) {
+        auto it = libraries_.find(name);
+        if (it != libraries_.end()) return it->second;
+        int32_t id = next_++;
+        libraries_.emplace(name, id);
+        U8(uint8_t(RecordType::BinaryLibrary));
+        I32(id);
+        Text(name);
+        return id;
+    }
+
+    void EnsureLibraryOf(const TypeInfo& t) {
+        if (t.binary == BinaryType::Class) Library(t.library);
+    }
+
+    void TypeBytes(const std::vector<const TypeInfo*>& types) {
+        for (auto* t : types) U8(uint8_t(t->binary));
+        for (auto* t : types) {
+            switch (t->binary) {
+                case BinaryType::Primitive:
+                case BinaryType::PrimitiveArray: U8(uint8_t(t->primitive)); break;
+                case BinaryType::SystemClass: Text(t->className); break;
+                case BinaryType::Class:
+                    Text(t->className);
+                    I32(libraries_.at(t->library));
+                    break;
+                default: break;
+            }
+        }
+    }
+
+    void WriteObject(uint32_t index, int32_t id) {
+        if (++depth_ > 64) throw Error("objects written in place nest more than 64 deep (is the document cyclic?)");
+        const Object& o = doc_.objects[index];
+        switch (o.kind) {
+            case ObjectKind::Class: WriteClass(o, id); break;
+            case ObjectKind::String:
+                U8(uint8_t(RecordType::BinaryObjectString));
+                I32(id);
+                Text(o.text);
+                break;
+            case ObjectKind::Array: WriteArray(o, id); break;
+        }
+        --depth_;
+    }
+
+    void WriteClass(const Object& o, int32_t id) {
+        if (!o.layout) throw Error("a class object without a layout");
+        const ClassLayout& l = *o.layout;
+        if (o.values.size() != l.memberNames.size() || (l.typed && l.memberTypes.size() != l.memberNames.size()))
+            throw Error("class " + l.name + " has " + std::to_string(l.memberNames.size()) + " members but " +
+                        std::to_string(o.values.size()) + " values");
+        int32_t libraryId = l.isSystem() ? 0 : Library(l.library);
+        for (auto& t : l.memberTypes) EnsureLibraryOf(t);
+        const ClassLayout* earlier = nullptr;
+        int32_t earlierId = 0;
+        for (auto& [layout, recordId] : written_) {
+            if (layout == &l || (layout->name == l.name && layout->library == l.library &&
+                                 layout->memberNames == l.memberNames && layout->memberTypes == l.memberTypes &&
+                                 layout->typed == l.typed)) {
+                earlier = layout;
+                earlierId = recordId;
+                break;
+            }
+        }
+        if (earlier) {
+            U8(uint8_t(RecordType::ClassWithId));
+            I32(id);
+            I32(earlierId);
+        } else {
+            RecordType rt = l.typed ? (l.isSystem() ? RecordType::SystemClassWithMembersAndTypes : RecordType::ClassWithMembersAndTypes)
+                                    : (l.isSystem() ? RecordType::SystemClassWithMembers : RecordType::ClassWithMembers);
+            U8(uint8_t(rt));
+            I32(id);
+            Text(l.name);
+            I32(int32_t(l.memberNames.size()));
+            for (auto& n : l.memberNames) Text(n);
+            if (l.typed) {
+                std::vector<const TypeInfo*> types;
+                for (auto& t : l.memberTypes) types.push_back(&t);
+                TypeBytes(types);
+            }
+            if (!l.isSystem()) I32(libraryId);
+            written_.emplace_back(&l, id);
+        }
+        for (size_t i = 0; i < o.values.size(); ++i)
+            WriteValue(l.typed ? &l.memberTypes[i] : nullptr, o.values[i], l.name + "." + l.memberNames[i]);
+    }
+
+    void WriteArray(const Object& o, int32_t id) {
+        size_t total = 1;
+        for (int32_t n : o.lengths) {
+            if (n < 0) throw Error("an array length below 0");
+            total *= size_t(n);
+        }
+        if (o.lengths.empty() || total != o.values.size())
+            throw Error("an array whose lengths do not match its " + std::to_string(o.values.size()) + " elements");
+        bool single = o.arrayType == ArrayType::Single && o.lengths.size() == 1;
+        if (single && o.element.binary == BinaryType::Primitive) {
+            U8(uint8_t(RecordType::ArraySinglePrimitive));
+            I32(id);
+            I32(o.lengths[0]);
+            U8(uint8_t(o.element.primitive));
+        } else if (single && (o.element.binary == BinaryType::Object || o.element.binary == BinaryType::String)) {
+            U8(uint8_t(o.element.binary == BinaryType::Object ? RecordType::ArraySingleObject : RecordType::ArraySingleString));
+            I32(id);
+            I32(o.lengths[0]);
+        } else {
+            EnsureLibraryOf(o.element);
+            bool offset = uint8_t(o.arrayType) >= 3;
+            if (offset && o.lowerBounds.size() != o.lengths.size()) throw Error("an offset array without its lower bounds");
+            U8(uint8_t(RecordType::BinaryArray));
+            I32(id);
+            U8(uint8_t(o.arrayType));
+            I32(int32_t(o.lengths.size()));
+            for (int32_t n : o.lengths) I32(n);
+            if (offset)
+                for (int32_t b : o.lowerBounds) I32(b);
+            TypeBytes({&o.element});
+        }
+        for (size_t i = 0; i < o.values.size();) {
+            if (o.element.binary != BinaryType::Primitive && o.values[i].isNull()) {
+                size_t run = 1;
+                while (i + run < o.values.size() && o.values[i + run].isNull()) ++run;
+                if (run == 1) {
+                    U8(uint8_t(RecordType::ObjectNull));
+                } else if (run < 256) {
+                    U8(uint8_t(RecordType::ObjectNullMultiple256));
+                    U8(uint8_t(run));
+                } else {
+                    U8(uint8_t(RecordType::ObjectNullMultiple));
+                    I32(int32_t(run));
+                }
+                i += run;
+                continue;
+            }
+            WriteValue(&o.element, o.values[i], "element " + std::to_string(i));
+            ++i;
+        }
+    }
+
+    void Primitive(const Value& v) {
+        switch (v.type) {
+            case PrimitiveType::Char:
+            case PrimitiveType::Decimal: {
+                if (v.object >= doc_.texts.size()) throw Error("a Char or Decimal value without its text");
+                const std::string& t = doc_.texts[v.object];
+                if (v.type == PrimitiveType::Decimal) Text(t);
+                else out_.insert(out_.end(), t.begin(), t.end());
+                break;
+            }
+            default: Raw(v.bits, PrimitiveSize(v.type));
+        }
+    }
+
+    void WriteValue(const TypeInfo* type, const Value& v, const std::string& where) {
+        if (type && type->binary == BinaryType::Primitive) {
+            if (v.kind != Value::Kind::Primitive || v.type != type->primitive)
+                throw Error(where + " is declared " + PrimitiveName(type->primitive) + " but holds another value");
+            Primitive(v);
+            return;
+        }
+        switch (v.kind) {
+            case Value::Kind::Null: U8(uint8_t(RecordType::ObjectNull)); return;
+            case Value::Kind::Primitive:
+                if (!IsStorablePrimitive(v.type)) throw Error(where + " holds a primitive of no storable type");
+                U8(uint8_t(RecordType::MemberPrimitiveTyped));
+                U8(uint8_t(v.type));
+                Primitive(v);
+                return;
+            case Value::Kind::Object: {
+                uint32_t index = Check(v.object);
+                const Object& o = doc_.objects[index];
+                bool firstString = o.kind == ObjectKind::String && ids_[index] == 0;
+                if (v.inlined || firstString) {
+                    int32_t id = next_++;
+                    if (firstString) ids_[index] = id;
+                    WriteObject(index, id);
+                    return;
+                }
+                if (ids_[index] == 0) {
+                    ids_[index] = next_++;
+                    queue_.push_back(index);
+                }
+                U8(uint8_t(RecordType::MemberReference));
+                I32(ids_[index]);
+                return;
+            }
+        }
+    }
+};
+
+}
+
+std::vector<uint8_t> WriteDocument(const Document& document) { return Writer(document).Write(); }
+
+}

@@ -1,0 +1,76 @@
+#include "engine/serial/Serializer.h"
+
+#include <cxxabi.h>
+
+#include <cstdlib>
+
+namespace engine::serial {
+namespace detail {
+
+std::string Demangle(const char* mangled) {
+    int status = 0;
+    char* text = abi::__cxa_demangle(mangled, nullptr, nullptr, &status);
+    if (status != 0 || !text) return mangled;
+    std::string out(text);
+    std::free(text);
+    return out;
+}
+
+std::string LastSegment(std::string_view fullName) {
+    // Namespaces end at "::" or "." and nested types at "+", but not inside template arguments.
+    int depth = 0;
+    size_t start = 0;
+    for (size_t i = 0; i < fullName.size(); ++i) {
+        char c = fullName[i];
+        if (c == '<' || c == '[') ++depth;
+        else if (c == '>' || c == ']') --depth;
+        else if (depth == 0 && (c == '.' || c == '+')) start = i + 1;
+        else if (depth == 0 && c == ':' && i + 1 < fullName.size() && fullName[i + 1] == ':') start = i + 2;
+    }
+    return std::string(fullName.substr(start));
+}
+
+std::string DescribeValue(const Document& doc, const Value& v) {
+    switch (v.kind) {
+        case Value::Kind::Null: return "null";
+        case Value::Kind::Primitive: return std::string("a ") + PrimitiveName(v.type) + " value";
+        case Value::Kind::Object: {
+            if (v.object >= doc.objects.size()) return "a dangling reference";
+            const Object& o = doc.objects[v.object];
+            switch (o.kind) {
+                case ObjectKind::Class: return o.layout ? "an object of class " + o.layout->name : "an object";
+                case ObjectKind::String: return "a string";
+                case ObjectKind::Array: {
+                    std::string element = o.element.binary == BinaryType::Primitive ? PrimitiveName(o.element.primitive)
+                                          : o.element.className.empty()              ? "object"
+                                                                                     : o.element.className;
+                    return "an array of " + element;
+                }
+            }
+        }
+    }
+    return "a value";
+}
+
+}
+
+std::string DocumentReader::Where() const {
+    std::string out;
+    for (auto& s : path_) {
+        if (s.name) {
+            if (!out.empty()) out += '.';
+            out += s.name;
+        } else {
+            out += '[' + std::to_string(s.index) + ']';
+        }
+    }
+    return out.empty() ? "root" : out;
+}
+
+void DocumentReader::Fail(const std::string& message) const { throw CastError(Where() + ": " + message); }
+
+void DocumentReader::Mismatch(const char* expected, const Value& found) const {
+    Fail(std::string("expected ") + expected + ", found " + detail::DescribeValue(doc_, found));
+}
+
+}

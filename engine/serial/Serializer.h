@@ -1,0 +1,455 @@
+#pragma once
+// Typed MS-NRBF: values of C++ types to streams the .NET formatter reads, and back.
+//
+// Primitives (bool, the sized integers, float, double) are stored as the runtime stores a boxed
+// value: a System.Int32 / System.Boolean / ... class with one member m_value. Any other type marks
+// itself serialisable by describing itself:
+//
+//   struct Row {
+//       std::vector<int32_t> values;
+//       std::vector<Cell> cells;
+//
+//       static constexpr std::string_view serialName = "Game.Data.Row";   // full .NET class name
+//       static constexpr std::string_view serialLibrary = "Game, Version=0.0.0.0, Culture=neutral, PublicKeyToken=null";
+//       static constexpr bool serialValueType = false;  // optional; true for a struct, written in place
+//       template <class Self, class Visitor> static void SerialMembers(Self& self, Visitor& v) {
+//           v.Field("values", self.values);  // int[]
+//           v.List("cells", self.cells);     // List<Cell>
+//       }
+//   };
+//
+// Member types: the primitives, std::string, std::vector of a primitive (a primitive array),
+// a described class (in place for value types, by reference otherwise), std::shared_ptr of a
+// described class (by reference or null), std::vector of a described class (an array of it), and
+// through Visitor::List a std::vector stored as the runtime's generic List<T>.
+#include "engine/serial/Nrbf.h"
+
+#include <bit>
+#include <concepts>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <type_traits>
+#include <typeinfo>
+#include <vector>
+
+namespace engine::serial {
+
+// ---- what can be stored ------------------------------------------------------------------------
+
+template <class T> struct PrimitiveOf : std::false_type {};
+#define QUARROW_SERIAL_PRIMITIVE(CppType, Enum)                                   \
+    template <> struct PrimitiveOf<CppType> : std::true_type {                    \
+        static constexpr PrimitiveType type = PrimitiveType::Enum;                \
+    };
+QUARROW_SERIAL_PRIMITIVE(bool, Boolean)
+QUARROW_SERIAL_PRIMITIVE(uint8_t, Byte)
+QUARROW_SERIAL_PRIMITIVE(int8_t, SByte)
+QUARROW_SERIAL_PRIMITIVE(int16_t, Int16)
+QUARROW_SERIAL_PRIMITIVE(uint16_t, UInt16)
+QUARROW_SERIAL_PRIMITIVE(int32_t, Int32)
+QUARROW_SERIAL_PRIMITIVE(uint32_t, UInt32)
+QUARROW_SERIAL_PRIMITIVE(int64_t, Int64)
+QUARROW_SERIAL_PRIMITIVE(uint64_t, UInt64)
+QUARROW_SERIAL_PRIMITIVE(float, Single)
+QUARROW_SERIAL_PRIMITIVE(double, Double)
+#undef QUARROW_SERIAL_PRIMITIVE
+
+template <class T> concept Primitive = PrimitiveOf<T>::value;
+
+template <class T>
+concept DescribedClass = requires {
+    { T::serialName } -> std::convertible_to<std::string_view>;
+    { T::serialLibrary } -> std::convertible_to<std::string_view>;
+};
+
+template <class T> struct IsSharedPtr : std::false_type {};
+template <class T> struct IsSharedPtr<std::shared_ptr<T>> : std::true_type { using element = T; };
+template <class T> struct IsVector : std::false_type {};
+template <class T, class A> struct IsVector<std::vector<T, A>> : std::true_type { using element = T; };
+
+/// A type that carries the serialisable mark: it can be the root of a stream.
+template <class T>
+concept Serializable = Primitive<T> || DescribedClass<T> ||
+                       (IsSharedPtr<T>::value && DescribedClass<typename IsSharedPtr<T>::element>);
+
+template <DescribedClass C> constexpr bool IsValueType() {
+    if constexpr (requires { C::serialValueType; }) return C::serialValueType;
+    else return false;
+}
+
+namespace detail {
+std::string Demangle(const char* mangled);
+std::string LastSegment(std::string_view fullName);
+std::string DescribeValue(const Document& doc, const Value& v);
+}
+
+/// The type's name without its namespace, as the runtime gives it ("Int32", "MetaMuzzleCell"),
+/// for any type; types without the mark get their C++ name.
+template <class T> std::string ShortName() {
+    if constexpr (Primitive<T>) return PrimitiveName(PrimitiveOf<T>::type);
+    else if constexpr (DescribedClass<T>) return detail::LastSegment(T::serialName);
+    else if constexpr (IsSharedPtr<T>::value) return ShortName<typename IsSharedPtr<T>::element>();
+    else return detail::LastSegment(detail::Demangle(typeid(T).name()));
+}
+
+/// Full .NET name of a stored class or primitive ("System.Int32", "Game.Data.Row").
+template <class T> std::string FullName() {
+    if constexpr (Primitive<T>) return std::string("System.") + PrimitiveName(PrimitiveOf<T>::type);
+    else return std::string(T::serialName);
+}
+
+template <class T> std::string LibraryName() {
+    if constexpr (Primitive<T>) return kCoreLibrary;
+    else if constexpr (std::string_view(T::serialLibrary).empty()) return kCoreLibrary;
+    else return std::string(T::serialLibrary);
+}
+
+/// The runtime's name for List<E>, with the element type qualified by its library.
+template <class E> std::string ListTypeName() {
+    return "System.Collections.Generic.List`1[[" + FullName<E>() + ", " + LibraryName<E>() + "]]";
+}
+
+template <class C> TypeInfo ClassTypeInfo(std::string suffix = {}) {
+    if (std::string_view(C::serialLibrary).empty()) return TypeInfo::SystemClass(std::string(C::serialName) + suffix);
+    return TypeInfo::Class(std::string(C::serialName) + suffix, std::string(C::serialLibrary));
+}
+
+/// The declared member type of a C++ field type.
+template <class F> TypeInfo MemberType() {
+    if constexpr (Primitive<F>) return TypeInfo::Primitive(PrimitiveOf<F>::type);
+    else if constexpr (std::is_same_v<F, std::string>) return TypeInfo::Of(BinaryType::String);
+    else if constexpr (DescribedClass<F>) return ClassTypeInfo<F>();
+    else if constexpr (IsSharedPtr<F>::value) return ClassTypeInfo<typename IsSharedPtr<F>::element>();
+    else if constexpr (IsVector<F>::value) {
+        using E = typename IsVector<F>::element;
+        if constexpr (Primitive<E>) return TypeInfo::PrimitiveArray(PrimitiveOf<E>::type);
+        else if constexpr (DescribedClass<E>) return ClassTypeInfo<E>("[]");
+        else if constexpr (IsSharedPtr<E>::value) return ClassTypeInfo<typename IsSharedPtr<E>::element>("[]");
+        else static_assert(sizeof(E) == 0, "unsupported array element type");
+    } else static_assert(sizeof(F) == 0, "unsupported member type");
+}
+
+/// The element type of an array of E.
+template <class E> TypeInfo ElementType() {
+    if constexpr (Primitive<E>) return TypeInfo::Primitive(PrimitiveOf<E>::type);
+    else if constexpr (DescribedClass<E>) return ClassTypeInfo<E>();
+    else if constexpr (IsSharedPtr<E>::value) return ClassTypeInfo<typename IsSharedPtr<E>::element>();
+    else static_assert(sizeof(E) == 0, "unsupported array element type");
+}
+
+template <Primitive P> Value PrimitiveValue(P v) {
+    if constexpr (std::is_same_v<P, bool>) return Value::Bool(v);
+    else if constexpr (std::is_same_v<P, float>) return Value::Prim(PrimitiveType::Single, std::bit_cast<uint32_t>(v));
+    else if constexpr (std::is_same_v<P, double>) return Value::Prim(PrimitiveType::Double, std::bit_cast<uint64_t>(v));
+    else return Value::Prim(PrimitiveOf<P>::type, uint64_t(std::make_unsigned_t<P>(v)));
+}
+
+template <Primitive P> P FromBits(uint64_t bits) {
+    if constexpr (std::is_same_v<P, bool>) return bits != 0;
+    else if constexpr (std::is_same_v<P, float>) return std::bit_cast<float>(uint32_t(bits));
+    else if constexpr (std::is_same_v<P, double>) return std::bit_cast<double>(bits);
+    else return P(std::make_unsigned_t<P>(bits));
+}
+
+// ---- writing -------------------------------------------------------------------------------------
+
+class DocumentBuilder {
+public:
+    Document doc;
+
+    template <class C> uint32_t Class(const C& c) {
+        static const std::shared_ptr<const ClassLayout> layout = MakeLayout<C>();
+        Object o;
+        o.kind = ObjectKind::Class;
+        o.layout = layout;
+        o.values.reserve(layout->memberNames.size());
+        ValueWriter w{*this, o.values};
+        C::SerialMembers(c, w);
+        return doc.Add(std::move(o));
+    }
+
+    template <class F> Value ValueOf(const F& f) {
+        if constexpr (Primitive<F>) return PrimitiveValue(f);
+        else if constexpr (std::is_same_v<F, std::string>) {
+            Object s;
+            s.kind = ObjectKind::String;
+            s.text = f;
+            return Value::Ref(doc.Add(std::move(s)));
+        } else if constexpr (DescribedClass<F>) return Value::Ref(Class(f), IsValueType<F>());
+        else if constexpr (IsSharedPtr<F>::value) return f ? Value::Ref(Class(*f)) : Value::Null();
+        else if constexpr (IsVector<F>::value) return Value::Ref(Array(f, f.size()));
+        else static_assert(sizeof(F) == 0, "unsupported member type");
+    }
+
+    /// An array of the first `length` entries of `v`, padded with default entries up to `capacity`.
+    template <class V> uint32_t Array(const V& v, size_t capacity) {
+        using E = typename IsVector<V>::element;
+        Object a;
+        a.kind = ObjectKind::Array;
+        a.element = ElementType<E>();
+        a.lengths = {int32_t(capacity)};
+        a.values.reserve(capacity);
+        for (size_t i = 0; i < capacity; ++i) {
+            if (i < v.size()) a.values.push_back(ValueOf<E>(v[i]));
+            else a.values.push_back(ValueOf<E>(E{}));
+        }
+        return doc.Add(std::move(a));
+    }
+
+    template <class V> Value List(const V& v) {
+        using E = typename IsVector<V>::element;
+        static const std::shared_ptr<const ClassLayout> layout = [] {
+            auto l = std::make_shared<ClassLayout>();
+            l->name = ListTypeName<E>();
+            l->memberNames = {"_items", "_size", "_version"};
+            l->memberTypes = {MemberType<std::vector<E>>(), TypeInfo::Primitive(PrimitiveType::Int32),
+                              TypeInfo::Primitive(PrimitiveType::Int32)};
+            return l;
+        }();
+        Object list;
+        list.kind = ObjectKind::Class;
+        list.layout = layout;
+        // A list that was filled by adding its entries one by one has as many changes as entries.
+        list.values = {Value::Ref(Array(v, v.size())), Value::Int32(int32_t(v.size())), Value::Int32(int32_t(v.size()))};
+        return Value::Ref(doc.Add(std::move(list)));
+    }
+
+private:
+    struct ValueWriter {
+        DocumentBuilder& b;
+        std::vector<Value>& values;
+        template <class F> void Field(const char*, const F& f) { values.push_back(b.ValueOf(f)); }
+        template <class V> void List(const char*, const V& v) { values.push_back(b.List(v)); }
+    };
+    struct LayoutWriter {
+        ClassLayout& l;
+        template <class F> void Field(const char* name, const F&) {
+            l.memberNames.push_back(name);
+            l.memberTypes.push_back(MemberType<F>());
+        }
+        template <class V> void List(const char* name, const V&) {
+            l.memberNames.push_back(name);
+            l.memberTypes.push_back(TypeInfo::SystemClass(ListTypeName<typename IsVector<V>::element>()));
+        }
+    };
+
+    template <class C> static std::shared_ptr<const ClassLayout> MakeLayout() {
+        auto l = std::make_shared<ClassLayout>();
+        l->name = std::string(C::serialName);
+        l->library = std::string(C::serialLibrary);
+        LayoutWriter w{*l};
+        const C probe{};
+        C::SerialMembers(probe, w);
+        return l;
+    }
+};
+
+/// The document of one stored value. Throws Error for a null record (the runtime refuses a null graph).
+template <Serializable T> Document ToDocument(const T& value) {
+    DocumentBuilder b;
+    if constexpr (Primitive<T>) {
+        static const std::shared_ptr<const ClassLayout> layout = [] {
+            auto l = std::make_shared<ClassLayout>();
+            l->name = FullName<T>();
+            l->memberNames = {"m_value"};
+            l->memberTypes = {TypeInfo::Primitive(PrimitiveOf<T>::type)};
+            return l;
+        }();
+        Object o;
+        o.kind = ObjectKind::Class;
+        o.layout = layout;
+        o.values = {PrimitiveValue(value)};
+        b.doc.root = Value::Ref(b.doc.Add(std::move(o)));
+    } else if constexpr (DescribedClass<T>) {
+        b.doc.root = Value::Ref(b.Class(value));
+    } else {
+        if (!value) throw Error("cannot store a null " + FullName<typename IsSharedPtr<T>::element>() + ": a stream needs a root object");
+        b.doc.root = Value::Ref(b.Class(*value));
+    }
+    return std::move(b.doc);
+}
+
+template <Serializable T> std::vector<uint8_t> Serialize(const T& value) { return WriteDocument(ToDocument(value)); }
+
+// ---- reading -------------------------------------------------------------------------------------
+
+class DocumentReader {
+public:
+    explicit DocumentReader(const Document& doc) : doc_(doc), active_(doc.objects.size(), 0) {}
+
+    template <class F> void Read(const Value& v, F& out) {
+        if constexpr (Primitive<F>) {
+            constexpr PrimitiveType want = PrimitiveOf<F>::type;
+            if (v.kind != Value::Kind::Primitive || v.type != want) Mismatch(PrimitiveName(want), v);
+            out = FromBits<F>(v.bits);
+        } else if constexpr (std::is_same_v<F, std::string>) {
+            if (v.isNull()) { out.clear(); return; }
+            const Object& o = ObjectOf(v, "String");
+            if (o.kind != ObjectKind::String) Mismatch("String", v);
+            out = o.text;
+        } else if constexpr (DescribedClass<F>) {
+            if (v.isNull()) Fail("expected " + FullName<F>() + ", found null");
+            ReadClass(v, out);
+        } else if constexpr (IsSharedPtr<F>::value) {
+            using C = typename IsSharedPtr<F>::element;
+            if (v.isNull()) { out.reset(); return; }
+            auto p = std::make_shared<C>();
+            ReadClass(v, *p);
+            out = std::move(p);
+        } else if constexpr (IsVector<F>::value) {
+            ReadArray(v, out, SIZE_MAX);
+        } else static_assert(sizeof(F) == 0, "unsupported member type");
+    }
+
+    /// Reads a List<E>: its _items up to _size.
+    template <class V> void ReadList(const Value& v, V& out) {
+        using E = typename IsVector<V>::element;
+        if (v.isNull()) { out.clear(); return; }
+        const Object& list = ObjectOf(v, "a List");
+        if (list.kind != ObjectKind::Class || list.layout->name.rfind("System.Collections.Generic.List`1", 0) != 0)
+            Mismatch(ListTypeName<E>().c_str(), v);
+        Enter(v.object);
+        int items = list.layout->Find("_items"), size = list.layout->Find("_size");
+        if (items < 0 || size < 0) Fail(list.layout->name + " lacks its _items or _size member");
+        int32_t count = 0;
+        Push("_size");
+        Read(list.values[size_t(size)], count);
+        Pop();
+        if (count < 0) Fail("_size is " + std::to_string(count) + ", expected 0 or more");
+        Push("_items");
+        const Value& itemsValue = list.values[size_t(items)];
+        if (itemsValue.isNull() && count > 0) Fail("null, but _size is " + std::to_string(count));
+        ReadArray(itemsValue, out, size_t(count));
+        Pop();
+        Leave(v.object);
+    }
+
+    template <class C> void ReadClass(const Value& v, C& out) {
+        const Object& o = ObjectOf(v, FullName<C>().c_str());
+        if (o.kind != ObjectKind::Class || o.layout->name != C::serialName) Mismatch(FullName<C>().c_str(), v);
+        Enter(v.object);
+        MemberReader r{*this, o};
+        C::SerialMembers(out, r);
+        Leave(v.object);
+    }
+
+    [[noreturn]] void Fail(const std::string& message) const;
+    [[noreturn]] void Mismatch(const char* expected, const Value& found) const;
+
+private:
+    struct Segment {
+        const char* name;  // member name, or nullptr for an index
+        size_t index;
+    };
+
+    const Document& doc_;
+    std::vector<uint8_t> active_;   // objects being decoded, to refuse cycles
+    size_t budget_ = size_t(1) << 22;  // decode steps, so shared references cannot multiply the work
+    std::vector<Segment> path_;
+
+    struct MemberReader {
+        DocumentReader& r;
+        const Object& o;
+        template <class F> void Field(const char* name, F& f) {
+            r.Push(name);
+            r.Read(r.Member(o, name), f);
+            r.Pop();
+        }
+        template <class V> void List(const char* name, V& v) {
+            r.Push(name);
+            r.ReadList(r.Member(o, name), v);
+            r.Pop();
+        }
+    };
+
+    void Push(const char* name) { path_.push_back({name, 0}); }
+    void PushIndex(size_t i) { path_.push_back({nullptr, i}); }
+    void Pop() { path_.pop_back(); }
+
+    const Value& Member(const Object& o, const char* name) const {
+        int i = o.layout->Find(name);
+        if (i < 0) Fail("class " + o.layout->name + " has no member " + name);
+        return o.values[size_t(i)];
+    }
+
+    const Object& ObjectOf(const Value& v, const char* expected) const {
+        if (v.kind != Value::Kind::Object || v.object >= doc_.objects.size()) Mismatch(expected, v);
+        return doc_.objects[v.object];
+    }
+
+    void Enter(uint32_t index) {
+        if (active_[index]) Fail("the stream refers back to an object that contains it (a cycle)");
+        active_[index] = 1;
+        Step(1);
+    }
+    void Leave(uint32_t index) { active_[index] = 0; }
+    void Step(size_t n) {
+        if (n > budget_) Fail("decoding takes too many steps (an object referenced from too many places?)");
+        budget_ -= n;
+    }
+
+    // Reads up to `limit` elements of an array into a vector.
+    template <class V> void ReadArray(const Value& v, V& out, size_t limit) {
+        using E = typename IsVector<V>::element;
+        out.clear();
+        if (v.isNull()) return;
+        const Object& a = ObjectOf(v, "an array");
+        TypeInfo want = ElementType<E>();
+        bool ok = a.kind == ObjectKind::Array && a.lengths.size() == 1 &&
+                  (Primitive<E> ? a.element == want
+                                : a.element.binary == BinaryType::Class || a.element.binary == BinaryType::SystemClass ||
+                                      a.element.binary == BinaryType::Object);
+        if (!ok) Mismatch((want.className.empty() ? std::string(PrimitiveName(want.primitive)) + "[]" : want.className + "[]").c_str(), v);
+        if (limit != SIZE_MAX && limit > a.values.size())
+            Fail("the list claims " + std::to_string(limit) + " entries but its array holds " + std::to_string(a.values.size()));
+        size_t n = limit == SIZE_MAX ? a.values.size() : limit;
+        Enter(v.object);
+        Step(n);
+        out.reserve(n);
+        for (size_t i = 0; i < n; ++i) {
+            PushIndex(i);
+            E e{};
+            Read(a.values[i], e);
+            out.push_back(std::move(e));
+            Pop();
+        }
+        Leave(v.object);
+    }
+
+    std::string Where() const;
+};
+
+/// Reads a document as a T. Throws CastError when it holds something else.
+template <Serializable T> T FromDocument(const Document& doc) {
+    DocumentReader r(doc);
+    if constexpr (Primitive<T>) {
+        T out{};
+        const std::string name = FullName<T>();
+        if (doc.root.isNull()) r.Mismatch(name.c_str(), doc.root);
+        const Object& o = doc.objects[doc.root.object];
+        if (o.kind != ObjectKind::Class || o.layout->name != name) r.Mismatch(name.c_str(), doc.root);
+        int i = o.layout->Find("m_value");
+        if (i < 0) r.Fail(name + " lacks its m_value member");
+        r.Read(o.values[size_t(i)], out);
+        return out;
+    } else if constexpr (DescribedClass<T>) {
+        T out{};
+        if (doc.root.isNull()) r.Mismatch(FullName<T>().c_str(), doc.root);
+        r.ReadClass(doc.root, out);
+        return out;
+    } else {
+        T out;
+        if (doc.root.isNull()) return out;
+        r.Read(doc.root, out);
+        return out;
+    }
+}
+
+/// Reads one stream from the start of `bytes` (what follows its MessageEnd is ignored) as a T.
+/// Throws FormatError for bytes that hold no valid stream, CastError for a stream of another type.
+template <Serializable T> T Deserialize(std::span<const uint8_t> bytes, const ReadLimits& limits = {}) {
+    return FromDocument<T>(ReadDocument(bytes, limits));
+}
+
+}
