@@ -1,5 +1,7 @@
 #include "runscene/GameManager.h"
 
+#include "engine/core/GameObject.h"
+
 // The controller's behaviour comes with the game flow; until then the face links and the
 // operations that need the rest of the scene do nothing.
 
