@@ -1,0 +1,47 @@
+#include "app/Options.h"
+
+#include <gtest/gtest.h>
+
+using namespace Quarrow::App;
+
+TEST(Options, ModesAndValues) {
+    Options o = ParseOptions({"--headless", "--autoplay", "--levels", "3", "--seed", "42", "--data-dir", "d"});
+    EXPECT_EQ(o.mode, Mode::Headless);
+    EXPECT_TRUE(o.autoplay);
+    EXPECT_EQ(o.levels, 3);
+    EXPECT_EQ(o.seed, 42u);
+    EXPECT_EQ(o.dataDir, "d");
+
+    o = ParseOptions({"--screenshot", "shot.png", "--after", "2.5", "--scene", "1"});
+    EXPECT_EQ(o.mode, Mode::Play);
+    EXPECT_EQ(o.screenshotPath, "shot.png");
+    EXPECT_FLOAT_EQ(o.screenshotAfter, 2.5f);
+    EXPECT_EQ(o.scene, 1);
+
+    EXPECT_EQ(ParseOptions({"progress", "--data-dir", "x"}).mode, Mode::Progress);
+    EXPECT_EQ(ParseOptions({}).mode, Mode::Play);
+}
+
+TEST(Options, WrongCommandLinesNameTheArgument) {
+    struct Case { std::vector<std::string> args; const char* mentions; };
+    for (const auto& c : std::vector<Case>{
+             {{"--bogus"}, "--bogus"},
+             {{"--levels"}, "--levels needs a value"},
+             {{"--levels", "many"}, "--levels expects a number"},
+             {{"--levels", "0"}, "--levels"},
+             {{"--data-dir", "--headless"}, "--data-dir needs a value"},
+             {{"--screenshot", "a.png"}, "--after"},
+             {{"--after", "1"}, "--screenshot"},
+             {{"--headless", "--editor"}, "choose one"},
+             {{"--replay", "r.json"}, "--headless"},
+             {{"--scene", "-1"}, "--scene"},
+             {{"--headless", "progress"}, "progress"},
+         }) {
+        try {
+            ParseOptions(c.args);
+            ADD_FAILURE() << "accepted: " << c.args.front();
+        } catch (const UsageError& e) {
+            EXPECT_NE(std::string(e.what()).find(c.mentions), std::string::npos) << e.what();
+        }
+    }
+}
