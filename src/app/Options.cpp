@@ -1,0 +1,95 @@
+#include "app/Options.h"
+
+#include <charconv>
+#include <cmath>
+
+namespace Quarrow::App {
+namespace {
+
+template <class T>
+T ParseNumber(const std::string& flag, const std::string& text) {
+    T value{};
+    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (ec != std::errc() || end != text.data() + text.size())
+        throw UsageError(flag + " expects a number, got \"" + text + "\"");
+    return value;
+}
+
+float ParseSeconds(const std::string& flag, const std::string& text) {
+    try {
+        size_t used = 0;
+        float v = std::stof(text, &used);
+        if (used != text.size() || !std::isfinite(v) || v < 0.0f) throw std::invalid_argument(text);
+        return v;
+    } catch (const std::exception&) {
+        throw UsageError(flag + " expects a non-negative number of seconds, got \"" + text + "\"");
+    }
+}
+
+}
+
+const char* UsageText() {
+    return "usage: quarrow [options]                 play in a window (the mouse acts as a finger)\n"
+           "       quarrow --headless --autoplay [--levels N] [--seed S] [--record FILE | --replay FILE]\n"
+           "                                          the bot plays N runs without a window, one JSON line each\n"
+           "       quarrow --screenshot FILE --after SECONDS\n"
+           "                                          window; writes a PNG of the frame at that game time, then exits\n"
+           "       quarrow --editor [--library PATH]  the level editor\n"
+           "       quarrow progress                   prints the seven progress values as one JSON object\n"
+           "options for every mode:\n"
+           "       --scene N                          start in the scene with build index N (0 run, 1 upgrade)\n"
+           "       --data-dir DIR                     the private data folder (default $XDG_DATA_HOME/Quarrow;\n"
+           "                                          QUARROW_DATA_DIR does the same)\n"
+           "       --help                             this text\n";
+}
+
+Options ParseOptions(const std::vector<std::string>& args) {
+    Options o;
+    bool headless = false, editor = false, progress = false, help = false, sawAfter = false;
+    for (size_t i = 0; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        auto value = [&]() -> const std::string& {
+            if (i + 1 >= args.size() || (args[i + 1].rfind("--", 0) == 0 && args[i + 1].size() > 2))
+                throw UsageError(a + " needs a value");
+            return args[++i];
+        };
+        if (a == "--headless") headless = true;
+        else if (a == "--autoplay") o.autoplay = true;
+        else if (a == "--levels") {
+            o.levels = ParseNumber<int>(a, value());
+            if (o.levels < 1) throw UsageError("--levels expects at least 1, got " + std::to_string(o.levels));
+        } else if (a == "--seed") o.seed = ParseNumber<unsigned long long>(a, value());
+        else if (a == "--editor") editor = true;
+        else if (a == "--library") o.libraryPath = value();
+        else if (a == "--screenshot") o.screenshotPath = value();
+        else if (a == "--after") {
+            o.screenshotAfter = ParseSeconds(a, value());
+            sawAfter = true;
+        } else if (a == "--scene") {
+            o.scene = ParseNumber<int>(a, value());
+            if (o.scene < 0) throw UsageError("--scene expects a build index of 0 or more");
+        } else if (a == "--data-dir") o.dataDir = value();
+        else if (a == "--record") o.recordPath = value();
+        else if (a == "--replay") o.replayPath = value();
+        else if (a == "--help" || a == "-h") help = true;
+        else if (a == "progress" && i == 0) progress = true;
+        else throw UsageError("unknown argument \"" + a + "\"");
+    }
+    if (help) {
+        o.mode = Mode::Help;
+        return o;
+    }
+    if (int(headless) + int(editor) + int(progress) > 1)
+        throw UsageError("choose one of --headless, --editor and progress");
+    if (!o.screenshotPath.empty() && (headless || editor || progress))
+        throw UsageError("--screenshot needs the window mode");
+    if (sawAfter && o.screenshotPath.empty()) throw UsageError("--after goes with --screenshot FILE");
+    if (!o.screenshotPath.empty() && !sawAfter) throw UsageError("--screenshot FILE needs --after SECONDS");
+    if (!o.recordPath.empty() && !o.replayPath.empty()) throw UsageError("--record and --replay exclude each other");
+    if (!o.replayPath.empty() && !headless) throw UsageError("--replay plays headless: add --headless");
+    if (!o.libraryPath.empty() && !editor) throw UsageError("--library goes with --editor");
+    o.mode = headless ? Mode::Headless : editor ? Mode::Editor : progress ? Mode::Progress : Mode::Play;
+    return o;
+}
+
+}

@@ -1,0 +1,39 @@
+#pragma once
+// The command line of quarrow, parsed into the mode to run. Only the platform side (this
+// folder) reads the command line; the game never does.
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace Quarrow::App {
+
+enum class Mode { Play, Headless, Editor, Progress, Help };
+
+struct Options {
+    Mode mode = Mode::Play;
+    bool autoplay = false;         // the bot plays (headless)
+    int levels = 1;                // runs to play headless
+    std::optional<unsigned long long> seed;
+    std::string libraryPath;       // editor: level library to edit
+    std::string screenshotPath;    // window: write a PNG of the frame at `screenshotAfter`
+    float screenshotAfter = 0.0f;  // seconds of game time
+    int scene = 0;                 // build index to start in
+    std::string dataDir;           // empty: the default folder
+    std::string recordPath;        // write the run's input timeline and seed here
+    std::string replayPath;        // play a recorded run back
+};
+
+/// A wrong command line: the message names the argument; the caller prints the usage.
+class UsageError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+/// Parses argv[1..]; throws UsageError on an unknown flag, a missing or malformed value.
+Options ParseOptions(const std::vector<std::string>& args);
+
+/// The usage text printed for --help and for a wrong command line.
+const char* UsageText();
+
+}
