@@ -1,0 +1,254 @@
+#include "engine/analytics/Analytics.h"
+
+#include "engine/core/Application.h"
+#include "engine/core/Log.h"
+
+#include <curl/curl.h>
+#include <nlohmann/json.hpp>
+
+#include <chrono>
+#include <cstdlib>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <set>
+
+namespace engine::analytics {
+namespace fs = std::filesystem;
+namespace {
+
+std::string NewSessionId() {
+    std::random_device device;
+    std::mt19937_64 gen((uint64_t(device()) << 32) ^ device());
+    char text[37];
+    uint64_t a = gen(), b = gen();
+    std::snprintf(text, sizeof text, "%08x-%04x-4%03x-%04x-%012llx", unsigned(a >> 32), unsigned((a >> 16) & 0xFFFF),
+                  unsigned(a & 0xFFF), unsigned(((b >> 48) & 0x3FFF) | 0x8000),
+                  static_cast<unsigned long long>(b & 0xFFFFFFFFFFFFull));
+    return text;
+}
+
+std::string UtcTimestamp() {
+    // Analytics is about when the player played: the wall clock is the right clock here.
+    auto now = std::chrono::system_clock::now();
+    std::time_t t = std::chrono::system_clock::to_time_t(now);
+    auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() % 1000;
+    std::tm tm{};
+    gmtime_r(&t, &tm);
+    char text[64];
+    std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d.%03lldZ", tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday,
+                  tm.tm_hour, tm.tm_min, tm.tm_sec, static_cast<long long>(ms));
+    return text;
+}
+
+std::string EnvOr(const char* name, const std::string& fallback) {
+    const char* v = std::getenv(name);
+    return v && *v ? std::string(v) : fallback;
+}
+
+size_t CollectBody(char* data, size_t size, size_t count, void* out) {
+    static_cast<std::string*>(out)->append(data, size * count);
+    return size * count;
+}
+
+}
+
+AnalyticsClient& AnalyticsClient::Instance() {
+    static AnalyticsClient client([] {
+        Settings s;
+        s.outboxPath = (fs::path(Application::persistentDataPath()) / "analytics" / "outbox.jsonl").string();
+        s.url = EnvOr("QUARROW_ANALYTICS_URL", "");
+        s.apiKey = EnvOr("QUARROW_ANALYTICS_KEY", "");
+        return s;
+    }());
+    return client;
+}
+
+AnalyticsClient::AnalyticsClient(Settings settings) : settings_(std::move(settings)), sessionId_(NewSessionId()) {
+    std::error_code ec;
+    fs::create_directories(fs::path(settings_.outboxPath).parent_path(), ec);
+    // Continue numbering after what an earlier session left in the outbox.
+    for (const auto& line : ReadOutbox()) {
+        auto j = nlohmann::json::parse(line, nullptr, false);
+        if (j.is_object() && j.contains("id") && j["id"].is_number_unsigned())
+            nextSequence_ = std::max<uint64_t>(nextSequence_, j["id"].get<uint64_t>() + 1);
+    }
+    if (!settings_.url.empty()) {
+        static std::once_flag curlInit;
+        std::call_once(curlInit, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+        uploader_ = std::thread([this] { UploaderLoop(); });
+    }
+}
+
+AnalyticsClient::~AnalyticsClient() {
+    {
+        std::lock_guard lock(mutex_);
+        stopping_ = true;
+    }
+    wake_.notify_all();
+    if (uploader_.joinable()) uploader_.join();
+}
+
+std::vector<std::string> AnalyticsClient::ReadOutbox() const {
+    std::vector<std::string> lines;
+    std::ifstream in(settings_.outboxPath);
+    for (std::string line; std::getline(in, line);)
+        if (!line.empty()) lines.push_back(line);
+    return lines;
+}
+
+void AnalyticsClient::WriteOutbox(const std::vector<std::string>& lines) const {
+    // Write beside and rename, so a crash never leaves half an outbox.
+    fs::path target(settings_.outboxPath);
+    fs::path temp = target;
+    temp += ".tmp";
+    {
+        std::ofstream out(temp, std::ios::trunc);
+        for (const auto& l : lines) out << l << '\n';
+        if (!out) {
+            Log::Warning("[Analytics] cannot write the outbox \"" + temp.string() + "\"");
+            return;
+        }
+    }
+    std::error_code ec;
+    fs::rename(temp, target, ec);
+    if (ec) Log::Warning("[Analytics] cannot replace the outbox: " + ec.message());
+}
+
+void AnalyticsClient::ReportEvent(const std::string& name, const Parameters& parameters) {
+    nlohmann::ordered_json params = nlohmann::ordered_json::object();
+    for (const auto& [key, value] : parameters.entries())
+        std::visit([&, k = key](const auto& v) { params[k] = v; }, value);
+    std::lock_guard lock(mutex_);
+    nlohmann::ordered_json line;
+    line["id"] = nextSequence_++;
+    line["event"] = name;
+    line["params"] = std::move(params);
+    line["time"] = UtcTimestamp();
+    line["session"] = sessionId_;
+    {
+        std::ofstream out(settings_.outboxPath, std::ios::app);
+        out << line.dump() << '\n';
+    }
+    auto lines = ReadOutbox();
+    if (lines.size() > settings_.maxEvents) {
+        size_t drop = lines.size() - settings_.maxEvents;
+        dropped_ += drop;
+        lines.erase(lines.begin(), lines.begin() + long(drop));
+        WriteOutbox(lines);
+        Log::Warning("[Analytics] outbox full: dropped " + std::to_string(drop) + " oldest event(s), " +
+                     std::to_string(dropped_) + " this session");
+    }
+}
+
+void AnalyticsClient::SendBuffer() {
+    {
+        std::lock_guard lock(mutex_);
+        if (settings_.url.empty()) return;
+        sendRequested_ = true;
+    }
+    wake_.notify_all();
+}
+
+bool AnalyticsClient::WaitIdle(double seconds) {
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    std::unique_lock lock(mutex_);
+    while (busy_ || sendRequested_) {
+        if (settings_.url.empty()) return true;
+        if (wake_.wait_until(lock, deadline) == std::cv_status::timeout) return !busy_ && !sendRequested_;
+    }
+    return true;
+}
+
+size_t AnalyticsClient::droppedEvents() const {
+    std::lock_guard lock(mutex_);
+    return dropped_;
+}
+
+void AnalyticsClient::UploaderLoop() {
+    std::unique_lock lock(mutex_);
+    for (;;) {
+        if (retryDelay_ > 0) {
+            wake_.wait_for(lock, std::chrono::duration<double>(retryDelay_), [this] { return stopping_; });
+            sendRequested_ = true;  // a failed upload is retried without being asked again
+        } else {
+            wake_.wait(lock, [this] { return stopping_ || sendRequested_; });
+        }
+        if (stopping_) return;
+        sendRequested_ = false;
+        busy_ = true;
+        lock.unlock();
+        bool ok = true;
+        while (ok) {
+            size_t before;
+            {
+                std::lock_guard l(mutex_);
+                before = ReadOutbox().size();
+            }
+            if (before == 0) break;
+            ok = UploadOnce();
+            if (ok && before <= settings_.batchSize) break;
+        }
+        lock.lock();
+        busy_ = false;
+        retryDelay_ = ok ? 0 : (retryDelay_ == 0 ? settings_.firstRetrySeconds : std::min(retryDelay_ * 2, settings_.maxRetrySeconds));
+        wake_.notify_all();
+    }
+}
+
+bool AnalyticsClient::UploadOnce() {
+    std::vector<std::string> batch;
+    std::set<uint64_t> ids;
+    {
+        std::lock_guard lock(mutex_);
+        for (const auto& line : ReadOutbox()) {
+            if (batch.size() >= settings_.batchSize) break;
+            auto j = nlohmann::json::parse(line, nullptr, false);
+            if (!j.is_object() || !j.contains("id") || !j["id"].is_number_unsigned()) continue;  // left for a person to see
+            batch.push_back(line);
+            ids.insert(j["id"].get<uint64_t>());
+        }
+    }
+    if (batch.empty()) return true;
+    std::string body = "{\"events\":[";
+    for (size_t i = 0; i < batch.size(); ++i) body += (i ? "," : "") + batch[i];
+    body += "]}";
+
+    CURL* curl = curl_easy_init();
+    if (!curl) return false;
+    std::string response;
+    curl_slist* headers = curl_slist_append(nullptr, "Content-Type: application/json");
+    if (!settings_.apiKey.empty()) headers = curl_slist_append(headers, ("Authorization: Bearer " + settings_.apiKey).c_str());
+    curl_easy_setopt(curl, CURLOPT_URL, settings_.url.c_str());
+    curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
+    curl_easy_setopt(curl, CURLOPT_POSTFIELDS, body.c_str());
+    curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE, long(body.size()));
+    curl_easy_setopt(curl, CURLOPT_TIMEOUT, settings_.timeoutSeconds);
+    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, CollectBody);
+    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &response);
+    CURLcode rc = curl_easy_perform(curl);
+    long status = 0;
+    curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
+    curl_slist_free_all(headers);
+    curl_easy_cleanup(curl);
+    if (rc != CURLE_OK || status < 200 || status >= 300) {
+        Log::Warning("[Analytics] upload failed (" + std::string(rc != CURLE_OK ? curl_easy_strerror(rc) : "HTTP status") +
+                     " " + std::to_string(status) + "); the events stay in the outbox");
+        return false;
+    }
+    std::lock_guard lock(mutex_);
+    std::vector<std::string> keep;
+    for (const auto& line : ReadOutbox()) {
+        auto j = nlohmann::json::parse(line, nullptr, false);
+        if (j.is_object() && j.contains("id") && j["id"].is_number_unsigned() && ids.count(j["id"].get<uint64_t>()))
+            continue;
+        keep.push_back(line);
+    }
+    WriteOutbox(keep);
+    return true;
+}
+
+}

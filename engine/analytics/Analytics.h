@@ -1,0 +1,82 @@
+#pragma once
+// The analytics client: events go to an outbox file in the data folder (one JSON line each,
+// parameters in the order given), and an uploader thread posts them in batches to the
+// collector named by QUARROW_ANALYTICS_URL. Without that setting events stay in the outbox.
+#include <condition_variable>
+#include <cstdint>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <utility>
+#include <variant>
+#include <vector>
+
+namespace engine::analytics {
+
+using Value = std::variant<int, float, std::string>;
+
+/// Named parameters in insertion order.
+class Parameters {
+public:
+    void Add(std::string key, Value value) { entries_.emplace_back(std::move(key), std::move(value)); }
+    const std::vector<std::pair<std::string, Value>>& entries() const { return entries_; }
+    bool empty() const { return entries_.empty(); }
+    size_t size() const { return entries_.size(); }
+
+private:
+    std::vector<std::pair<std::string, Value>> entries_;
+};
+
+struct Settings {
+    std::string outboxPath;         // default: <data folder>/analytics/outbox.jsonl
+    std::string url;                // default: $QUARROW_ANALYTICS_URL; empty: keep events
+    std::string apiKey;             // default: $QUARROW_ANALYTICS_KEY; sent as a bearer token, never logged
+    size_t maxEvents = 5000;        // the outbox keeps at most this many (oldest dropped first)
+    size_t batchSize = 50;          // events per request
+    double firstRetrySeconds = 2;   // back-off after a failed upload, doubling
+    double maxRetrySeconds = 300;
+    long timeoutSeconds = 10;       // per request
+};
+
+class AnalyticsClient {
+public:
+    /// The process's client, configured from the data folder and the environment on first use.
+    static AnalyticsClient& Instance();
+
+    explicit AnalyticsClient(Settings settings);
+    ~AnalyticsClient();
+    AnalyticsClient(const AnalyticsClient&) = delete;
+    AnalyticsClient& operator=(const AnalyticsClient&) = delete;
+
+    /// Appends the event to the outbox (with a timestamp and the session id). Never blocks on
+    /// the network.
+    void ReportEvent(const std::string& name, const Parameters& parameters);
+    /// Hands the outbox to the uploader; returns at once.
+    void SendBuffer();
+    /// Waits up to `seconds` (real time) until the uploader has nothing in flight (tests, quit).
+    bool WaitIdle(double seconds);
+
+    const std::string& sessionId() const { return sessionId_; }
+    const Settings& settings() const { return settings_; }
+    size_t droppedEvents() const;
+
+private:
+    void UploaderLoop();
+    bool UploadOnce();   // one batch; false when it failed
+    std::vector<std::string> ReadOutbox() const;
+    void WriteOutbox(const std::vector<std::string>& lines) const;
+
+    Settings settings_;
+    std::string sessionId_;
+    uint64_t nextSequence_ = 1;
+    mutable std::mutex mutex_;           // guards the outbox file and the fields below
+    std::condition_variable wake_;
+    bool sendRequested_ = false;
+    bool busy_ = false;
+    bool stopping_ = false;
+    size_t dropped_ = 0;
+    double retryDelay_ = 0;
+    std::thread uploader_;
+};
+
+}

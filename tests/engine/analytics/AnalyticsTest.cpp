@@ -1,0 +1,173 @@
+#include "engine/analytics/Analytics.h"
+#include "engine/core/Log.h"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <mutex>
+#include <thread>
+
+using namespace engine::analytics;
+namespace fs = std::filesystem;
+
+namespace {
+
+// A tiny HTTP collector on 127.0.0.1: answers each POST with `status` and keeps the bodies.
+class LoopbackCollector {
+public:
+    std::atomic<int> status{200};
+
+    LoopbackCollector() {
+        fd_ = socket(AF_INET, SOCK_STREAM, 0);
+        int one = 1;
+        setsockopt(fd_, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+        sockaddr_in addr{};
+        addr.sin_family = AF_INET;
+        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        addr.sin_port = 0;
+        bind(fd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+        socklen_t len = sizeof addr;
+        getsockname(fd_, reinterpret_cast<sockaddr*>(&addr), &len);
+        port_ = ntohs(addr.sin_port);
+        listen(fd_, 8);
+        thread_ = std::thread([this] { Serve(); });
+    }
+    ~LoopbackCollector() {
+        stop_ = true;
+        shutdown(fd_, SHUT_RDWR);
+        close(fd_);
+        thread_.join();
+    }
+    std::string url() const { return "http://127.0.0.1:" + std::to_string(port_) + "/collect"; }
+    std::vector<nlohmann::json> bodies() {
+        std::lock_guard lock(mutex_);
+        return bodies_;
+    }
+
+private:
+    void Serve() {
+        while (!stop_) {
+            int c = accept(fd_, nullptr, nullptr);
+            if (c < 0) return;
+            std::string request;
+            char buf[4096];
+            size_t need = std::string::npos;
+            while (true) {
+                ssize_t n = recv(c, buf, sizeof buf, 0);
+                if (n <= 0) break;
+                request.append(buf, size_t(n));
+                size_t head = request.find("\r\n\r\n");
+                if (head != std::string::npos && need == std::string::npos) {
+                    size_t cl = request.find("Content-Length: ");
+                    need = head + 4 + (cl == std::string::npos ? 0 : std::stoul(request.substr(cl + 16)));
+                }
+                if (need != std::string::npos && request.size() >= need) break;
+            }
+            int code = status.load();
+            if (code == 200) {
+                std::lock_guard lock(mutex_);
+                bodies_.push_back(nlohmann::json::parse(request.substr(request.find("\r\n\r\n") + 4)));
+            }
+            std::string reply = "HTTP/1.1 " + std::to_string(code) + " X\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
+            send(c, reply.data(), reply.size(), 0);
+            close(c);
+        }
+    }
+    int fd_;
+    int port_;
+    std::atomic<bool> stop_{false};
+    std::thread thread_;
+    std::mutex mutex_;
+    std::vector<nlohmann::json> bodies_;
+};
+
+struct AnalyticsTest : ::testing::Test {
+    fs::path dir = fs::temp_directory_path() / ("quarrow-analytics-" + std::to_string(::getpid()) + "-" +
+                                                ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    void SetUp() override { fs::remove_all(dir); }
+    void TearDown() override { fs::remove_all(dir); }
+    Settings Make(const std::string& url = "") {
+        Settings s;
+        s.outboxPath = (dir / "analytics" / "outbox.jsonl").string();
+        s.url = url;
+        s.firstRetrySeconds = 0.05;
+        return s;
+    }
+    std::vector<nlohmann::ordered_json> Outbox() {
+        std::vector<nlohmann::ordered_json> out;
+        std::ifstream in(dir / "analytics" / "outbox.jsonl");
+        for (std::string l; std::getline(in, l);) out.push_back(nlohmann::ordered_json::parse(l));
+        return out;
+    }
+    static Parameters Sample(int level) {
+        Parameters p;
+        p.Add("level_number", level);
+        p.Add("level_name", std::to_string(level) + "_level");
+        p.Add("progress", 100.0f);
+        return p;
+    }
+};
+
+}
+
+TEST_F(AnalyticsTest, WithoutCollectorEventsStayInTheOutboxInOrder) {
+    AnalyticsClient client(Make());
+    client.ReportEvent("level_start", Sample(1));
+    client.ReportEvent("level_finish", Sample(1));
+    client.SendBuffer();
+    auto lines = Outbox();
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[0]["event"], "level_start");
+    EXPECT_EQ(lines[1]["event"], "level_finish");
+    EXPECT_EQ(lines[0]["session"], client.sessionId());
+    EXPECT_TRUE(lines[0]["time"].is_string());
+    std::vector<std::string> keys;
+    for (auto& [k, v] : lines[0]["params"].items()) keys.push_back(k);
+    EXPECT_EQ(keys, (std::vector<std::string>{"level_number", "level_name", "progress"})) << "parameters keep their order";
+    EXPECT_EQ(lines[0]["params"]["level_name"], "1_level");
+}
+
+TEST_F(AnalyticsTest, AcceptedEventsLeaveTheOutboxAndRejectedOnesAreRetried) {
+    LoopbackCollector collector;
+    collector.status = 500;
+    AnalyticsClient client(Make(collector.url()));
+    client.ReportEvent("level_start", Sample(1));
+    client.SendBuffer();
+    ASSERT_TRUE(client.WaitIdle(5));
+    EXPECT_EQ(Outbox().size(), 1u) << "a refused batch stays";
+    EXPECT_TRUE(collector.bodies().empty());
+
+    collector.status = 200;
+    client.ReportEvent("level_finish", Sample(1));
+    // No new SendBuffer: the back-off retry delivers both.
+    for (int i = 0; i < 200 && !Outbox().empty(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_TRUE(Outbox().empty());
+    auto bodies = collector.bodies();
+    ASSERT_FALSE(bodies.empty());
+    size_t events = 0;
+    for (auto& b : bodies) events += b["events"].size();
+    EXPECT_EQ(events, 2u);
+    EXPECT_EQ(bodies[0]["events"][0]["event"], "level_start");
+}
+
+TEST_F(AnalyticsTest, FullOutboxDropsTheOldestAndSaysSo) {
+    engine::LogCapture log;
+    Settings s = Make();
+    s.maxEvents = 3;
+    AnalyticsClient client(s);
+    for (int i = 1; i <= 5; ++i) client.ReportEvent("e", Sample(i));
+    auto lines = Outbox();
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_EQ(lines[0]["params"]["level_number"], 3);
+    EXPECT_EQ(client.droppedEvents(), 2u);
+    EXPECT_TRUE(log.Contains("dropped"));
+}
