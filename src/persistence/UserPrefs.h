@@ -1,0 +1,101 @@
+#pragma once
+// The progress store: one file per key and type in the "Prefs" folder of the private data folder,
+// named "<key>.<lower-cased short type name>" (coins.int32, meta.metamuzzlemaincell), each holding
+// one MS-NRBF stream that the .NET formatter reads and writes too. Nothing is cached: every Save
+// writes its file at once and every Load reads it again.
+//
+// A save goes to "<file>.~tmp" first and is renamed over the file, so a save cut short by a crash
+// never damages the stored value. The leftover is invisible to HasKey and Load and removed at Init.
+#include "engine/serial/Serializer.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace Palvane::User::Prefs {
+
+class UserPrefs {
+public:
+    static constexpr const char* Folder = "Prefs";
+    static constexpr const char* TempSuffix = ".~tmp";
+    static constexpr const char* DamagedSuffix = ".damaged";
+
+    /// Makes the folder if it is missing. Must run before any other operation.
+    static void Init();
+
+    /// Whether `key` has a file for T. Throws std::invalid_argument for an invalid key.
+    template <class T> static bool HasKey(const std::string& key) { return Exists(GetFilePath<T>(key)); }
+
+    /// The value stored under `key`, or `defaultValue` when there is no file (none is written).
+    /// Throws engine::serial::FormatError for a damaged file and engine::serial::CastError for a
+    /// file holding another type, naming the file; the file is left as it is.
+    template <class T> static T Load(const std::string& key, T defaultValue) {
+        if constexpr (!engine::serial::Serializable<T>) {
+            IsInvalidType<T>();
+            return defaultValue;
+        } else {
+            std::string path = GetFilePath<T>(key);
+            if (!Exists(path)) return defaultValue;
+            std::vector<uint8_t> bytes = ReadFile(path);
+            try {
+                return engine::serial::Deserialize<T>(bytes);
+            } catch (const engine::serial::FormatError& e) {
+                throw e.WithContext(Context(path));
+            } catch (const engine::serial::CastError& e) {
+                throw e.WithContext(Context(path));
+            }
+        }
+    }
+
+    /// Writes `data` under `key`. File system errors reach the caller; the old file is then intact.
+    template <class T> static void Save(const std::string& key, const T& data) {
+        if constexpr (!engine::serial::Serializable<T>) {
+            IsInvalidType<T>();
+        } else {
+            std::string path = GetFilePath<T>(key);
+            WriteFile(path, engine::serial::Serialize(data));
+        }
+    }
+
+    /// Deletes the file of `key` for T, if there is one.
+    template <class T> static void DeleteKey(const std::string& key) { Remove(GetFilePath<T>(key)); }
+
+    /// Deletes every file directly inside the folder, of every key and type; sub-folders stay.
+    static void DeleteAll();
+
+    /// Moves a damaged file of `key` aside as "<file>.damaged" (replacing an older one) so that
+    /// the key takes its default; returns the new file name.
+    template <class T> static std::string SetAsideDamaged(const std::string& key) {
+        return SetAside(GetFilePath<T>(key));
+    }
+
+    /// The preference folder; empty until Init has run.
+    static const std::string& folderPath();
+
+private:
+    static void InitPath();
+
+    template <class T> static std::string GetFilePath(const std::string& key) {
+        return FilePath(key, engine::serial::ShortName<T>());
+    }
+
+    template <class T> static bool IsInvalidType() {
+        if constexpr (engine::serial::Serializable<T>) {
+            return false;
+        } else {
+            LogInvalidType(engine::serial::ShortName<T>());
+            return true;
+        }
+    }
+
+    static std::string FilePath(const std::string& key, const std::string& shortName);
+    static bool Exists(const std::string& path);
+    static std::vector<uint8_t> ReadFile(const std::string& path);
+    static void WriteFile(const std::string& path, const std::vector<uint8_t>& bytes);
+    static void Remove(const std::string& path);
+    static std::string SetAside(const std::string& path);
+    static std::string Context(const std::string& path);
+    static void LogInvalidType(const std::string& shortName);
+};
+
+}
