@@ -1,0 +1,278 @@
+#!/usr/bin/env python3
+"""Lays out the shipped levels and writes data/levels.json in the form the game writes it.
+
+The first design of every level comes from here: a table of per-level numbers (road length,
+lowest difficulty modifier, block strength, finale) and a seeded layout of rows of blocks,
+barrels and road enemies. Once a level has been changed in the level editor, levels.json is
+the source and this script should not be run over it again.
+
+    python3 data/tools/generate_levels.py            # writes data/levels.json
+    python3 data/tools/generate_levels.py --check    # fails if levels.json differs
+"""
+import argparse
+import decimal
+import pathlib
+import random
+import struct
+import sys
+
+LANES = [-2.4, -1.2, 0.0, 1.2, 2.4]  # five lanes across the road, which runs from -3 to 3
+LEVEL_COUNT = 30
+DEFAULT_ROW_DPS = 8.0                # the first-run main row 2, 4, 2: shots per second, 1 damage each
+FULL_ROW_DPS = 320.0                 # five muzzles of 64
+
+
+# ---- numbers written as the game writes 32-bit floats ----------------------------------------
+
+def f32(value):
+    """Shortest text that reads back to the same 32-bit float, '.0' added to whole numbers."""
+    bits = struct.pack('<f', value)
+    single = struct.unpack('<f', bits)[0]
+    if single == 0:
+        return '-0.0' if bits[3] & 0x80 else '0.0'
+    for precision in range(1, 10):
+        text = '%.*g' % (precision, single)
+        if struct.pack('<f', float(text)) == bits:
+            break
+    number = decimal.Decimal(text)
+    fixed = format(number, 'f')
+    sign, digits, exponent = number.normalize().as_tuple()
+    mantissa = ''.join(map(str, digits))
+    sci_exponent = len(digits) - 1 + exponent
+    sci = ('-' if sign else '') + mantissa[0] + ('.' + mantissa[1:] if len(mantissa) > 1 else '') + \
+        'e' + ('-' if sci_exponent < 0 else '+') + '%02d' % abs(sci_exponent)
+    out = fixed if len(fixed) <= len(sci) else sci
+    if '.' not in out and 'e' not in out:
+        out += '.0'
+    return out
+
+
+def record(fields):
+    parts = []
+    for key, value in fields:
+        if isinstance(value, float):
+            text = f32(value)
+        elif isinstance(value, (list, tuple)):
+            text = '[' + ', '.join(f32(v) for v in value) + ']'
+        elif value is None:
+            text = 'null'
+        elif isinstance(value, str):
+            text = '"' + value + '"'
+        else:
+            text = str(value)
+        parts.append('"%s": %s' % (key, text))
+    return '{' + ', '.join(parts) + '}'
+
+
+def record_list(name, items, indent):
+    pad = ' ' * indent
+    if not items:
+        return '%s"%s": []' % (pad, name)
+    inner = ',\n'.join(pad + '  ' + record(item) for item in items)
+    return '%s"%s": [\n%s\n%s]' % (pad, name, inner, pad)
+
+
+def format_library(levels):
+    out = ['{', '  "Levels": [']
+    for i, level in enumerate(levels):
+        lines = [
+            record_list('blocks', [[('hp', b['hp']), ('offset', [b['x'], 0.0]), ('distanceInPercent', b['p']),
+                                    ('coinsAmount', b['coins'])] for b in level['blocks']], 6),
+            record_list('barrels', [[('hp', 1), ('radius', 5.0), ('positionOffset', b['x']),
+                                     ('positionPercent', b['p'])] for b in level['barrels']], 6),
+            record_list('enemys', [[('hp', e['hp']), ('offsetOnMap', e['x']), ('moveSpeed', e['speed']),
+                                    ('positionInPercent', e['p'])] for e in level['enemys']], 6),
+            '      "bossData": ' + (record(level['boss']) if level['boss'] else 'null'),
+            '      "crowdData": ' + (record(level['crowd']) if level['crowd'] else 'null'),
+            '      "endGameType": "%s"' % level['end'],
+            '      "levelSize": %d' % level['size'],
+            '      "levelPercent": ' + f32(level['percent']),
+        ]
+        out.append('    {')
+        out.append(',\n'.join(lines))
+        out.append('    }' + (',' if i + 1 < len(levels) else ''))
+    out += ['  ]', '}']
+    return '\n'.join(out) + '\n'
+
+
+# ---- the design ------------------------------------------------------------------------------
+
+def lerp(a, b, t):
+    return a + (b - a) * t
+
+
+def round_half_even(x):
+    return int(decimal.Decimal(repr(x)).quantize(decimal.Decimal(1), rounding=decimal.ROUND_HALF_EVEN))
+
+
+def scaled(hp, percent):
+    """What a block of hp shows for a new player's gun (the modifier is the level's lowest)."""
+    return round_half_even(struct.unpack('<f', struct.pack('<f', hp * percent))[0])
+
+
+def coins_for(hp):
+    return 1 + hp // 60
+
+
+def level_numbers(i):
+    t = i / (LEVEL_COUNT - 1)
+    return {
+        'size': min(600, 200 + 20 * i) if i >= 3 else 200 + 10 * i,
+        'percent': round(0.05 + 0.012 * i, 3),
+        'base': int(round(lerp(24, 330, t ** 1.15))),       # a typical wall block at full strength
+        'spacing': lerp(32, 18, t),                          # world units between rows
+        'end': 'boss' if i % 2 == 0 else 'crowd',
+    }
+
+
+ROW_KINDS_EARLY = [('single', 4), ('pair', 3), ('three', 2)]
+ROW_KINDS_MID = [('single', 2), ('pair', 3), ('three', 2), ('gate', 2), ('wall', 2), ('barrelwall', 1)]
+ROW_KINDS_LATE = [('single', 1), ('pair', 2), ('three', 2), ('gate', 3), ('wall', 3), ('barrelwall', 2),
+                  ('column', 1)]
+
+
+def pick(rng, table):
+    total = sum(w for _, w in table)
+    roll = rng.uniform(0, total)
+    for kind, weight in table:
+        roll -= weight
+        if roll <= 0:
+            return kind
+    return table[-1][0]
+
+
+def make_level(i):
+    n = level_numbers(i)
+    rng = random.Random(7919 * (i + 1))
+    size, base = n['size'], n['base']
+    blocks, barrels, enemys = [], [], []
+
+    least = int(0.5 / n['percent']) + 1        # shows at least 1 for a new player's gun
+
+    def block(lane_x, units, hp):
+        hp = max(least, int(hp))
+        blocks.append({'x': lane_x, 'p': round(units / size, 4), 'hp': hp, 'coins': coins_for(hp)})
+
+    def strong():
+        return base * rng.uniform(0.9, 1.5)
+
+    def weak():
+        return base * rng.uniform(0.25, 0.45)
+
+    start = max(30.0, 0.14 * size)
+    end = 0.88 * size
+    rows = []
+    z = start
+    while z <= end:
+        rows.append(z)
+        z += n['spacing'] * rng.uniform(0.9, 1.1)
+
+    table = ROW_KINDS_EARLY if i < 2 else ROW_KINDS_MID if i < 10 else ROW_KINDS_LATE
+    barrel_walls_left = 0 if i < 2 else 1 if i < 6 else 99
+    for index, z in enumerate(rows):
+        last = index == len(rows) - 1
+        kind = pick(rng, table)
+        if i < 2 and last:
+            kind = 'wall'                      # the first levels end their road with one easy wall
+        if i == 2 and last:
+            kind = 'barrelwall'                # the first barrel: a wall it clears
+        if kind == 'barrelwall':
+            if barrel_walls_left == 0:
+                kind = 'wall'
+            else:
+                barrel_walls_left -= 1
+        lanes = list(range(5))
+        if kind == 'single':
+            block(LANES[rng.choice(lanes)], z, base * rng.uniform(0.5, 1.1))
+        elif kind == 'pair':
+            for lane in rng.sample(lanes, 2):
+                block(LANES[lane], z, base * rng.uniform(0.5, 1.2))
+        elif kind == 'three':
+            for lane in sorted(rng.sample(lanes, 3)):
+                block(LANES[lane], z, base * rng.uniform(0.6, 1.3))
+        elif kind == 'gate':                   # four blocks, one open edge lane
+            gap = rng.choice([0, 4])
+            for lane in lanes:
+                if lane != gap:
+                    block(LANES[lane], z, strong())
+        elif kind in ('wall', 'barrelwall'):   # the whole road; one weak block to break
+            weak_lane = rng.choice(lanes)
+            for lane in lanes:
+                block(LANES[lane], z, weak() if lane == weak_lane else strong())
+            if kind == 'barrelwall':
+                barrels.append({'x': rng.choice([-1.2, 0.0, 1.2]), 'p': round((z - 3.0) / size, 4)})
+        elif kind == 'column':                 # one lane filled for a stretch
+            lane = rng.choice(lanes)
+            for k in range(3):
+                block(LANES[lane], z + 6.0 * k, base * rng.uniform(0.8, 1.4))
+
+    # Loose barrels from level 7 on, in front of rows with blocks to catch.
+    if i >= 6:
+        for z in rng.sample(rows[1:-1], min(len(rows) - 2, 1 + (i - 6) // 6)):
+            barrels.append({'x': rng.choice([-1.2, 0.0, 1.2]), 'p': round((z - 4.0) / size, 4)})
+
+    # Road enemies from level 4 on, in the gaps between rows past the first quarter.
+    if i >= 3:
+        count = 1 if i == 3 else min(8, 2 + (i - 4) // 3)
+        gaps = [(a + b) / 2 for a, b in zip(rows, rows[1:]) if a >= 0.25 * size]
+        for z in sorted(rng.sample(gaps, min(count, len(gaps)))):
+            enemys.append({'x': rng.choice(LANES), 'p': round(z / size, 4),
+                           'hp': 2 + i // 4, 'speed': min(5, 2 + i // 8)})
+
+    blocks.sort(key=lambda b: b['p'])          # the level editor stores blocks along the road
+    barrels.sort(key=lambda b: b['p'])
+    t = i / (LEVEL_COUNT - 1)
+    boss = crowd = None
+    if n['end'] == 'boss':
+        boss = [('hp', int(round(lerp(16, 300, t ** 1.1)))), ('delayBetweenShoots', round(lerp(3.0, 1.6, t), 2)),
+                ('bulletPerShotCount', 2 + (i * 4) // LEVEL_COUNT),
+                ('delayBetweenBulletSpawn', round(lerp(0.6, 0.3, t), 2))]
+    else:
+        crowd = [('hp', int(round(lerp(5, 60, t ** 1.1)))), ('speed', round(lerp(2.5, 4.0, t), 2)),
+                 ('spawnDelay', round(lerp(0.7, 0.45, t), 2)), ('count', int(round(lerp(12, 50, t))))]
+    return {'blocks': blocks, 'barrels': barrels, 'enemys': enemys, 'boss': boss, 'crowd': crowd,
+            'end': n['end'], 'size': size, 'percent': n['percent']}
+
+
+def check(levels):
+    """The promises of the design, in numbers."""
+    for number, level in enumerate(levels, start=1):
+        percent = level['percent']
+        for b in level['blocks']:
+            assert -3 <= b['x'] <= 3 and 0 < b['p'] < 0.95, (number, b)
+            assert scaled(b['hp'], percent) >= 1, ('a new player would see a block of 0', number, b)
+        rows = {}
+        for b in level['blocks']:
+            rows.setdefault(b['p'], []).append(b)
+        for p, row in rows.items():
+            if len(row) == 5:                  # a wall: its weak block must fall in time
+                weakest = min(b['hp'] for b in row)
+                assert weakest / FULL_ROW_DPS <= 0.7, ('wall too strong for a full row', number, weakest)
+                if number <= 6:
+                    assert scaled(weakest, percent) / DEFAULT_ROW_DPS <= 0.75, \
+                        ('wall too strong for the first-run row', number, weakest)
+        if number < 3:
+            assert not level['barrels'], number
+        if number < 4:
+            assert not level['enemys'], number
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument('--check', action='store_true', help='fail if levels.json differs')
+    args = parser.parse_args()
+    levels = [make_level(i) for i in range(LEVEL_COUNT)]
+    check(levels)
+    text = format_library(levels)
+    path = pathlib.Path(__file__).resolve().parent.parent / 'levels.json'
+    if args.check:
+        if path.read_text() != text:
+            sys.exit('levels.json differs from what the generator makes')
+        return
+    path.write_text(text)
+    blocks = sum(len(l['blocks']) for l in levels)
+    print('wrote %s: %d levels, %d blocks' % (path.name, len(levels), blocks))
+
+
+if __name__ == '__main__':
+    main()

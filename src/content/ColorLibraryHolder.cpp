@@ -1,0 +1,7 @@
+#include "content/ColorLibraryHolder.h"
+
+namespace Quarrow::MetaUpgrade {
+
+void ColorLibraryHolder::Awake() { instance = this; }
+
+}

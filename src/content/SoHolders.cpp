@@ -1,0 +1,7 @@
+#include "content/SoHolders.h"
+
+namespace Quarrow::SO {
+
+void SoHolders::Awake() { instance = this; }
+
+}
