@@ -228,7 +228,11 @@ std::string Found(const Json& value) {
     default: break;
     }
     std::string text = ScalarText(value);
-    if (text.size() > 48) text = text.substr(0, 45) + "...";
+    if (text.size() > 48) {
+        std::size_t cut = 45;
+        while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;  // whole UTF-8 characters
+        text = text.substr(0, cut) + "...";
+    }
     return "found " + text;
 }
 
