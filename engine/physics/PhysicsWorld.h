@@ -1,0 +1,73 @@
+#pragma once
+// The physics world of one engine: the Bullet world behind colliders and bodies, stepped once
+// per fixed step, and the contact and press callbacks. Found with
+// Engine::Current().Service<PhysicsWorld>(); colliders and bodies register with it themselves.
+#include "engine/core/Engine.h"
+#include "engine/core/Math.h"
+#include "engine/physics/Physics.h"
+#include "engine/render/Mesh.h"
+
+#include <cstdint>
+#include <memory>
+#include <span>
+
+namespace engine {
+
+class Collider;
+class Rigidbody;
+
+class PhysicsWorld : public EngineService {
+public:
+    PhysicsWorld();
+    ~PhysicsWorld() override;
+
+    /// Before animation and the camera: contacts of this step are reported before Update.
+    int order() const override { return -100; }
+    /// The pointer went down this frame: OnMouseDown on the first collider under it.
+    void OnInput() override;
+    /// Kinematic bodies take their transforms, one simulation step, dynamic bodies write back,
+    /// then contact callbacks (enter, stay, exit) ordered by the pair's creation ids.
+    void OnFixedStep(float step) override;
+    void OnSceneUnloading() override;
+
+    /// One step of `dt` seconds, as OnFixedStep does it (benchmarks and tools call it directly).
+    void Step(float dt);
+    /// Brings Bullet's copy up to date with the scene (sizes, flags, kinematic poses).
+    void Sync();
+
+    bool Raycast(const Ray& ray, RaycastHit& hit, float maxDistance);
+    int OverlapSphere(const vec3& center, float radius, std::span<Collider*> results);
+
+    int colliderCount() const;
+    int bodyCount() const;
+    /// Pairs currently touching (trigger and solid), for tools and tests.
+    int contactPairCount() const;
+
+    // ---- registration, called by Collider and Rigidbody ----
+    void Register(Collider& collider);
+    void Unregister(Collider& collider);
+    void Register(Rigidbody& body);
+    void Unregister(Rigidbody& body);
+    /// A collider's shape changed (size, centre, radius, points).
+    void MarkShapeDirty(Collider& collider);
+    /// A body's pending forces or moves changed.
+    void MarkBodyDirty(Rigidbody& body);
+
+    // Pose and velocity access for Rigidbody (registered bodies only).
+    vec3 BodyVelocity(const Rigidbody& body) const;
+    vec3 BodyAngularVelocity(const Rigidbody& body) const;
+    vec3 BodyPosition(const Rigidbody& body) const;
+    quat BodyRotation(const Rigidbody& body) const;
+    void SetBodyVelocity(Rigidbody& body, const vec3& v);
+    void SetBodyAngularVelocity(Rigidbody& body, const vec3& w);
+    bool BodySleeping(const Rigidbody& body) const;
+    void SetBodySleeping(Rigidbody& body, bool sleeping);
+    Bounds ColliderBounds(const Collider& collider) const;
+
+    struct Impl;
+
+private:
+    std::unique_ptr<Impl> impl_;
+};
+
+}
