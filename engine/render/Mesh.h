@@ -22,6 +22,12 @@ struct Bounds {
     }
 };
 
+/// A range of the index list drawn with one material slot.
+struct SubMesh {
+    uint32_t indexStart = 0;
+    uint32_t indexCount = 0;
+};
+
 class Mesh {
 public:
     std::string name;
@@ -29,11 +35,20 @@ public:
     std::vector<vec3> normals;     // one per vertex (flat shading: vertices are not shared)
     std::vector<vec2> uv;          // optional, one per vertex
     std::vector<uint32_t> indices; // three per triangle
+    /// Optional split of `indices` into ranges, one per material slot. Empty: the whole list
+    /// is one sub-mesh.
+    std::vector<SubMesh> subMeshes;
 
     Mesh() = default;
     explicit Mesh(std::string meshName) : name(std::move(meshName)) {}
 
     size_t triangleCount() const { return indices.size() / 3; }
+    size_t subMeshCount() const { return subMeshes.empty() ? 1 : subMeshes.size(); }
+    /// Sub-mesh `i` (the whole list when none are set); `i` past the last gives the last.
+    SubMesh subMesh(size_t i) const {
+        if (subMeshes.empty()) return {0, uint32_t(indices.size())};
+        return subMeshes[i < subMeshes.size() ? i : subMeshes.size() - 1];
+    }
     Bounds bounds() const;
     /// Face normals for every vertex (flat shading).
     void RecalculateNormals();

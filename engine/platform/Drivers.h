@@ -1,0 +1,66 @@
+#pragma once
+// The main loops. Both run the engine's one frame (Engine::RunFrame) over and over; the window
+// driver feeds it SDL input and draws, the headless driver steps a fixed 1/60 s with no GL.
+//
+//   engine::Engine engine;
+//   engine::DriverOptions options;           // 540x960, scene 0
+//   try { return engine::WindowDriver().Run(engine, options); }
+//   catch (const engine::DisplayUnavailable& e) { /* one line, then a headless run */ }
+#include "engine/core/Engine.h"
+
+#include <functional>
+#include <memory>
+#include <stdexcept>
+#include <string>
+
+namespace engine {
+
+/// No window can be opened (no display, no GL 3.3). what() is one line saying why.
+class DisplayUnavailable : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+struct DriverOptions {
+    int width = 540;                 // window size in screen points (portrait)
+    int height = 960;
+    std::string screenshotPath;      // when set: a PNG of the frame at screenshotAfter, then exit
+    float screenshotAfter = 0.0f;    // seconds of game time
+    int startScene = 0;              // build index loaded first; -1 keeps the engine's scene
+    uint64_t maxFrames = 0;          // stop after this many frames; 0: no limit
+    bool vsync = true;
+    bool hidden = false;             // window not shown (tests)
+    /// Called after every frame; return false to stop the loop (the bot, tools).
+    std::function<bool()> afterFrame;
+};
+
+class WindowDriver {
+public:
+    WindowDriver();
+    ~WindowDriver();
+    WindowDriver(const WindowDriver&) = delete;
+    WindowDriver& operator=(const WindowDriver&) = delete;
+
+    /// Opens the window and its GL 3.3 core context. Throws DisplayUnavailable.
+    void Open(const DriverOptions& options);
+    bool isOpen() const;
+    /// Opens the window if needed, runs the before-scene-load hooks, loads the start scene and
+    /// runs frames until quit, the frame budget or the screenshot. Returns the exit code (0;
+    /// 1 when the screenshot could not be written). Throws DisplayUnavailable from Open.
+    int Run(Engine& engine, const DriverOptions& options);
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
+class HeadlessDriver {
+public:
+    static constexpr float kFrameTime = 1.0f / 60.0f;
+    /// Runs the before-scene-load hooks, loads the start scene and steps frames of 1/60 s
+    /// until Application::quitRequested(), `maxFrames` or `afterFrame` says stop. Returns 0.
+    /// A screenshot request is ignored (there is nothing to draw) with a log line.
+    static int Run(Engine& engine, const DriverOptions& options);
+};
+
+}

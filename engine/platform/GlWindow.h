@@ -1,0 +1,33 @@
+#pragma once
+// An SDL window with an OpenGL 3.3 core context, current on this thread. The window driver
+// uses one; rendering tests open a hidden one to draw into and read pixels back.
+#include <memory>
+
+namespace engine {
+
+class GlWindow {
+public:
+    /// Opens a window of `width` x `height` points. Throws DisplayUnavailable (Drivers.h) with
+    /// one line when there is no display or no GL 3.3 core context.
+    static std::unique_ptr<GlWindow> Open(int width, int height, bool hidden = false, bool vsync = true,
+                                          const char* title = "Quarrow");
+    ~GlWindow();
+    GlWindow(const GlWindow&) = delete;
+    GlWindow& operator=(const GlWindow&) = delete;
+
+    /// Drawable size in pixels (larger than the window size on high-DPI screens).
+    int drawableWidth() const;
+    int drawableHeight() const;
+    float dpi() const;
+    void Swap();
+    /// The SDL_Window* (for the editor's ImGui backend); void* keeps SDL out of this header.
+    void* sdlWindow() const;
+    void* glContext() const;
+
+private:
+    GlWindow();
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
+}

@@ -1,0 +1,71 @@
+#pragma once
+// The GL 3.3 renderer: draws the active scene from Camera::main() every frame (flat-shaded
+// low-poly, one directional light, sky-gradient ambient, blob shadows, fog), then particles,
+// world labels, and finally the frame's Draw2D list on top. Created by the window driver (or a
+// test that has a GL context current); headless runs never create it.
+#include "engine/core/Engine.h"
+#include "engine/core/Math.h"
+#include "engine/render/Color.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace engine {
+
+struct RenderStats {
+    int drawCalls = 0;         // GL draw commands issued this frame
+    int instances = 0;         // mesh instances drawn
+    int triangles = 0;
+    int labels = 0;            // world text labels
+    int particles = 0;
+    int shadows = 0;           // blob shadows
+    int uploads = 0;           // mesh uploads this frame
+};
+
+/// An RGBA8 image, rows from the top.
+struct Image {
+    int width = 0, height = 0;
+    std::vector<uint8_t> pixels;   // width * height * 4
+    Color At(int x, int y) const;  // x right, y down from the top row
+};
+
+class Renderer : public EngineService {
+public:
+    Renderer();
+    ~Renderer() override;
+
+    /// After the game's services; the user interface records its 2D commands after this too.
+    int order() const override { return 1000; }
+    void OnRender() override;        // draws the scene
+    void OnEndOfFrame() override;    // draws the Draw2D list on top
+    void OnSceneUnloading() override;
+
+    /// Size of the frame to draw into (drawable pixels); the driver sets it on resize.
+    void SetViewport(int width, int height);
+    int viewportWidth() const;
+    int viewportHeight() const;
+
+    const RenderStats& stats() const;
+    /// Reads the current frame buffer (rows from the top).
+    Image ReadPixels() const;
+    /// Writes the current frame buffer as a PNG; false (with a log line) when it cannot.
+    bool SaveScreenshot(const std::string& path) const;
+
+    /// Instancing on or off (benchmarks compare them).
+    void SetInstancing(bool on);
+
+    /// True when a GL context is current and the renderer's programs compiled.
+    bool ready() const;
+
+    struct Impl;
+
+private:
+    std::unique_ptr<Impl> impl_;
+};
+
+/// Writes an RGBA image as a PNG. False when the file cannot be written.
+bool WritePng(const std::string& path, const Image& image);
+
+}
