@@ -1,14 +1,53 @@
 #include "app/CommandLine.h"
 
+#include "app/Game.h"
+#include "app/Headless.h"
 #include "app/Options.h"
 #include "engine/core/Application.h"
+#include "engine/core/Engine.h"
 #include "engine/core/Log.h"
+#include "engine/core/Random.h"
+#include "engine/platform/Drivers.h"
+#include "persistence/UserData.h"
 
 #include <cstdio>
+#include <exception>
 #include <string>
 #include <vector>
 
 namespace Quarrow::App {
+namespace {
+
+int RunWindow(const Options& options) {
+    if (options.seed) engine::Random::InitState(*options.seed);
+    engine::DriverOptions driver;
+    driver.startScene = options.scene;
+    driver.screenshotPath = options.screenshotPath;
+    driver.screenshotAfter = options.screenshotAfter;
+    try {
+        engine::Engine engine;
+        engine::WindowDriver window;
+        window.Open(driver);
+        return window.Run(engine, driver);
+    } catch (const engine::DisplayUnavailable& e) {
+        std::fprintf(stderr, "quarrow: no display (%s); playing one headless run instead\n", e.what());
+        if (!options.screenshotPath.empty()) return 1;  // a screenshot was asked for and cannot be made
+        Options headless = options;
+        headless.mode = Mode::Headless;
+        headless.autoplay = true;
+        headless.levels = 1;
+        return RunHeadless(headless);
+    }
+}
+
+int PrintProgress() {
+    engine::Log::SetEchoToStderr(false);  // stdout carries the JSON; the log file keeps the lines
+    engine::Application::RunBeforeSceneLoadHooks();
+    std::puts(Quarrow::User::Data::ProgressJson().c_str());
+    return 0;
+}
+
+}
 
 int Main(int argc, char** argv) {
     std::vector<std::string> args(argv + 1, argv + argc);
@@ -29,8 +68,22 @@ int Main(int argc, char** argv) {
         std::fprintf(stderr, "quarrow: %s\n", e.what());
         return 1;
     }
-    std::fprintf(stderr, "quarrow: this mode is not built yet\n");
-    return 1;
+    InstallGame();
+    try {
+        switch (options.mode) {
+            case Mode::Progress: return PrintProgress();
+            case Mode::Headless: return RunHeadless(options);
+            case Mode::Play: return RunWindow(options);
+            case Mode::Editor:
+                std::fprintf(stderr, "quarrow: the level editor is not built yet\n");
+                return 1;
+            case Mode::Help: break;
+        }
+    } catch (const std::exception& e) {
+        engine::Log::Error(std::string("quarrow: ") + e.what());
+        return 1;
+    }
+    return 0;
 }
 
 }
