@@ -1,0 +1,51 @@
+#pragma once
+// A canvas: the root of a user-interface tree, drawn over the 3D view in screen space.
+// Canvases draw in ascending `sortingOrder` (equal orders in creation order); within one,
+// objects draw in hierarchy order, later ones on top. A CanvasScaler on the canvas's object
+// turns reference pixels into screen pixels.
+#include "engine/core/Component.h"
+#include "engine/core/Math.h"
+#include "engine/ui/Rect.h"
+
+namespace engine {
+
+class Canvas final : public Component {
+public:
+    int sortingOrder = 0;
+
+    /// Screen pixels per canvas unit (the scaler's factor, 1 without one).
+    float scaleFactor() const;
+    /// The canvas's own rectangle in canvas units, centred on its origin (the whole screen).
+    Rect localRect() const;
+    /// The whole screen in pixels.
+    Rect pixelRect() const;
+    /// Canvas units (relative to the canvas centre) to screen pixels, and back.
+    vec2 CanvasToScreen(vec2 canvasPoint) const;
+    vec2 ScreenToCanvas(vec2 screenPoint) const;
+
+    /// Creation order, for drawing canvases of equal sorting order.
+    uint64_t sequence() const { return sequence_; }
+
+    void Awake() override;
+    void OnDestroy() override;
+    bool receivesFrameCallbacks() const override { return false; }
+
+private:
+    uint64_t sequence_ = 0;
+};
+
+/// Scales with the screen size from a reference resolution, blending width and height
+/// matching in log space; `matchWidthOrHeight` 1 follows the height alone.
+class CanvasScaler final : public Component {
+public:
+    vec2 referenceResolution{1080.0f, 1920.0f};
+    float matchWidthOrHeight = 1.0f;
+
+    /// Screen pixels per reference pixel for the current screen size.
+    float scaleFactor() const;
+    static float ScaleFor(vec2 screen, vec2 reference, float match);
+
+    bool receivesFrameCallbacks() const override { return false; }
+};
+
+}

@@ -1,0 +1,67 @@
+#pragma once
+// What the canvas draws: coloured images and text labels. A graphic's drawn colour is its
+// `color` times the tint its button gives it times the alpha of its canvas groups.
+#include "engine/core/Component.h"
+#include "engine/render/Color.h"
+#include "engine/ui/Rect.h"
+
+#include <string>
+
+namespace engine {
+
+class RectTransform;
+
+class Graphic : public Component {
+public:
+    Color color = Color::White();
+    /// Takes taps: the topmost raycast target under a tap decides which button (if any) it hits.
+    bool raycastTarget = true;
+
+    /// Multiplier set by a button's colour transition (not the game's colour).
+    Color tint = Color::White();
+
+    /// The object's rect transform; none when the object has none (it then fills its parent).
+    RectTransform* rectTransform() const;
+    /// Where it is drawn and hit, screen pixels (origin bottom left).
+    Rect screenRect() const;
+
+    bool receivesFrameCallbacks() const override { return false; }
+};
+
+enum class ImageShape {
+    Rectangle,   // plain or, with cornerRadius, rounded
+    Circle,      // a disc filling the smaller side
+    Hand,        // a pointing hand, fingertip at the top centre
+    Coin,        // a gold coin with a rim
+};
+
+class Image final : public Graphic {
+public:
+    ImageShape shape = ImageShape::Rectangle;
+    /// Rounded corners, canvas units (clamped to half the smaller side).
+    float cornerRadius = 0.0f;
+    /// Fraction of the width drawn from the left edge (progress bars).
+    float fillAmount = 1.0f;
+};
+
+/// Where text sits in its rectangle.
+enum class TextAnchor { UpperLeft, UpperCenter, UpperRight, MiddleLeft, MiddleCenter, MiddleRight, LowerLeft, LowerCenter, LowerRight };
+
+class Text final : public Graphic {
+public:
+    std::string text;
+    /// Canvas units (reference pixels).
+    float fontSize = 48.0f;
+    TextAnchor alignment = TextAnchor::MiddleCenter;
+    bool bold = false;
+    /// A dark outline around the glyphs.
+    bool outline = false;
+    Color outlineColor = Color(0, 0, 0, 0.6f);
+    float outlineWidth = 3.0f;    // canvas units
+    /// A drop shadow below and right.
+    bool shadow = false;
+    Color shadowColor = Color(0, 0, 0, 0.45f);
+    vec2 shadowOffset{4.0f, -4.0f};   // canvas units
+};
+
+}

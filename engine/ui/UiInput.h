@@ -1,0 +1,46 @@
+#pragma once
+// The user interface's part of the frame. At input time it lays the canvases out, hit-tests new
+// touches against the raycast targets (topmost first) and, when a touch lands on an
+// interactable button, claims that finger (the game never sees it) and follows it: the button
+// is clicked when the finger lifts over it. Headless runs need no window for any of this.
+#include "engine/core/Engine.h"
+#include "engine/core/Math.h"
+#include "engine/core/Ref.h"
+
+#include <vector>
+
+namespace engine {
+
+class Button;
+class Canvas;
+class Graphic;
+
+class UiInput final : public EngineService {
+public:
+    int order() const override { return -100; }
+    void OnInput() override;
+    void OnSceneUnloading() override;
+
+    /// The topmost graphic that takes taps at `screenPoint`, or none.
+    Graphic* Raycast(vec2 screenPoint) const;
+    /// The interactable button a tap at `screenPoint` would press, or none.
+    Button* ButtonAt(vec2 screenPoint) const;
+    /// Is any button under a finger?
+    bool IsPointerOverButton(vec2 screenPoint) const { return ButtonAt(screenPoint) != nullptr; }
+
+    /// Live canvases in drawing order (sorting order, then creation).
+    std::vector<Canvas*> Canvases() const;
+    void Register(Canvas& canvas);
+    void Unregister(Canvas& canvas);
+
+private:
+    struct Press {
+        int fingerId;
+        Ref<Button> button;
+    };
+    void Release(Press& press, vec2 position, bool cancelled);
+    std::vector<Ref<Canvas>> canvases_;
+    std::vector<Press> presses_;
+};
+
+}
