@@ -10,6 +10,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <stdexcept>
 #include <vector>
 
 namespace engine {
@@ -71,16 +72,19 @@ public:
     Signal<> onRebuild;
 
     // ---- points ----
-    void SetPoints(std::vector<SplinePoint> points);
+    /// Replaces every point and rebuilds the path. A point with a coordinate that is not a
+    /// finite number is refused (logged, false): the path keeps its previous points.
+    bool SetPoints(std::vector<SplinePoint> points);
     const std::vector<SplinePoint>& GetPoints() const { return points_; }
     /// Replaces point i; an index past the end appends (filling the gap with copies of the last).
-    void SetPoint(size_t index, const SplinePoint& point);
+    bool SetPoint(size_t index, const SplinePoint& point);
+    /// Throws std::out_of_range for an index past the end.
     const SplinePoint& GetPoint(size_t index) const;
     size_t pointCount() const { return points_.size(); }
 
     Type type() const { return type_; }
     void SetType(Type type);
-    /// Table samples per segment between two control points (at least 2).
+    /// Table intervals per segment between two control points (1 to 1000).
     int sampleRate() const { return sampleRate_; }
     void SetSampleRate(int samplesPerSegment);
 
@@ -91,6 +95,8 @@ public:
     SplineSample Evaluate(double percent) const;
     void Evaluate(double percent, SplineSample& result) const;
     vec3 EvaluatePosition(double percent) const;
+    /// The whole length in world units, from the table.
+    double length() const { return length_; }
     /// World length between two percents (the whole path by default).
     float CalculateLength(double from = 0.0, double to = 1.0) const;
     /// The percent of the place on the path nearest to `worldPoint`.
@@ -103,7 +109,7 @@ public:
     double DistanceToPercent(double distance) const;
     double PercentToDistance(double percent) const;
 
-    /// Rebuilds the sample table now (it is rebuilt on change anyway).
+    /// Rebuilds the sample table and raises onRebuild (done on every change anyway).
     void Rebuild();
 
 private:
@@ -117,6 +123,8 @@ private:
     void FillSample(double t, double percent, SplineSample& out) const;
     double ParameterAtDistance(double distance) const;
     double DistanceAtParameter(double t) const;
+    double ArcLength(double a, double b) const;  // a and b within one segment
+    size_t EntryBefore(double t) const;
     size_t segmentCount() const { return points_.size() < 2 ? 0 : points_.size() - 1; }
     void Segment(size_t i, vec3& p0, vec3& c0, vec3& c1, vec3& p1) const;
 

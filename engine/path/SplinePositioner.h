@@ -1,7 +1,8 @@
 #pragma once
 // SplinePositioner: keeps its object at a percent of a path at an offset in the path's
-// frame. It places the object at once when its percent, offset or path is set through the
-// operations below, and again whenever the path or the fields change.
+// frame. The setters below place the object at once; a change of the path's points does too;
+// fields written directly (spline, motion) take effect in the frame's late update, or at
+// once through RebuildImmediate.
 #include "engine/core/Component.h"
 #include "engine/path/SplineComputer.h"
 #include "engine/path/SplineMotion.h"
@@ -15,26 +16,34 @@ public:
     /// The path sample at the percent (before the offset).
     SplineSample result;
 
+    ~SplinePositioner() override;
+
+    /// Attaches to a path (null detaches; the object then stays where it is).
     void SetSpline(SplineComputer* computer);
+    /// Percent of the path's arc length, clamped to [0, 1].
     void SetPercent(double percent);
     double GetPercent() const { return percent_; }
+    /// World units of arc length from the start.
     void SetDistance(float distance);
     void SetOffset(const vec2& offset);
-    /// Places the object now (after writing fields directly).
+    const vec2& GetOffset() const { return motion.offset; }
+    /// Places the object now.
     void RebuildImmediate();
 
 protected:
-    void Awake() override;
     void LateUpdate() override;
+    void OnDestroy() override;
 
 private:
     void Place();
+    void Watch(SplineComputer* computer);
+    void OnSplineRebuilt();
 
     double percent_ = 0.0;
-    uint64_t seenRevision_ = ~uint64_t(0);
-    const SplineComputer* seenSpline_ = nullptr;
-    vec2 seenOffset_{0.0f};
-    double seenPercent_ = -1.0;
+    Ref<SplineComputer> watched_;  // the path whose rebuilds we listen to
+    uint64_t seenRevision_ = 0;
+    vec2 placedOffset_{0.0f};
+    vec3 placedRotationOffset_{0.0f};
 };
 
 }
