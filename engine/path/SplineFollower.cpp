@@ -89,36 +89,37 @@ void SplineFollower::Move(float distance) {
         distance = -distance;
     }
     double d = percent_ * length + double(distance) * dir;
-    bool reachedEnd = false, reachedBeginning = false;
+    int reachedEnd = 0, reachedBeginning = 0;  // arrivals during this move
 
     switch (wrapMode) {
     case Wrap::Default:
         if (d >= length) {
             d = length;
-            reachedEnd = dir > 0 && !endRaised_;
+            reachedEnd = dir > 0 && !endRaised_ ? 1 : 0;
         } else if (d <= 0.0) {
             d = 0.0;
-            reachedBeginning = dir < 0 && !beginningRaised_;
+            reachedBeginning = dir < 0 && !beginningRaised_ ? 1 : 0;
         }
         break;
     case Wrap::Loop:
         if (d >= length) {
+            reachedEnd = int(std::min(d / length, double(kMaxWraps)));
             d = std::fmod(d, length);
-            reachedEnd = true;
         } else if (d < 0.0) {
+            reachedBeginning = 1 + int(std::min(-d / length, double(kMaxWraps)));
             d = length + std::fmod(d, length);
             if (d >= length) d = 0.0;
-            reachedBeginning = true;
         }
         break;
     case Wrap::PingPong:
-        for (int i = 0; i < kMaxWraps && (d > length || d < 0.0); ++i) {
-            if (d > length) {
+        // Arriving exactly at an end turns round there and then.
+        for (int turns = 0; turns < kMaxWraps && (dir > 0 ? d >= length : d <= 0.0); ++turns) {
+            if (dir > 0) {
                 d = 2.0 * length - d;
-                reachedEnd = true;
+                ++reachedEnd;
             } else {
                 d = -d;
-                reachedBeginning = true;
+                ++reachedBeginning;
             }
             dir = -dir;
             direction = direction == Spline::Direction::Forward ? Spline::Direction::Backward : Spline::Direction::Forward;
@@ -131,13 +132,14 @@ void SplineFollower::Move(float distance) {
     if (percent_ < 1.0) endRaised_ = false;
     if (percent_ > 0.0) beginningRaised_ = false;
     if (wrapMode == Wrap::Default) {
-        if (reachedEnd) endRaised_ = true;
-        if (reachedBeginning) beginningRaised_ = true;
+        if (reachedEnd > 0) endRaised_ = true;
+        if (reachedBeginning > 0) beginningRaised_ = true;
     }
     Place();
     // Listeners may stop the follower, move it or destroy the object: place first, raise last.
-    if (reachedEnd) onEndReached.Raise(1.0);
-    if (reachedBeginning) onBeginningReached.Raise(0.0);
+    Ref<SplineFollower> self(this);
+    for (int i = 0; i < reachedEnd && self; ++i) onEndReached.Raise(1.0);
+    for (int i = 0; i < reachedBeginning && self; ++i) onBeginningReached.Raise(0.0);
 }
 
 void SplineFollower::Watch(SplineComputer* computer) {
