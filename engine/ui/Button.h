@@ -46,7 +46,6 @@ public:
 
     void Awake() override;
     void OnDisable() override;
-    bool receivesFrameCallbacks() const override { return false; }
 
 private:
     friend class UiInput;

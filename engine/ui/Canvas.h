@@ -28,7 +28,6 @@ public:
 
     void Awake() override;
     void OnDestroy() override;
-    bool receivesFrameCallbacks() const override { return false; }
 
 private:
     uint64_t sequence_ = 0;

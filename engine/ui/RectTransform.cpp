@@ -30,14 +30,14 @@ Rect RectTransform::ParentLocalRect() const { return NodeLocalRect(transform().p
 
 Rect RectTransform::localRect() const {
     Rect parent = ParentLocalRect();
-    vec2 size = (anchorMax - anchorMin) * parent.size() + sizeDelta;
+    vec2 size = (anchorMax - anchorMin) * RectSize(parent) + sizeDelta;
     return {-pivot.x * size.x, -pivot.y * size.y, size.x, size.y};
 }
 
 vec2 RectTransform::Reference() const {
     Rect parent = ParentLocalRect();
-    vec2 boxMin = parent.min() + anchorMin * parent.size();
-    vec2 boxMax = parent.min() + anchorMax * parent.size();
+    vec2 boxMin = parent.min() + anchorMin * RectSize(parent);
+    vec2 boxMax = parent.min() + anchorMax * RectSize(parent);
     return boxMin + (boxMax - boxMin) * pivot;
 }
 
@@ -82,7 +82,7 @@ Rect RectTransform::rect() const {
         if (const Canvas* c = go.GetComponent<Canvas>()) {
             a = c->CanvasToScreen(a);
             b = c->CanvasToScreen(b);
-            return Rect::MinMax(glm::min(a, b), glm::max(a, b));
+            return RectFromMinMax(glm::min(a, b), glm::max(a, b));
         }
         if (go.GetComponent<RectTransform>()) {
             vec2 scale{node->localScale().x, node->localScale().y};
@@ -95,7 +95,7 @@ Rect RectTransform::rect() const {
     vec2 centre{float(Screen::width()) * 0.5f, float(Screen::height()) * 0.5f};
     a += centre;
     b += centre;
-    return Rect::MinMax(glm::min(a, b), glm::max(a, b));
+    return RectFromMinMax(glm::min(a, b), glm::max(a, b));
 }
 
 Canvas* RectTransform::canvas() const { return gameObject().GetComponentInParent<Canvas>(); }

@@ -38,7 +38,7 @@ Rect Scaled(const Rect& r, const Press& p) {
     if (p.scale == 1.0f) return r;
     vec2 a = p.centre + (r.min() - p.centre) * p.scale;
     vec2 b = p.centre + (r.max() - p.centre) * p.scale;
-    return Rect::MinMax(a, b);
+    return RectFromMinMax(a, b);
 }
 
 void Emit(const Graphic& g, float canvasScale, const Press& press, std::vector<UiDrawItem>& out) {

@@ -65,15 +65,18 @@ Graphic* UiInput::Raycast(vec2 screenPoint) const {
     return nullptr;
 }
 
-Button* UiInput::ButtonAt(vec2 screenPoint) const {
+Button* UiInput::ButtonUnder(vec2 screenPoint) const {
     Graphic* hit = Raycast(screenPoint);
     if (!hit) return nullptr;
-    // The tap goes to the nearest active button at or above the graphic; a button that is
-    // switched off swallows it.
     for (const Transform* node = &hit->transform(); node; node = node->parent())
         for (Button* b : node->gameObject().GetComponents<Button>())
-            if (b->isActiveAndEnabled()) return b->IsInteractable() ? b : nullptr;
+            if (b->isActiveAndEnabled()) return b;
     return nullptr;
+}
+
+Button* UiInput::ButtonAt(vec2 screenPoint) const {
+    Button* b = ButtonUnder(screenPoint);
+    return b && b->IsInteractable() ? b : nullptr;
 }
 
 void UiInput::Release(Press& press, vec2 position, bool cancelled) {
@@ -99,11 +102,12 @@ void UiInput::OnInput() {
     std::vector<Touch> touches = Input::touches();
     for (const Touch& t : touches) {
         if (t.phase != TouchPhase::Began) continue;
-        if (Button* b = ButtonAt(t.position)) {
-            Input::ClaimTouch(t.fingerId);
-            presses_.push_back({t.fingerId, Ref<Button>(b)});
-            ++b->pressed_;
-        }
+        Button* b = ButtonUnder(t.position);
+        if (!b) continue;
+        Input::ClaimTouch(t.fingerId);
+        bool live = b->IsInteractable();
+        presses_.push_back({t.fingerId, live ? Ref<Button>(b) : Ref<Button>()});
+        if (live) ++b->pressed_;
     }
 
     // Clicks last: a bound operation may change the whole interface.

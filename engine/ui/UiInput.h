@@ -23,7 +23,11 @@ public:
 
     /// The topmost graphic that takes taps at `screenPoint`, or none.
     Graphic* Raycast(vec2 screenPoint) const;
-    /// The interactable button a tap at `screenPoint` would press, or none.
+    /// The button a tap at `screenPoint` lands on (the nearest active one at or above the
+    /// topmost graphic there), interactable or not; none when the tap is the game's.
+    Button* ButtonUnder(vec2 screenPoint) const;
+    /// The interactable button a tap at `screenPoint` would press, or none. A tap on a button
+    /// that is switched off is still taken from the game; it just does nothing.
     Button* ButtonAt(vec2 screenPoint) const;
     /// Is any button under a finger?
     bool IsPointerOverButton(vec2 screenPoint) const { return ButtonAt(screenPoint) != nullptr; }

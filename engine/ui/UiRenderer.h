@@ -1,32 +1,28 @@
 #pragma once
-// Draws the user interface over the frame with OpenGL 3.3 (or GLSL ES 3.00): rounded rectangles
-// and the procedural sprites in one shader, text from the shared glyph atlas. Runs in the
-// render stage only when a GL context is current; headless runs never touch it.
+// Puts the user interface on screen: every frame, after the scene is drawn, the canvases' draw
+// list (and the immediate-mode labels) go into the engine's 2D drawing list, which the renderer
+// draws on top of the frame. Headless runs (no renderer) skip it and touch no GL.
 #include "engine/core/Engine.h"
 #include "engine/ui/UiDraw.h"
 
-#include <memory>
-
 namespace engine {
+
+class Draw2D;
 
 class UiRenderer final : public EngineService {
 public:
-    UiRenderer();
-    ~UiRenderer() override;
-    /// After the 3D renderer.
-    int order() const override { return 1000; }
+    /// After the scene renderer and the game's own 2D drawing.
+    int order() const override { return 1100; }
     void OnRender() override;
 
-    /// Draws `items` into the current framebuffer of `width` × `height` pixels. Returns false
-    /// when there is no GL context or the shader could not be built.
-    bool Draw(const std::vector<UiDrawItem>& items, int width, int height);
-    /// Draw calls issued by the last Draw.
-    int lastDrawCalls() const { return drawCalls_; }
+    /// Records `items` as 2D commands: rounded rectangles, the procedural sprites as shapes,
+    /// texts aligned in their rectangles with outline and shadow.
+    static void Record(const std::vector<UiDrawItem>& items, Draw2D& draw);
+    /// Record even without a renderer (tests that look at the 2D list).
+    void SetAlwaysRecord(bool on) { alwaysRecord_ = on; }
 
 private:
-    struct Gl;
-    std::unique_ptr<Gl> gl_;
-    int drawCalls_ = 0;
+    bool alwaysRecord_ = false;
 };
 
 }
