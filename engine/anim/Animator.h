@@ -96,13 +96,15 @@ private:
     void Enter(const AnimatorState* state, float normalizedTime);
     bool ConditionsHold(const AnimatorStateTransition& t) const;
     bool TryTransitions();
-    void FireEvents(double from, double to);
+    void FireEvents(const AnimationClip& clip, double from, double to, bool includeStart);
     void ApplyPose();
 
     std::shared_ptr<const AnimatorController> controller_;
     std::vector<Value> values_;
     const AnimatorState* current_ = nullptr;
     double stateTime_ = 0;   // seconds since the state was entered (scaled by speeds)
+    bool fresh_ = false;     // entered and not advanced yet: events at the entry time still fire
+    uint64_t generation_ = 0;   // counts state entries, so events can tell the state changed
     bool initialised_ = false;
     bool registered_ = false;
     mutable std::unordered_set<int> warned_;
