@@ -32,7 +32,7 @@ struct MinMaxFloat {
     float Pick() const;   // draws from Random only when min != max
 };
 
-/// Colour keys over a particle's normalized age 0..1, interpolated linearly.
+/// Colour keys over a particle's normalized age 0..1, in time order, interpolated linearly.
 struct Gradient {
     struct Key {
         float time = 0.0f;   // 0..1
@@ -127,7 +127,7 @@ public:
     /// Playing: started and not stopped (it may be in its start delay, or out of particles
     /// between bursts). A stopped effect whose particles still fly is not playing.
     bool isPlaying() const { return playing_; }
-    bool isEmitting() const;
+    bool isEmitting() const { return playing_ && emitting_; }
     bool isStopped() const { return !playing_ && particles_.empty(); }
     /// Still playing or still has particles; with children, any effect below counts too.
     bool isAlive(bool withChildren = true) const;
@@ -151,12 +151,13 @@ protected:
 
 private:
     void EmitOne();
-    void EmitBursts(double from, double to);
-    void Finish();
-    template <class F> void ForEffects(bool withChildren, F&& f);
+    void EmitOver(double from, double to);
+    void RunStopAction();
+    std::vector<ParticleEffect*> Family(bool withChildren);
 
     std::vector<Particle> particles_;
     bool playing_ = false;
+    bool emitting_ = false;     // within the duration (a finished one-shot plays out its particles)
     bool played_ = false;       // has played since the last stop action ran
     double time_ = 0;           // seconds into the current cycle (after the start delay)
     double delayLeft_ = 0;
