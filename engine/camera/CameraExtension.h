@@ -1,7 +1,7 @@
 #pragma once
 // The base of a virtual camera's post-processing hooks. An extension on the virtual camera's
-// object (or below it) joins that camera when it wakes up and leaves it when destroyed; while
-// it is enabled, the camera calls it after each pipeline stage.
+// object (or below it) joins that camera by itself and leaves it when destroyed; while it is
+// enabled, the camera calls it after each pipeline stage.
 #include "engine/camera/CameraState.h"
 #include "engine/core/Component.h"
 #include "engine/core/Ref.h"
@@ -28,6 +28,7 @@ protected:
 private:
     friend class VirtualCamera;
     Ref<VirtualCamera> owner_;
+    bool detached_ = false;   // removed on purpose; the camera does not pick it up again
 };
 
 }

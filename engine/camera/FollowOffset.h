@@ -1,6 +1,7 @@
 #pragma once
-// Body stage: keeps the camera at a fixed offset from the virtual camera's Follow target,
-// in world axes, easing towards it with per-axis damping.
+// Body stage: keeps the camera at a fixed offset from the virtual camera's Follow target, in
+// world axes. Damping eases the camera after the target's moves; a change of the offset itself
+// (the finale swing tweens it) shows at once.
 #include "engine/camera/VirtualCamera.h"
 
 namespace engine {
@@ -14,8 +15,7 @@ public:
     void MutateCameraState(VirtualCamera& vcam, CameraState& state, float deltaTime) override;
 
 private:
-    vec3 previous_{0.0f};
-    bool hasPrevious_ = false;
+    vec3 trackedTarget_{0.0f};   // the damped target position the offset is added to
 };
 
 /// Aim stage: turns the camera to face the virtual camera's LookAt target.

@@ -8,6 +8,7 @@
 #include "engine/core/Component.h"
 #include "engine/core/Ref.h"
 
+#include <cstdint>
 #include <vector>
 
 namespace engine {
@@ -43,7 +44,9 @@ public:
     ~VirtualCamera() override;
 
     /// Extensions run after every stage, in the order they were added. Adding one that is
-    /// already there does nothing. Extensions add themselves when they wake up.
+    /// already there does nothing. Extensions on this object or below add themselves (when they
+    /// wake up, or at the camera's next update at the latest); one removed with RemoveExtension
+    /// stays off until added again. Destroying an extension removes it.
     void AddExtension(CameraExtension& extension);
     void RemoveExtension(CameraExtension& extension);
     const std::vector<Ref<CameraExtension>>& extensions() const { return extensions_; }
@@ -62,10 +65,15 @@ public:
     uint64_t activationSerial() const { return activationSerial_; }
 
 protected:
+    void Awake() override;
     void OnEnable() override;
     void OnDisable() override;
+    void OnDestroy() override;
 
 private:
+    friend class CameraExtension;
+    void AdoptExtensions();
+    void Detach(CameraExtension& extension);
     void InvokeExtensions(CameraStage stage, CameraState& state, float deltaTime);
 
     std::vector<Ref<CameraExtension>> extensions_;
