@@ -338,9 +338,10 @@ void Animator::FireEvents(const AnimationClip& clip, double from, double to, boo
             const std::string name = e->functionName;   // the clip may not outlive the call
             bool received = false;
             GameObject& object = gameObject();
-            for (size_t i = 0; i < object.components().size(); ++i)
+            for (size_t i = 0; i < object.components().size(); ++i) {
                 received = object.components()[i]->ReceiveMessage(name) || received;
-            if (!self) return;
+                if (!self) return;   // the operation removed the object
+            }
             if (!received) WarnOnce(StringToHash(name) ^ 0x3C3C3C3C, "[Animator] Clip event '" + name + "' of clip '" +
                                                                           clip.name + "' has no receiver on '" +
                                                                           object.name + "'.");
