@@ -135,6 +135,7 @@ void ParticleEffect::EmitOne() {
     const float speed = main.startSpeed.Pick();
     p.startLifetime = main.startLifetime.Pick();
     p.startSize = main.startSize.Pick();
+    p.rotation = main.startRotation.Pick();
     if (p.startLifetime <= 0.0f) return;
     p.remainingLifetime = p.startLifetime;
     p.startColor = main.startColor;

@@ -61,6 +61,7 @@ public:
         MinMaxFloat startLifetime{5.0f};  // seconds
         MinMaxFloat startSpeed{5.0f};     // units per second, along the shape's direction
         MinMaxFloat startSize{1.0f};      // world units (quad side)
+        MinMaxFloat startRotation{0.0f};  // degrees about the view axis
         Color startColor = Color::White();
         float gravityModifier = 0.0f;     // multiples of 9.81 units/s² downwards (world -y)
         float simulationSpeed = 1.0f;
