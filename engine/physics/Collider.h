@@ -32,7 +32,6 @@ public:
     /// stands now when the collider is not registered).
     Bounds bounds() const;
 
-    bool receivesFrameCallbacks() const override { return false; }
     void OnEnable() override;
     void OnDisable() override;
     void OnDestroy() override;

@@ -21,8 +21,8 @@ public:
     PhysicsWorld();
     ~PhysicsWorld() override;
 
-    /// Before animation and the camera: contacts of this step are reported before Update.
-    int order() const override { return -100; }
+    /// After the user interface's services, so that a tap a button has taken presses nothing.
+    int order() const override { return 50; }
     /// The pointer went down this frame: OnMouseDown on the first collider under it.
     void OnInput() override;
     /// Kinematic bodies take their transforms, one simulation step, dynamic bodies write back,
@@ -48,10 +48,6 @@ public:
     void Unregister(Collider& collider);
     void Register(Rigidbody& body);
     void Unregister(Rigidbody& body);
-    /// A collider's shape changed (size, centre, radius, points).
-    void MarkShapeDirty(Collider& collider);
-    /// A body's pending forces or moves changed.
-    void MarkBodyDirty(Rigidbody& body);
 
     // Pose and velocity access for Rigidbody (registered bodies only).
     vec3 BodyVelocity(const Rigidbody& body) const;
@@ -62,7 +58,10 @@ public:
     void SetBodyAngularVelocity(Rigidbody& body, const vec3& w);
     bool BodySleeping(const Rigidbody& body) const;
     void SetBodySleeping(Rigidbody& body, bool sleeping);
-    Bounds ColliderBounds(const Collider& collider) const;
+    Rigidbody* AttachedBody(const Collider& collider) const;
+    vec3 BodyCentreOfMass(const Rigidbody& body) const;
+    /// The world box around every collider attached to the body.
+    Bounds BodyBounds(const Rigidbody& body) const;
 
     struct Impl;
 

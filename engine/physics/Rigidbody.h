@@ -61,7 +61,6 @@ public:
     void WakeUp();
     void Sleep();
 
-    bool receivesFrameCallbacks() const override { return false; }
     void OnEnable() override;
     void OnDisable() override;
     void OnDestroy() override;

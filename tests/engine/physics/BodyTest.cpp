@@ -1,0 +1,114 @@
+// Rigid bodies: kinematic switching, moves, forces and explosions.
+#include "engine/core/World.h"
+#include "engine/physics/Collider.h"
+#include "engine/physics/Physics.h"
+#include "engine/physics/Rigidbody.h"
+
+#include <gtest/gtest.h>
+
+using namespace engine;
+
+namespace {
+
+struct BodyTest : ::testing::Test {
+    World world{0.02f};
+
+    Rigidbody& Crate(vec3 at, bool kinematic = false) {
+        GameObject& g = GameObject::Create("crate");
+        g.transform().SetPosition(at);
+        g.AddComponent<BoxCollider>(vec3(0.5f));
+        auto& body = g.AddComponent<Rigidbody>();
+        body.isKinematic = kinematic;
+        return body;
+    }
+};
+
+}
+
+TEST_F(BodyTest, KinematicHoldsStillAndFallsOnceSwitchedToDynamic) {
+    Rigidbody& body = Crate({0, 5, 0}, true);
+    world.StepSeconds(0.5f);
+    EXPECT_FLOAT_EQ(body.transform().position().y, 5.0f);
+    body.isKinematic = false;
+    world.StepSeconds(0.5f);
+    // About g t² / 2 = 1.2 after half a second of free fall.
+    EXPECT_NEAR(body.transform().position().y, 5.0f - 0.5f * 9.81f * 0.25f, 0.15f);
+    EXPECT_LT(body.velocity().y, -4.0f);
+}
+
+TEST_F(BodyTest, KinematicMovePositionPushesADynamicBody) {
+    GameObject& floor = GameObject::Create("floor");
+    floor.transform().SetPosition({0, -0.5f, 0});
+    floor.AddComponent<BoxCollider>(vec3(20, 1, 20));
+    Rigidbody& pusher = Crate({-1.0f, 0.25f, 0}, true);
+    Rigidbody& crate = Crate({0.0f, 0.25f, 0});
+    for (int i = 0; i < 50; ++i) {
+        pusher.MovePosition(pusher.transform().position() + vec3(0.04f, 0, 0));
+        world.Step();
+    }
+    EXPECT_NEAR(pusher.transform().position().x, 1.0f, 1e-4f);
+    EXPECT_GT(crate.transform().position().x, 1.3f);
+}
+
+TEST_F(BodyTest, ForceModesChangeVelocityAsTheirUnitsSay) {
+    struct Case { ForceMode mode; float mass; float expected; };  // velocity after one step, push of 10
+    const Case cases[] = {
+        {ForceMode::Force, 2.0f, 10.0f / 2.0f * 0.02f},
+        {ForceMode::Acceleration, 2.0f, 10.0f * 0.02f},
+        {ForceMode::Impulse, 2.0f, 10.0f / 2.0f},
+        {ForceMode::VelocityChange, 2.0f, 10.0f},
+    };
+    for (const Case& c : cases) {
+        World w(0.02f);
+        Rigidbody& body = Crate({0, 0, 0});
+        body.useGravity = false;
+        body.mass = c.mass;
+        w.Step();
+        body.AddForce({10, 0, 0}, c.mode);
+        w.Step();
+        EXPECT_NEAR(body.velocity().x, c.expected, 1e-4f) << int(c.mode);
+        w.Step();  // a force lasts one step, an impulse is applied once
+        EXPECT_NEAR(body.velocity().x, c.expected, 1e-4f) << int(c.mode);
+    }
+}
+
+TEST_F(BodyTest, ExplosionPushesAwayAndFadesWithDistance) {
+    struct Case { vec3 at; float radius; float minSpeed, maxSpeed; };
+    const Case cases[] = {
+        {{2, 0, 0}, 0.0f, 4.9f, 5.1f},   // radius 0: full strength anywhere
+        {{0.75f, 0, 0}, 1.0f, 2.4f, 2.6f}, // nearest face 0.5 away: half strength
+        {{3, 0, 0}, 1.0f, 0.0f, 0.0f},   // outside the radius: nothing
+    };
+    for (const Case& c : cases) {
+        World w(0.02f);
+        Rigidbody& body = Crate(c.at);
+        body.useGravity = false;
+        w.Step();
+        body.AddExplosionForce(5.0f, vec3(0.0f), c.radius, 0.0f, ForceMode::VelocityChange);
+        w.Step();
+        vec3 v = body.velocity();
+        EXPECT_GE(glm::length(v), c.minSpeed) << c.at.x;
+        EXPECT_LE(glm::length(v), c.maxSpeed) << c.at.x;
+        if (c.maxSpeed > 0) {
+            EXPECT_GT(v.x, 0.99f * glm::length(v)) << c.at.x;  // straight away from the centre
+        }
+    }
+}
+
+TEST_F(BodyTest, UpwardsModifierLifts) {
+    Rigidbody& body = Crate({2, 0, 0});
+    body.useGravity = false;
+    world.Step();
+    body.AddExplosionForce(5.0f, vec3(0.0f), 0.0f, 2.0f, ForceMode::VelocityChange);
+    world.Step();
+    EXPECT_NEAR(body.velocity().y, body.velocity().x, 1e-3f);  // from (0, -2, 0): 45 degrees up
+}
+
+TEST_F(BodyTest, TeleportingADynamicBodyThroughItsTransformSticks) {
+    Rigidbody& body = Crate({0, 0, 0});
+    body.useGravity = false;
+    world.Step();
+    body.transform().SetPosition({4, 4, 4});
+    world.Step();
+    EXPECT_NEAR(glm::length(body.transform().position() - vec3(4, 4, 4)), 0.0f, 1e-4f);
+}
