@@ -92,6 +92,7 @@ private:
     Transform* transform_;
     size_t objectIndex_ = 0;
     bool dying_ = false;
+    bool building_ = false;  // made while the scene holds back Awake (a template, a scene load)
     std::vector<std::unique_ptr<Component>> components_;
     bool activeSelf_ = true;
     bool activeInHierarchy_ = true;

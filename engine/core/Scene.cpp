@@ -4,7 +4,6 @@
 #include "engine/core/Time.h"
 
 #include <algorithm>
-#include <unordered_set>
 
 namespace engine {
 
@@ -23,6 +22,10 @@ GameObject& Scene::CreateObject(std::string objectName, Transform* parent) {
     GameObject& g = *owned;
     g.objectIndex_ = objects_.size();
     objects_.push_back(std::move(owned));
+    if (awakeSuspended()) {
+        g.building_ = true;
+        built_.emplace_back(g);
+    }
     if (parent) {
         g.transform_->parent_ = parent;
         parent->children_.push_back(g.transform_);
@@ -74,7 +77,10 @@ void Scene::EnableCallbacks(Component& c, bool enable) {
 
 void Scene::CollectPending(Transform& t, std::vector<Component*>& out) {
     for (auto& c : t.gameObject().components())
-        if (c->pendingAwake_) out.push_back(c.get());
+        if (c->pendingAwake_) {
+            c->pendingAwake_ = false;
+            out.push_back(c.get());
+        }
     for (Transform* child : t.children()) CollectPending(*child, out);
 }
 
@@ -82,18 +88,29 @@ void Scene::ResumeAwake() {
     if (suspend_ == 0 || --suspend_ > 0) return;
     auto pending = std::move(pendingAwake_);
     pendingAwake_.clear();
-    // Hierarchy order: each distinct top of the built trees, depth first.
-    std::vector<Transform*> tops;
-    std::unordered_set<Transform*> seen;
-    for (Component* c : pending) {
-        Transform* top = &c->transform().root();
-        if (seen.insert(top).second) tops.push_back(top);
-    }
+    auto built = std::move(built_);
+    built_.clear();
+    // Hierarchy order: each tree made while waiting, depth first from its top (a new object
+    // whose parent is older), the tops in the order they were made. Only the new trees are
+    // walked, so a template placed under a parent with many children costs its own size.
     std::vector<Component*> ordered;
     ordered.reserve(pending.size());
-    for (Transform* top : tops) CollectPending(*top, ordered);
+    for (auto& ref : built) {
+        GameObject* g = ref.get();
+        if (!g) continue;
+        Transform* parent = g->transform_->parent_;
+        if (parent && parent->gameObject().building_) continue;
+        CollectPending(*g->transform_, ordered);
+    }
+    for (auto& ref : built)
+        if (ref) ref->building_ = false;
+    // Components added to older objects while waiting wake after the new trees.
+    for (Component* c : pending)
+        if (c->pendingAwake_) {
+            c->pendingAwake_ = false;
+            ordered.push_back(c);
+        }
     std::vector<Ref<Component>> refs(ordered.begin(), ordered.end());
-    for (Component* c : ordered) c->pendingAwake_ = false;
     for (auto& ref : refs)
         if (ref && ref->gameObject().activeInHierarchy()) Wake(*ref);
 }

@@ -83,6 +83,7 @@ private:
     std::vector<GameObject*> roots_;
     std::vector<Component*> callbacks_;        // creation order; null where destroyed
     std::vector<Component*> pendingAwake_;
+    std::vector<Ref<GameObject>> built_;          // objects made while Awake is held back
     std::vector<std::shared_ptr<detail::Handle>> destroyQueue_;
     std::vector<Delayed> delayed_;
     int suspend_ = 0;
