@@ -53,7 +53,11 @@ void RectTransform::Sync() const {
     Transform& t = transform();
     vec3 local = t.localPosition();
     vec2 current{local.x, local.y};
-    if (current != written_) anchored_ = current - reference_;   // moved through the Transform
+    const Transform* parent = t.parent();
+    bool reparented = synced_ && parent != parent_;
+    if (!reparented && current != written_) anchored_ = current - reference_;   // moved through the Transform
+    parent_ = parent;
+    synced_ = true;
     reference_ = Reference();
     written_ = reference_ + anchored_;
     if (written_ != current) t.SetLocalPosition({written_.x, written_.y, local.z});

@@ -7,7 +7,8 @@
 // The object's Transform stays the source of its local position and scale, as for any object:
 // the rect transform writes the local position from the anchored position, and a tween or a
 // script that moves the Transform (DOLocalMoveX, SetLocalPosition, DOScale) moves the rectangle.
-// The local position is the pivot's place relative to the parent's pivot. Rotation is ignored.
+// The local position is the pivot's place relative to the parent's pivot. A new parent keeps
+// the anchored position (a template placed under a panel keeps its layout). Rotation is ignored.
 #include "engine/core/Component.h"
 #include "engine/core/Math.h"
 #include "engine/ui/Rect.h"
@@ -57,6 +58,8 @@ private:
     mutable vec2 anchored_{0.0f};
     mutable vec2 written_{0.0f};     // local position as last written
     mutable vec2 reference_{0.0f};   // reference point used for that write
+    mutable const Transform* parent_ = nullptr;   // parent at the last write
+    mutable bool synced_ = false;
 };
 
 }

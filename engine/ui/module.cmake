@@ -1,1 +1,1 @@
-quarrow_engine_module(ui DEPS quarrow_engine_render PRIVATE_DEPS PkgConfig::EPOXY PkgConfig::SDL2)
+quarrow_engine_module(ui DEPS quarrow_engine_render PRIVATE_DEPS PkgConfig::SDL2)

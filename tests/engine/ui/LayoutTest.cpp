@@ -118,3 +118,16 @@ TEST(RectTransform, KeepsItsAnchoredPositionWhenTheScreenOrAnchorsChange) {
     coin.SetAnchoredPosition({40, 40});
     ExpectRect(coin.rect(), 50, 50, 100, 100);
 }
+
+TEST(RectTransform, KeepsItsLayoutUnderANewParent) {
+    World world;
+    Canvas& canvas = ui::CreateCanvas("Canvas");
+    RectTransform& panel = ui::CreateRect("Panel", canvas.transform());
+    panel.Place({0, 0}, {100, 100}, {300, 300});
+    // Built on its own, as a template is, then placed under the panel.
+    RectTransform& icon = GameObject::Create("Icon").AddComponent<RectTransform>();
+    icon.Place({1, 1}, {-10, -10}, {40, 40});
+    icon.transform().SetParent(&panel.transform(), false);
+    EXPECT_EQ(icon.anchoredPosition(), vec2(-10, -10));
+    ExpectRect(icon.rect(), (100 + 300 - 10 - 40) * 0.5f, (100 + 300 - 10 - 40) * 0.5f, 20, 20);
+}
