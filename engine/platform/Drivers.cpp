@@ -2,22 +2,95 @@
 
 #include "engine/core/Application.h"
 #include "engine/core/Log.h"
+#include "engine/core/Screen.h"
 #include "engine/core/Time.h"
+#include "engine/input/Input.h"
+#include "engine/platform/GlWindow.h"
+#include "engine/platform/SdlInput.h"
+#include "engine/render/Renderer.h"
+
+#include <SDL.h>
+
+#include <algorithm>
 
 namespace engine {
 
-struct WindowDriver::Impl {};
+// ---------------------------------------------------------------- window driver
+
+struct WindowDriver::Impl {
+    std::unique_ptr<GlWindow> window;
+};
 
 WindowDriver::WindowDriver() : impl_(std::make_unique<Impl>()) {}
 WindowDriver::~WindowDriver() = default;
-void WindowDriver::Open(const DriverOptions&) { throw DisplayUnavailable("window: the window driver is not built yet"); }
-bool WindowDriver::isOpen() const { return false; }
-int WindowDriver::Run(Engine&, const DriverOptions& options) {
-    Open(options);
-    return 0;
+
+void WindowDriver::Open(const DriverOptions& options) {
+    if (impl_->window) return;
+    impl_->window = GlWindow::Open(options.width, options.height, options.hidden, options.vsync);
 }
 
+bool WindowDriver::isOpen() const { return impl_->window != nullptr; }
+
+int WindowDriver::Run(Engine& engine, const DriverOptions& options) {
+    Open(options);
+    GlWindow& window = *impl_->window;
+    SdlInput input(window.sdlWindow());
+    input.onEvent = options.onSdlEvent;
+    engine.SetInputSource(&input);
+
+    auto syncSize = [&](Renderer& r) {
+        int w = window.drawableWidth(), h = window.drawableHeight();
+        if (w > 0 && h > 0 && (w != Screen::width() || h != Screen::height())) Screen::SetSize(w, h, window.dpi());
+        r.SetViewport(w, h);
+    };
+    Renderer& renderer = engine.Service<Renderer>();
+    syncSize(renderer);
+
+    Application::RunBeforeSceneLoadHooks();
+    if (options.startScene >= 0) engine.LoadSceneNow(options.startScene);
+
+    int exitCode = 0;
+    uint64_t frames = 0;
+    const double frequency = double(SDL_GetPerformanceFrequency());
+    Uint64 previous = SDL_GetPerformanceCounter();
+    bool first = true;
+    while (!Application::quitRequested()) {
+        Uint64 now = SDL_GetPerformanceCounter();
+        // Real frame time, clamped so that a stall (a dragged window, a breakpoint) does not
+        // throw the game a huge step.
+        float dt = first ? 1.0f / 60.0f : float(double(now - previous) / frequency);
+        dt = std::clamp(dt, 1e-4f, 0.1f);
+        previous = now;
+        first = false;
+
+        syncSize(renderer);
+        engine.RunFrame(dt);
+        if (options.beforeSwap) options.beforeSwap();
+        ++frames;
+
+        if (!options.screenshotPath.empty() && Time::time() >= options.screenshotAfter) {
+            if (renderer.SaveScreenshot(options.screenshotPath)) {
+                Log::Info("[WindowDriver] screenshot written to " + options.screenshotPath);
+            } else {
+                exitCode = 1;
+            }
+            break;
+        }
+        window.Swap();
+        if (options.afterFrame && !options.afterFrame()) break;
+        if (options.maxFrames && frames >= options.maxFrames) break;
+    }
+    engine.NotifyQuit();
+    renderer.ReleaseGpuResources();
+    engine.SetInputSource(nullptr);
+    return exitCode;
+}
+
+// ---------------------------------------------------------------- headless driver
+
 int HeadlessDriver::Run(Engine& engine, const DriverOptions& options) {
+    if (!options.screenshotPath.empty())
+        Log::Warning("[HeadlessDriver] no window, so no screenshot is written to " + options.screenshotPath);
     Application::RunBeforeSceneLoadHooks();
     if (options.startScene >= 0) engine.LoadSceneNow(options.startScene);
     uint64_t frames = 0;

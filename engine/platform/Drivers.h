@@ -32,6 +32,10 @@ struct DriverOptions {
     bool hidden = false;             // window not shown (tests)
     /// Called after every frame; return false to stop the loop (the bot, tools).
     std::function<bool()> afterFrame;
+    /// Window only: every SDL event (an SDL_Event*) before the engine sees it, and a hook after
+    /// the frame is drawn and before it is shown (the editor's ImGui panels).
+    std::function<void(const void* sdlEvent)> onSdlEvent;
+    std::function<void()> beforeSwap;
 };
 
 class WindowDriver {

@@ -2,20 +2,80 @@
 
 #include "engine/platform/Drivers.h"
 
+#include <SDL.h>
+#include <epoxy/gl.h>
+
+#include <string>
+
 namespace engine {
 
-struct GlWindow::Impl {};
+struct GlWindow::Impl {
+    SDL_Window* window = nullptr;
+    SDL_GLContext context = nullptr;
+    bool ownsVideo = false;
+};
 
 GlWindow::GlWindow() : impl_(std::make_unique<Impl>()) {}
-GlWindow::~GlWindow() = default;
-std::unique_ptr<GlWindow> GlWindow::Open(int, int, bool, bool, const char*) {
-    throw DisplayUnavailable("window: not built yet");
+
+GlWindow::~GlWindow() {
+    if (impl_->context) SDL_GL_DeleteContext(impl_->context);
+    if (impl_->window) SDL_DestroyWindow(impl_->window);
+    if (impl_->ownsVideo) SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
-int GlWindow::drawableWidth() const { return 0; }
-int GlWindow::drawableHeight() const { return 0; }
-float GlWindow::dpi() const { return 160.0f; }
-void GlWindow::Swap() {}
-void* GlWindow::sdlWindow() const { return nullptr; }
-void* GlWindow::glContext() const { return nullptr; }
+
+std::unique_ptr<GlWindow> GlWindow::Open(int width, int height, bool hidden, bool vsync, const char* title) {
+    std::unique_ptr<GlWindow> w(new GlWindow());
+    // A finger must not also arrive as the mouse (touch 0 would move twice), nor the mouse as
+    // a finger.
+    SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
+    SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
+    SDL_SetHint(SDL_HINT_VIDEO_HIGHDPI_DISABLED, "0");
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
+        throw DisplayUnavailable(std::string("no display: cannot start the video system (") + SDL_GetError() + ")");
+    w->impl_->ownsVideo = true;
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_FLAGS, SDL_GL_CONTEXT_FORWARD_COMPATIBLE_FLAG);
+    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
+    SDL_GL_SetAttribute(SDL_GL_RED_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, 8);
+    Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | (hidden ? SDL_WINDOW_HIDDEN : SDL_WINDOW_SHOWN);
+    w->impl_->window = SDL_CreateWindow(title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height, flags);
+    if (!w->impl_->window) throw DisplayUnavailable(std::string("no display: cannot open a window (") + SDL_GetError() + ")");
+    w->impl_->context = SDL_GL_CreateContext(w->impl_->window);
+    if (!w->impl_->context)
+        throw DisplayUnavailable(std::string("no OpenGL 3.3 core context (") + SDL_GetError() + ")");
+    SDL_GL_MakeCurrent(w->impl_->window, w->impl_->context);
+    if (epoxy_gl_version() < 33)
+        throw DisplayUnavailable("no OpenGL 3.3 core context (the driver offers " + std::to_string(epoxy_gl_version()) + ")");
+    SDL_GL_SetSwapInterval(vsync ? 1 : 0);   // no vsync on some displays: then we run free
+    return w;
+}
+
+int GlWindow::drawableWidth() const {
+    int w = 0, h = 0;
+    SDL_GL_GetDrawableSize(impl_->window, &w, &h);
+    return w;
+}
+
+int GlWindow::drawableHeight() const {
+    int w = 0, h = 0;
+    SDL_GL_GetDrawableSize(impl_->window, &w, &h);
+    return h;
+}
+
+float GlWindow::dpi() const {
+    float ddpi = 0, hdpi = 0, vdpi = 0;
+    int index = SDL_GetWindowDisplayIndex(impl_->window);
+    if (index >= 0 && SDL_GetDisplayDPI(index, &ddpi, &hdpi, &vdpi) == 0 && ddpi > 0) return ddpi;
+    return 96.0f;
+}
+
+void GlWindow::Swap() { SDL_GL_SwapWindow(impl_->window); }
+void* GlWindow::sdlWindow() const { return impl_->window; }
+void* GlWindow::glContext() const { return impl_->context; }
 
 }

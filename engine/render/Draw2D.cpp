@@ -1,5 +1,6 @@
 #include "engine/render/Draw2D.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace engine {
@@ -64,8 +65,13 @@ void Draw2D::Text(const std::string& utf8, vec2 at, const TextStyle& style) {
     float x = at.x;
     if (style.align == TextAlign::Center) x -= size.x * 0.5f;
     else if (style.align == TextAlign::Right) x -= size.x;
-    float y = at.y;
-    c.rect = {x, y - size.y, size.x, size.y};
+    float ascent = 0.93f;
+    try {
+        ascent = Font::Default(style.bold).ascent();
+    } catch (const FontError&) {
+    }
+    float top = at.y + BaselineShift(style) + ascent * style.size;
+    c.rect = {x, top - size.y, size.x, size.y};
     c.clip = currentClip();
     commands_.push_back(std::move(c));
 }
@@ -80,9 +86,30 @@ void Draw2D::Text(const std::string& utf8, vec2 at, float size, Color color, Tex
 }
 
 vec2 Draw2D::MeasureText(const std::string& utf8, float size, bool bold) {
-    (void)bold;
-    (void)utf8;
-    return {size * 0.6f * float(utf8.size()), size};
+    try {
+        return Font::Default(bold).Measure(utf8, size);
+    } catch (const FontError&) {
+        // No font file: a rough guess keeps layout going (nothing can be drawn anyway).
+        return {size * 0.6f * float(Font::DecodeUtf8(utf8).size()), size * 1.2f};
+    }
+}
+
+float Draw2D::BaselineShift(const TextStyle& style) {
+    float ascent = 0.93f, descent = -0.24f, cap = 0.73f;
+    try {
+        Font& f = Font::Default(style.bold);
+        ascent = f.ascent();
+        descent = f.descent();
+        cap = f.capHeight();
+    } catch (const FontError&) {
+    }
+    switch (style.baseline) {
+        case TextBaseline::Top: return -ascent * style.size;
+        case TextBaseline::Bottom: return -descent * style.size;
+        case TextBaseline::Middle: return -cap * style.size * 0.5f;
+        case TextBaseline::Baseline: break;
+    }
+    return 0.0f;
 }
 
 void Draw2D::PushClip(const engine::Rect& r) { clips_.push_back(r); }

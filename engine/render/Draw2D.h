@@ -74,6 +74,8 @@ public:
               TextAlign align = TextAlign::Left, bool bold = false);
     /// Text's width and height at a style (the font's ascent to descent for one line).
     static vec2 MeasureText(const std::string& utf8, float size, bool bold = false);
+    /// How far the first baseline sits above the point given to Text (negative: below).
+    static float BaselineShift(const TextStyle& style);
 
     /// Limits later commands to `r` until PopClip.
     void PushClip(const engine::Rect& r);

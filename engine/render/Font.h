@@ -67,7 +67,7 @@ public:
     const std::vector<uint8_t>& atlas() const { return atlas_; }
     /// Grows when glyphs are added, so the renderer knows to upload again.
     uint64_t atlasVersion() const { return atlasVersion_; }
-    /// Distance in em units that one step of the atlas value stands for (for outlines).
+    /// Em units of distance per 1.0 of atlas value (values read as 0..1), for outlines.
     float distanceRange() const { return distanceRange_; }
     static constexpr float kOnEdge = 128.0f / 255.0f;
 

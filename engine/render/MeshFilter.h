@@ -12,7 +12,6 @@ public:
     MeshFilter() = default;
     explicit MeshFilter(MeshPtr m) : mesh(std::move(m)) {}
 
-    bool receivesFrameCallbacks() const override { return false; }
 };
 
 }

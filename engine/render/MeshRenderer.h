@@ -34,7 +34,6 @@ public:
     void SetMaterial(size_t slot, MaterialPtr material);
     void SetMaterials(std::vector<MaterialPtr> list) { sharedMaterials = std::move(list); }
 
-    bool receivesFrameCallbacks() const override { return false; }
 
 private:
     MaterialPtr OwnCopy(size_t slot);

@@ -1,7 +1,7 @@
 #pragma once
 // Procedural low-poly meshes, flat shaded (no shared vertices between faces), centred on the
-// origin, outward normals, counter-clockwise seen from outside in the left-handed world
-// (+x right, +y up, +z forward). The Shared* ones are built once and shared: do not edit them;
+// origin, outward normals. Triangles wind so that cross(b - a, c - a) points out of the mesh
+// (clockwise seen from outside in the left-handed world), as Mesh::RecalculateNormals assumes. The Shared* ones are built once and shared: do not edit them;
 // ask for a fresh mesh when it will change.
 #include "engine/render/Mesh.h"
 

@@ -58,6 +58,9 @@ public:
 
     /// True when a GL context is current and the renderer's programs compiled.
     bool ready() const;
+    /// Frees the GL objects while the context is still current (the driver, before it closes
+    /// the window). The next frame would build them again.
+    void ReleaseGpuResources();
 
     struct Impl;
 

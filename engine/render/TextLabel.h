@@ -31,7 +31,6 @@ public:
     explicit TextLabel(std::string t) : text(std::move(t)) {}
 
     void SetText(std::string value) { text = std::move(value); }
-    bool receivesFrameCallbacks() const override { return false; }
 };
 
 }
