@@ -1,0 +1,22 @@
+#pragma once
+// Level start and level end, reported to the analytics client with their parameter maps.
+#include "engine/analytics/Analytics.h"
+
+#include <string>
+
+namespace Palvane::Analytics {
+
+class AnalyticsManager {
+public:
+    static constexpr const char* WinResult = "win";
+    static constexpr const char* LoseResult = "lose";
+    static constexpr const char* LeaveResult = "leave";
+
+    static void SendLevelStartedEvent();
+    static void SendLevelEndedEvent(float progress, const std::string& result, int passingTime);
+
+    /// The eight parameters both events share, from the progress record and the level count.
+    static engine::analytics::Parameters CommonParameters();
+};
+
+}
