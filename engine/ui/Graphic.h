@@ -58,6 +58,8 @@ public:
     float fontSize = 48.0f;
     TextAnchor alignment = TextAnchor::MiddleCenter;
     bool bold = false;
+    /// Lines longer than the rectangle break at spaces (a single long word still overflows).
+    bool wordWrap = true;
     /// A dark outline around the glyphs.
     bool outline = false;
     Color outlineColor = Color(0, 0, 0, 0.6f);

@@ -63,6 +63,7 @@ void Emit(const Graphic& g, float canvasScale, const Press& press, std::vector<U
         item.fontSize = text->fontSize * k;
         item.alignment = text->alignment;
         item.bold = text->bold;
+        item.wordWrap = text->wordWrap;
         float groupAlpha = color.a / std::max(1e-6f, g.color.a * g.tint.a);
         item.outline = text->outline;
         item.outlineColor = text->outlineColor;

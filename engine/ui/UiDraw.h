@@ -25,6 +25,7 @@ struct UiDrawItem {
     float fontSize = 0;        // pixels
     TextAnchor alignment = TextAnchor::MiddleCenter;
     bool bold = false;
+    bool wordWrap = false;
     bool outline = false;
     Color outlineColor;
     float outlineWidth = 0;    // pixels

@@ -62,10 +62,34 @@ void RecordText(Draw2D& d, const UiDrawItem& item) {
     at.x = column == 0 ? r.x : column == 1 ? r.x + r.width * 0.5f : r.x + r.width;
     style.baseline = row == 0 ? TextBaseline::Top : row == 1 ? TextBaseline::Middle : TextBaseline::Bottom;
     at.y = row == 0 ? r.y + r.height : row == 1 ? r.y + r.height * 0.5f : r.y;
-    d.Text(item.text, at, style);
+    d.Text(item.wordWrap ? UiRenderer::Wrap(item.text, r.width, item.fontSize, item.bold) : item.text, at, style);
 }
 
 }  // namespace
+
+std::string UiRenderer::Wrap(const std::string& text, float width, float fontSize, bool bold) {
+    if (width <= 0.0f || Draw2D::MeasureText(text, fontSize, bold).x <= width) return text;
+    std::string out, line;
+    size_t start = 0;
+    while (start <= text.size()) {
+        size_t end = text.find_first_of(" \n", start);
+        if (end == std::string::npos) end = text.size();
+        std::string word = text.substr(start, end - start);
+        std::string tried = line.empty() ? word : line + " " + word;
+        if (!line.empty() && Draw2D::MeasureText(tried, fontSize, bold).x > width) {
+            out += line + "\n";
+            line = word;
+        } else {
+            line = tried;
+        }
+        if (end < text.size() && text[end] == '\n') {
+            out += line + "\n";
+            line.clear();
+        }
+        start = end + 1;
+    }
+    return out + line;
+}
 
 void UiRenderer::Record(const std::vector<UiDrawItem>& items, Draw2D& d) {
     for (const UiDrawItem& item : items) {

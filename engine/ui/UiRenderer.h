@@ -5,6 +5,8 @@
 #include "engine/core/Engine.h"
 #include "engine/ui/UiDraw.h"
 
+#include <string>
+
 namespace engine {
 
 class Draw2D;
@@ -18,6 +20,8 @@ public:
     /// Records `items` as 2D commands: rounded rectangles, the procedural sprites as shapes,
     /// texts aligned in their rectangles with outline and shadow.
     static void Record(const std::vector<UiDrawItem>& items, Draw2D& draw);
+    /// `text` with line breaks put in at spaces so that no line is wider than `width` pixels.
+    static std::string Wrap(const std::string& text, float width, float fontSize, bool bold);
     /// Record even without a renderer (tests that look at the 2D list).
     void SetAlwaysRecord(bool on) { alwaysRecord_ = on; }
 
