@@ -14,6 +14,7 @@ Color GUI::color = Color::White();
 namespace {
 
 struct GuiFrame {
+    const Engine* engine = nullptr;   // frame numbers start again with every engine
     uint64_t frame = ~uint64_t(0);
     std::vector<GUILabelCall> labels;
     float layoutY = 0;   // next automatic label's top
@@ -22,10 +23,13 @@ struct GuiFrame {
 GuiFrame g_frame;
 GUISkin g_skin;
 
+const Engine* CurrentEngine() { return Engine::HasCurrent() ? &Engine::Current() : nullptr; }
+
 GuiFrame& Current() {
     uint64_t now = Time::frameCount();
-    if (g_frame.frame != now) {
+    if (g_frame.frame != now || g_frame.engine != CurrentEngine()) {
         g_frame.frame = now;
+        g_frame.engine = CurrentEngine();
         g_frame.labels.clear();
         g_frame.layoutY = 0;
         if (Engine::HasCurrent()) Engine::Current().Service<UiRenderer>();
@@ -55,7 +59,7 @@ void GUI::Label(const Rect& position, std::string_view text, const GUIStyle& sty
 
 const std::vector<GUILabelCall>& GUI::frameLabels() {
     static const std::vector<GUILabelCall> none;
-    return g_frame.frame == Time::frameCount() ? g_frame.labels : none;
+    return g_frame.frame == Time::frameCount() && g_frame.engine == CurrentEngine() ? g_frame.labels : none;
 }
 
 vec2 GUI::CalcSize(std::string_view text, int fontSize) {
