@@ -17,6 +17,7 @@
 #include "engine/input/Input.h"
 #include "engine/physics/Collider.h"
 #include "engine/physics/Collision.h"
+#include "engine/physics/Overlap.h"
 #include "engine/physics/Rigidbody.h"
 
 #include <btBulletDynamicsCommon.h>
@@ -47,6 +48,7 @@ struct ObjInfo {
     int collider = -1;  // own object of this collider slot; -1 for a body's rigid body
     int body = -1;      // the body slot it moves with; -1: static
     bool detect = true;
+    bool trigger = false;
 };
 
 struct WorldPose {
@@ -141,11 +143,50 @@ public:
     }
 };
 
+bool IsPrimitive(const btCollisionShape* s) {
+    return s->getShapeType() == BOX_SHAPE_PROXYTYPE || s->getShapeType() == SPHERE_SHAPE_PROXYTYPE;
 }
+
+// Overlap of two objects whose shapes are boxes or spheres centred on their transforms.
+bool PrimitivesOverlap(const btCollisionObject* a, const btCollisionObject* b) {
+    auto sphereOf = [](const btCollisionObject* o) {
+        return physics::Sphere{ToGlm(o->getWorldTransform().getOrigin()),
+                               static_cast<const btSphereShape*>(o->getCollisionShape())->getRadius()};
+    };
+    auto boxOf = [](const btCollisionObject* o) {
+        const btMatrix3x3& m = o->getWorldTransform().getBasis();
+        physics::OrientedBox box;
+        box.centre = ToGlm(o->getWorldTransform().getOrigin());
+        box.axes = glm::mat3(ToGlm(m.getColumn(0)), ToGlm(m.getColumn(1)), ToGlm(m.getColumn(2)));
+        box.halfExtents = ToGlm(static_cast<const btBoxShape*>(o->getCollisionShape())->getHalfExtentsWithMargin());
+        return box;
+    };
+    const bool sa = a->getCollisionShape()->getShapeType() == SPHERE_SHAPE_PROXYTYPE;
+    const bool sb = b->getCollisionShape()->getShapeType() == SPHERE_SHAPE_PROXYTYPE;
+    if (sa && sb) return physics::Overlaps(sphereOf(a), sphereOf(b));
+    if (sa) return physics::Overlaps(boxOf(b), sphereOf(a));
+    if (sb) return physics::Overlaps(boxOf(a), sphereOf(b));
+    return physics::Overlaps(boxOf(a), boxOf(b));
+}
+
+}
+
+// Trigger pairs of boxes and spheres skip Bullet's contact generation: an exact overlap test
+// is all they need, and far cheaper than a penetration depth.
+class PhysicsWorld::Dispatcher : public btCollisionDispatcher {
+public:
+    Dispatcher(btCollisionConfiguration* config, PhysicsWorld::Impl* owner) : btCollisionDispatcher(config), impl(owner) {
+        setNearCallback(&Dispatcher::Near);
+    }
+    PhysicsWorld::Impl* impl;
+
+private:
+    static void Near(btBroadphasePair& pair, btCollisionDispatcher& dispatcher, const btDispatcherInfo& info);
+};
 
 struct PhysicsWorld::Impl {
     btDefaultCollisionConfiguration config;
-    btCollisionDispatcher dispatcher{&config};
+    Dispatcher dispatcher{&config, this};
     btDbvtBroadphase broadphase;
     btSequentialImpulseConstraintSolver solver;
     btDiscreteDynamicsWorld world{&dispatcher, &broadphase, &solver, &config};
@@ -294,7 +335,7 @@ struct PhysicsWorld::Impl {
         if (e.body >= 0) B(e.body).dirty = true;
         if (!e.shape) return;
         if (e.body >= 0 && !e.trigger) return;  // a part of its body's shape
-        e.info = {slot, e.body, e.detect};
+        e.info = {slot, e.body, e.detect, e.trigger};
         e.object = std::make_unique<btCollisionObject>();
         e.object->setCollisionShape(e.shape.get());
         e.object->setUserPointer(&e.info);
@@ -374,7 +415,7 @@ struct PhysicsWorld::Impl {
         b.rb->setWorldTransform(t);
         b.rb->setInterpolationWorldTransform(t);
         bool detect = b.detect && shape != &emptyShape;
-        b.info = {-1, slot, detect};
+        b.info = {-1, slot, detect, false};
         b.rb->setUserPointer(&b.info);
         if (b.kinematic) {
             b.rb->setCollisionFlags(b.rb->getCollisionFlags() | btCollisionObject::CF_KINEMATIC_OBJECT);
@@ -515,9 +556,20 @@ struct PhysicsWorld::Impl {
         return b.rb ? ToGlm(b.rb->getLinearVelocity()) : vec3(0.0f);
     }
 
+    void AddTriggerPair(const btCollisionObject* o0, const btCollisionObject* o1) {
+        int s0 = Resolve(o0, -1), s1 = Resolve(o1, -1);
+        if (s0 < 0 || s1 < 0 || s0 == s1) return;
+        const bool swap = C(s1).id < C(s0).id;
+        PairRecord r;
+        r.trigger = true;
+        r.idA = swap ? C(s1).id : C(s0).id;
+        r.idB = swap ? C(s0).id : C(s1).id;
+        r.slotA = swap ? s1 : s0;
+        r.slotB = swap ? s0 : s1;
+        current.push_back(r);
+    }
+
     void CollectContacts() {
-        current.clear();
-        points.clear();
         const int n = dispatcher.getNumManifolds();
         for (int i = 0; i < n; ++i) {
             btPersistentManifold* m = dispatcher.getManifoldByIndexInternal(i);
@@ -654,6 +706,18 @@ struct PhysicsWorld::Impl {
     }
 };
 
+void PhysicsWorld::Dispatcher::Near(btBroadphasePair& pair, btCollisionDispatcher& dispatcher, const btDispatcherInfo& info) {
+    auto* o0 = static_cast<btCollisionObject*>(pair.m_pProxy0->m_clientObject);
+    auto* o1 = static_cast<btCollisionObject*>(pair.m_pProxy1->m_clientObject);
+    auto* a = static_cast<const ObjInfo*>(o0->getUserPointer());
+    auto* b = static_cast<const ObjInfo*>(o1->getUserPointer());
+    if (a && b && (a->trigger || b->trigger) && IsPrimitive(o0->getCollisionShape()) && IsPrimitive(o1->getCollisionShape())) {
+        if (PrimitivesOverlap(o0, o1)) static_cast<Dispatcher&>(dispatcher).impl->AddTriggerPair(o0, o1);
+        return;
+    }
+    btCollisionDispatcher::defaultNearCallback(pair, dispatcher, info);
+}
+
 // ---------------------------------------------------------------- service
 
 PhysicsWorld::PhysicsWorld() : impl_(std::make_unique<Impl>()) {}
@@ -689,6 +753,8 @@ void PhysicsWorld::OnSceneUnloading() { impl_->pairs.clear(); }
 void PhysicsWorld::Step(float dt) {
     Impl& m = *impl_;
     m.Sync(false);
+    m.current.clear();
+    m.points.clear();
     m.world.stepSimulation(dt, 0, dt);
     m.WriteBack();
     m.CollectContacts();

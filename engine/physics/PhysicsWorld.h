@@ -64,6 +64,7 @@ public:
     Bounds BodyBounds(const Rigidbody& body) const;
 
     struct Impl;
+    class Dispatcher;
 
 private:
     std::unique_ptr<Impl> impl_;
