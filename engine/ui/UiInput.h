@@ -1,8 +1,9 @@
 #pragma once
-// The user interface's part of the frame. At input time it lays the canvases out, hit-tests new
-// touches against the raycast targets (topmost first) and, when a touch lands on an
-// interactable button, claims that finger (the game never sees it) and follows it: the button
-// is clicked when the finger lifts over it. Headless runs need no window for any of this.
+// The user interface's part of the frame. At input time it hit-tests new touches against the
+// raycast targets (topmost first) and, when a touch lands on a button, claims that finger (the
+// game never sees it, nor the pointer it drives) until it lifts. An interactable button is
+// pressed and clicked when the finger lifts over it; a switched-off one just swallows the tap.
+// Taps on other graphics stay the game's. Headless runs need no window for any of this.
 #include "engine/core/Engine.h"
 #include "engine/core/Math.h"
 #include "engine/core/Ref.h"
