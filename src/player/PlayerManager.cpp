@@ -1,0 +1,61 @@
+#include "player/PlayerManager.h"
+
+#include "engine/core/GameObject.h"
+#include "engine/core/Log.h"
+#include "engine/fx/ParticleEffect.h"
+#include "persistence/UserData.h"
+#include "player/GunHolder.h"
+#include "player/PlayerMain.h"
+
+#include <memory>
+
+using Quarrow::User::Data::MetaMuzzleCell;
+using Quarrow::User::Data::MetaMuzzleMainCell;
+using Quarrow::User::Data::UserData;
+
+void PlayerManager::Start() {
+    auto record = UserData::MetaMuzzles().Value();
+
+    // The very first run gives the player a starting main row and the grid that holds it.
+    if (UserData::FirstTime().Value()) {
+        UserData::FirstTime().SetValue(false);
+
+        if (!record) record = std::make_shared<MetaMuzzleMainCell>();
+        record->canShoot = {false, true, true, true, false};
+        record->metaMuzzles = {0, 2, 4, 2, 0};
+        UserData::MetaMuzzles().SetValue(record);
+
+        auto grid = std::make_shared<MetaMuzzleCell>();
+        for (int32_t id = 0; id < 15; ++id) {
+            int32_t modifier = 0;
+            if (id == 11 || id == 13) modifier = 2;
+            if (id == 12) modifier = 4;
+            grid->dataList.push_back({modifier, id});
+        }
+        UserData::MetaMuzzleCell().SetValue(grid);
+    }
+
+    if (!record) {
+        // A stored main row that holds nothing: every cell counts as empty.
+        engine::Log::Warning("[PlayerManager] The stored main-row record MetaMuzzleMainCell is empty; no muzzle fires");
+        record = std::make_shared<MetaMuzzleMainCell>();
+        record->metaMuzzles.clear();
+        record->canShoot.clear();
+    }
+    if (playerMain && playerMain->gunHolder) playerMain->gunHolder->SetupMuzzles(*record);
+}
+
+void PlayerManager::Stop() {
+    if (playerMain) playerMain->Stop();
+}
+
+void PlayerManager::Lose() {
+    if (meshRenderer) {
+        if (engine::Transform* model = meshRenderer->transform().parent()) model->gameObject().SetActive(false);
+    }
+    if (particleFx) particleFx->gameObject().SetActive(true);
+}
+
+void PlayerManager::StopEndless() {
+    if (playerMain && playerMain->gunHolder) playerMain->gunHolder->StopEndlessShooting();
+}

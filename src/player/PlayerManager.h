@@ -1,0 +1,30 @@
+#pragma once
+// The character's outward face for the game flow controller: it stops the character, shows
+// the loss, ends the finale's endless fire, and when the run scene starts gives the gun its
+// muzzles from the stored main row (seeding progress on the very first run).
+#include "engine/core/Component.h"
+#include "engine/core/Ref.h"
+
+namespace engine {
+class GameObject;
+class ParticleEffect;
+}
+namespace Quarrow::Character {
+class PlayerMain;
+}
+
+class PlayerManager : public engine::Behaviour {
+public:
+    engine::Ref<Quarrow::Character::PlayerMain> playerMain;
+    /// Shown when the player loses.
+    engine::Ref<engine::ParticleEffect> particleFx;
+    /// An object inside the character's model; its parent, the model, is hidden on a loss.
+    engine::Ref<engine::GameObject> meshRenderer;
+
+    void Stop();
+    void Lose();
+    void StopEndless();
+
+protected:
+    void Start() override;
+};
