@@ -1,0 +1,41 @@
+#pragma once
+// The upgrade scene (build index 1): the merge grid under a camera, the coin label, the buy
+// and play buttons, the preview gun and the tutorial's hand.
+#include "engine/core/Prefab.h"
+
+namespace Quarrow::MetaUpgrade {
+class CellHolder;
+}
+class CellObjectHolder;
+class PreviewBulletHolder;
+namespace engine {
+class ParticleEffect;
+}
+
+namespace Quarrow::Scenes {
+
+inline constexpr int kUpgradeSceneIndex = 1;
+
+/// Tuned values of the scene.
+struct UpgradeSceneTuning {
+    static constexpr int kGridWidth = 5;
+    static constexpr int kGridHeight = 3;
+    static constexpr float kCellSpacingX = 1.25f;  // world units between columns
+    static constexpr float kCellSpacingY = 1.25f;  // world units between rows
+    /// Coins per bought block: a lost level pays 5 and a won one 10 plus the blocks broken on
+    /// the way, so a block costs about one won level.
+    static constexpr int kUpgradePrice = 25;
+};
+
+/// Registers the upgrade scene under build index 1.
+void RegisterUpgradeScene();
+/// Builds the upgrade scene into the active scene (what the registered builder runs).
+void BuildUpgradeScene();
+
+// The scene's templates, shared with tests.
+engine::Prefab<MetaUpgrade::CellHolder> CellTemplate();
+engine::Prefab<CellObjectHolder> BlockTemplate();
+engine::Prefab<PreviewBulletHolder> PreviewBulletTemplate();
+engine::Prefab<engine::ParticleEffect> MergeFxTemplate();
+
+}

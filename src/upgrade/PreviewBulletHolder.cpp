@@ -1,0 +1,15 @@
+#include "upgrade/PreviewBulletHolder.h"
+
+#include "engine/core/GameObject.h"
+#include "engine/core/Math.h"
+#include "engine/core/Time.h"
+#include "engine/core/Transform.h"
+
+void PreviewBulletHolder::Start() { Destroy(gameObject(), kLifetime); }
+
+void PreviewBulletHolder::Update() {
+    // Towards the point one unit ahead: at most one unit a frame, however long the frame.
+    engine::Transform& t = transform();
+    engine::vec3 ahead = t.position() + t.forward();
+    t.SetPosition(engine::math::MoveTowards(t.position(), ahead, kSpeed * engine::Time::deltaTime()));
+}

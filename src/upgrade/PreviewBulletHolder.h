@@ -1,0 +1,14 @@
+#pragma once
+// A bullet of the upgrade screen's preview gun. It flies straight along its own forward axis
+// and is gone two seconds after it was fired. Nothing reads its contacts.
+#include "engine/core/Component.h"
+
+class PreviewBulletHolder : public engine::Behaviour {
+public:
+    static constexpr float kSpeed = 15.0f;     // world units per second
+    static constexpr float kLifetime = 2.0f;   // seconds of game time
+
+protected:
+    void Start() override;
+    void Update() override;
+};

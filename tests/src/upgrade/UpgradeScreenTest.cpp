@@ -1,0 +1,225 @@
+#include "UpgradeFixture.h"
+
+#include "upgrade/PreviewBulletHolder.h"
+
+#include "engine/core/GameObject.h"
+#include "engine/core/Time.h"
+#include "engine/ui/Button.h"
+#include "engine/ui/Graphic.h"
+
+#include <algorithm>
+
+namespace upgrade_test {
+namespace {
+
+using Quarrow::MetaUpgrade::MetaTutorial;
+
+Values Full(int value) { return Values(15, value); }
+
+std::vector<PreviewBulletHolder*> Bullets(engine::Scene& scene) {
+    std::vector<PreviewBulletHolder*> out;
+    for (auto* b : scene.FindObjectsOfType<PreviewBulletHolder>())
+        if (!b->destroyRequested()) out.push_back(b);
+    return out;
+}
+
+}
+
+TEST_F(UpgradeTest, BuyingAtExactlyThePriceSucceedsAndOneCoinLessDoesNot) {
+    const int price = Quarrow::Scenes::UpgradeSceneTuning::kUpgradePrice;
+    struct Case { int coins; bool bought; engine::Color icon; };
+    for (Case c : {Case{price, true, engine::Color(1, 1, 1, 1)}, Case{price - 1, false, engine::Color(0.5f, 0.5f, 0.5f, 1)}}) {
+        SetUp();
+        UserData::Coins().SetValue(c.coins);
+        Load();
+        EXPECT_EQ(screen().upgradePrice, price);
+        EXPECT_EQ(screen().iconBuy->color, c.icon) << c.coins << " coins";
+        EXPECT_EQ(screen().coinText->text, std::to_string(c.coins));
+        screen().Buy();
+        world->Step();
+        EXPECT_EQ(UserData::Coins().Value(), c.bought ? 0 : c.coins);
+        EXPECT_EQ(screen().coinText->text, std::to_string(c.bought ? 0 : c.coins)) << "the label follows the coins";
+        EXPECT_EQ(BlockCount(), c.bought ? 1 : 0);
+        EXPECT_EQ(screen().iconBuy->color, engine::Color(0.5f, 0.5f, 0.5f, 1)) << "nothing left to spend";
+        TearDown();
+    }
+}
+
+TEST_F(UpgradeTest, BuyingOnAFullGridUpgradesATwoOrChargesNothing) {
+    Values withTwo = Full(16);
+    withTwo[9] = 2;
+    struct Case { Values before; int coinsAfter; int at9; };
+    for (const Case& c : {Case{withTwo, 75, 4}, Case{Full(16), 100, 16}}) {
+        SetUp();
+        UserData::Coins().SetValue(100);
+        StoreGrid(c.before);
+        Load();
+        screen().Buy();
+        EXPECT_EQ(UserData::Coins().Value(), c.coinsAfter);
+        EXPECT_EQ(cell(9).MyObject()->Value(), c.at9);
+        TearDown();
+    }
+}
+
+TEST_F(UpgradeTest, BoughtBlockIsStoredAtOnce) {
+    UserData::Coins().SetValue(100);
+    Load();
+    screen().Buy();
+    auto stored = Palvane::User::Prefs::UserPrefs::Load<std::shared_ptr<MetaMuzzleCell>>("meta-cells", nullptr);
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(std::count_if(stored->dataList.begin(), stored->dataList.end(), [](auto& d) { return d.modifier == 2; }), 1)
+        << "a paid block survives the process being killed before the scene is left";
+}
+
+TEST_F(UpgradeTest, TheBuyButtonBuys) {
+    UserData::Coins().SetValue(100);
+    Load();
+    engine::Button* buy = nullptr;
+    for (auto* b : scene().FindObjectsOfType<engine::Button>())
+        if (b->gameObject().name == "Buy") buy = b;
+    ASSERT_TRUE(buy);
+    buy->onClick.Invoke();
+    EXPECT_EQ(BlockCount(), 1);
+}
+
+TEST_F(UpgradeTest, PreviewMuzzlesFireAtTheRateOfTheirBlocks) {
+    // Main row: 2, 4, empty (flag set), empty (flag cleared), 64.
+    StoreGrid(With({{10, 2}, {11, 4}, {14, 64}}));
+    StoreFlags({true, true, true, false, true});
+    Load();
+    EXPECT_TRUE(muzzle(0).canShoot);
+    EXPECT_TRUE(muzzle(2).canShoot);
+    EXPECT_FALSE(muzzle(3).canShoot) << "flags come from the stored main row";
+
+    std::vector<int> shots(5, 0);
+    auto countNew = [&] {
+        for (auto* b : Bullets(scene())) {
+            if (b->gameObject().name == "counted") continue;
+            b->gameObject().name = "counted";
+            for (int p = 0; p < 5; ++p)
+                if (b->transform().parent() == &cell(10 + p).transform()) ++shots[size_t(p)];
+        }
+    };
+    // 3.9 seconds at 60 frames a second, counting the first frame's shots too.
+    countNew();
+    for (int f = 0; f < 234; ++f) {
+        world->Step();
+        countNew();
+    }
+    EXPECT_EQ(shots[0], 4) << "a 2 fires once a second";
+    EXPECT_EQ(shots[1], 8) << "a 4 fires every 0.5 s";
+    EXPECT_EQ(shots[2], 2) << "an empty main cell with its flag set fires every 2 s";
+    EXPECT_EQ(shots[3], 0);
+    EXPECT_GE(shots[4], 60) << "a 64 fires every 1/32 s, at most once a frame";
+}
+
+TEST_F(UpgradeTest, MergeDuringACoolDownKeepsTheWaitItStartedWith) {
+    StoreGrid(With({{10, 2}, {0, 2}}));
+    StoreFlags({true, false, false, false, false});
+    Load();
+    auto firedAt = [&](std::vector<float>& times) {
+        for (auto* b : Bullets(scene()))
+            if (b->gameObject().name != "seen" && b->transform().parent() == &cell(10).transform()) {
+                b->gameObject().name = "seen";
+                times.push_back(engine::Time::time());
+            }
+    };
+    std::vector<float> times;
+    firedAt(times);
+    world->StepSeconds(0.25f);
+    cell(10).UpgradeCurrentObj();  // now a 4, in the middle of a 1 s wait
+    for (int f = 0; f < 120; ++f) {
+        world->Step();
+        firedAt(times);
+    }
+    ASSERT_GE(times.size(), 3u);
+    // A cool-down ends between frames, so each wait may run one frame (1/60 s) over.
+    EXPECT_NEAR(times[1] - times[0], 1.0f, 0.03f);
+    EXPECT_NEAR(times[2] - times[1], 0.5f, 0.03f);
+}
+
+TEST_F(UpgradeTest, PreviewBulletsFlyForwardAndLastTwoSeconds) {
+    StoreGrid(With({{12, 2}}));
+    StoreFlags({false, false, true, false, false});
+    Load();
+    auto bullets = Bullets(scene());
+    ASSERT_EQ(bullets.size(), 1u);
+    engine::Ref<PreviewBulletHolder> bullet(bullets[0]);
+    engine::vec3 start = bullet->transform().position();
+    engine::vec3 main = cell(12).transform().position();
+    EXPECT_NEAR(start.y, main.y - 4.5f, 1e-4f);
+    EXPECT_LE(std::abs(start.x - main.x), 0.2f + 1e-5f);
+    world->StepSeconds(1.0f);
+    ASSERT_TRUE(bullet);
+    EXPECT_NEAR(bullet->transform().position().z - start.z, 15.0f, 0.3f);
+    EXPECT_NEAR(bullet->transform().position().y, start.y, 1e-4f);
+    world->StepSeconds(1.05f);
+    EXPECT_FALSE(bullet);
+}
+
+// Looks at the fade in the moment the upgrade scene is about to go.
+struct FadeAtUnload : engine::EngineService {
+    float alpha = -1.0f;
+    void OnSceneUnloading() override {
+        if (auto* m = engine::Engine::Current().activeScene().FindObjectOfType<MetaUpgradeManager>())
+            alpha = m->fadeScreen->color.a;
+    }
+};
+
+TEST_F(UpgradeTest, PlayShowsTheRunSceneOnlyOnceTheFadeIsBlack) {
+    engine::SceneManager::Register(0, "Run", [] { engine::GameObject::Create("Run"); });
+    auto& probe = world->engine().Service<FadeAtUnload>();
+    StoreGrid(With({{2, 8}}));
+    Load();
+    ASSERT_FALSE(screen().fadeScreen->gameObject().activeSelf()) << "hidden until play";
+    screen().Play();
+    screen().Play();  // a second press changes nothing
+    world->Step();
+    EXPECT_TRUE(screen().fadeScreen->gameObject().activeSelf());
+    int frames = 1;
+    while (scene().buildIndex() == Quarrow::Scenes::kUpgradeSceneIndex && frames < 200) {
+        world->Step();
+        ++frames;
+    }
+    EXPECT_EQ(scene().buildIndex(), 0);
+    EXPECT_FLOAT_EQ(probe.alpha, 1.0f) << "the run scene may only appear once the screen is black";
+    EXPECT_NEAR(float(frames) / 60.0f, 1.0f, 0.05f);
+    EXPECT_EQ(UserData::MetaMuzzleCell().Value()->dataList.at(2).modifier, 8) << "leaving stored the grid";
+}
+
+TEST_F(UpgradeTest, TutorialHandLoopsUntilTheFirstPickUpAndNeverReturns) {
+    StoreGrid(With({{11, 2}, {12, 4}, {13, 2}}));
+    Load();
+    auto& tutorial = *scene().FindObjectOfType<MetaTutorial>();
+    ASSERT_TRUE(tutorial.hand);
+    EXPECT_TRUE(tutorial.hand->gameObject().activeInHierarchy());
+    world->StepSeconds(0.6f);
+    EXPECT_EQ(tutorial.hand->color, engine::Color(1, 1, 1, 1)) << "faded in";
+    world->StepSeconds(1.5f);
+    EXPECT_NEAR(tutorial.hand->transform().localPosition().x, 150.0f, 1e-3f) << "slid right";
+    world->StepSeconds(0.6f);
+    EXPECT_NEAR(tutorial.hand->transform().localPosition().x, -75.0f, 1e-3f) << "a new cycle after 2.5 s";
+
+    UserData::Coins().SetValue(100);
+    screen().Buy();
+    world->Step();
+    EXPECT_TRUE(tutorial.hand->gameObject().activeSelf()) << "buying does not stop the tutorial";
+    EXPECT_EQ(UserData::tutorialStage().Value(), 0);
+
+    world->TouchDown(ScreenOf(12));
+    world->Step();
+    EXPECT_FALSE(tutorial.hand->gameObject().activeSelf());
+    EXPECT_EQ(UserData::tutorialStage().Value(), 1);
+    world->TouchUp(ScreenOf(12));
+    world->StepSeconds(3.0f);
+    EXPECT_FALSE(tutorial.hand->gameObject().activeSelf()) << "the loop was stopped";
+
+    // The stage survives a restart of the application.
+    world.reset();
+    UserData::Init();
+    world = std::make_unique<engine::World>();
+    Load();
+    EXPECT_FALSE(scene().FindObjectOfType<MetaTutorial>(true)->hand->gameObject().activeSelf());
+}
+
+}
