@@ -9,17 +9,23 @@
 
 namespace engine::fracture {
 
-/// A closed convex polyhedron: vertices and faces (each face a loop of vertex indices,
-/// counter-clockwise seen from outside).
+/// A closed convex polyhedron as a list of faces, each a convex loop of points ordered so that
+/// cross(b - a, c - a) points out of the solid.
 struct ConvexPolyhedron {
-    std::vector<vec3> vertices;
-    std::vector<std::vector<uint32_t>> faces;
+    std::vector<std::vector<vec3>> faces;
 
     bool empty() const { return faces.size() < 4; }
+    /// Volume, units³ (0 when empty).
     float Volume() const;
-    vec3 Centroid() const;   // of the solid
+    /// Centre of mass of the solid (uniform density).
+    vec3 Centroid() const;
     Bounds bounds() const;
-    /// Triangles with flat normals (vertices not shared between faces), in the polyhedron's space.
+    /// Distinct corner points.
+    std::vector<vec3> Corners() const;
+    /// Is `p` inside or on the surface (within `tolerance`)?
+    bool Contains(const vec3& p, float tolerance = 1e-5f) const;
+    /// Flat-shaded triangles with `offset` subtracted from every point, wound like the
+    /// engine's meshes (cross(b - a, c - a) points out).
     Mesh ToMesh(const vec3& offset = vec3(0.0f)) const;
 };
 
@@ -27,24 +33,24 @@ struct ConvexPolyhedron {
 /// points span no volume.
 ConvexPolyhedron ConvexHull(const std::vector<vec3>& points);
 
-/// The part of `poly` on the side of the plane where dot(normal, p) <= offset.
+/// The part of `poly` where dot(normal, p) <= offset, closed by a cap on the plane.
 ConvexPolyhedron ClipByPlane(const ConvexPolyhedron& poly, const vec3& normal, float offset);
 
 /// How seed points are spread inside the volume.
 struct SeedSettings {
     int count = 10;               // cells wanted, >= 1
-    int patternVariation = 0;     // 0..100: 0 a jittered grid, 100 fully random
-    uint32_t seed = 0;            // same seed (and settings), same points
-    float contactBias = 0.0f;     // 0..1: how much seeds gather toward `contactPoint`
-    float depthFade = 0.0f;       // 0..1: how much seeds keep away from the volume's middle
+    int patternVariation = 0;     // 0..100: 0 an even (low-discrepancy) spread, 100 fully random
+    uint32_t seed = 0;            // same seed and settings, same points
+    float contactBias = 0.0f;     // 0..1: how far seeds are drawn toward `contactPoint`
+    float depthFade = 0.0f;       // 0..1: how far seeds are pushed out toward the surface
     vec3 contactPoint{0.0f};      // where the break starts, in the volume's space
 };
 
-/// `settings.count` seed points inside `volume`, deterministic for the settings.
+/// `settings.count` distinct seed points inside `volume`, the same for the same settings.
 std::vector<vec3> ScatterSeeds(const ConvexPolyhedron& volume, const SeedSettings& settings);
 
-/// The Voronoi cell of every seed, clipped to `volume`. Cells of seeds outside the volume, or
-/// that vanish, are left out, so the result may hold fewer cells than seeds.
+/// The Voronoi cell of every seed, clipped to `volume`. Cells that vanish are left out, so the
+/// result may hold fewer cells than seeds. Together the cells fill the volume.
 std::vector<ConvexPolyhedron> VoronoiCells(const ConvexPolyhedron& volume, const std::vector<vec3>& seeds);
 
 }

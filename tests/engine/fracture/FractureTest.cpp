@@ -1,0 +1,216 @@
+// Demolition: the Voronoi cut (count, volume kept, same seed same cut) and the fragments it
+// leaves in the world (bodies that fall onto the road and stay on it).
+#include "engine/core/Log.h"
+#include "engine/core/World.h"
+#include "engine/fracture/DemolitionBody.h"
+#include "engine/fracture/VoronoiCut.h"
+#include "engine/physics/Collider.h"
+#include "engine/physics/Rigidbody.h"
+#include "engine/render/MeshFilter.h"
+#include "engine/render/MeshRenderer.h"
+#include "engine/render/Primitives.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+using namespace engine;
+using namespace engine::fracture;
+
+namespace {
+
+ConvexPolyhedron UnitCube() {
+    std::vector<vec3> pts;
+    for (int i = 0; i < 8; ++i) pts.emplace_back(i & 1 ? 0.5f : -0.5f, i & 2 ? 0.5f : -0.5f, i & 4 ? 0.5f : -0.5f);
+    pts.emplace_back(0.1f, 0.2f, -0.1f);  // inside: dropped by the hull
+    return ConvexHull(pts);
+}
+
+float TotalVolume(const std::vector<ConvexPolyhedron>& cells) {
+    float v = 0.0f;
+    for (const auto& c : cells) v += c.Volume();
+    return v;
+}
+
+}
+
+TEST(VoronoiCut, HullAndPlaneClipKeepTheRightVolume) {
+    ConvexPolyhedron cube = UnitCube();
+    ASSERT_FALSE(cube.empty());
+    EXPECT_EQ(cube.faces.size(), 6u);
+    EXPECT_NEAR(cube.Volume(), 1.0f, 1e-5f);
+
+    struct Case { vec3 normal; float offset; float volume; };
+    const Case cases[] = {
+        {{1, 0, 0}, 0.0f, 0.5f},
+        {{1, 0, 0}, 0.25f, 0.75f},
+        {{0, 0, -1}, 0.4f, 0.9f},
+        {glm::normalize(vec3(1, 1, 1)), 0.0f, 0.5f},  // through the centre, corner to corner
+        {{0, 1, 0}, 0.6f, 1.0f},                       // misses: all kept
+        {{0, 1, 0}, -0.6f, 0.0f},                      // misses: nothing kept
+    };
+    for (const Case& c : cases) {
+        ConvexPolyhedron half = ClipByPlane(cube, c.normal, c.offset);
+        EXPECT_NEAR(half.Volume(), c.volume, 1e-4f) << c.normal.x << "," << c.normal.y << "," << c.normal.z << " @ " << c.offset;
+        for (const vec3& p : half.Corners()) EXPECT_LE(glm::dot(p, c.normal), c.offset + 1e-4f);
+    }
+    EXPECT_TRUE(ConvexHull({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {1, 1, 0}}).empty());  // flat: no volume
+
+    // Mesh triangles wind outward like the engine's meshes.
+    Mesh m = cube.ToMesh();
+    ASSERT_EQ(m.indices.size() % 3, 0u);
+    for (size_t i = 0; i < m.indices.size(); i += 3) {
+        vec3 a = m.vertices[m.indices[i]], b = m.vertices[m.indices[i + 1]], c = m.vertices[m.indices[i + 2]];
+        EXPECT_GT(glm::dot(glm::cross(b - a, c - a), (a + b + c) / 3.0f), 0.0f);
+    }
+}
+
+TEST(VoronoiCut, CellsFillTheVolumeAndRepeatForTheSameSeed) {
+    const ConvexPolyhedron slab = ConvexHull(Primitives::Box(vec3(2.0f, 1.0f, 0.5f))->vertices);
+    ASSERT_NEAR(slab.Volume(), 1.0f, 1e-4f);
+    struct Case { int count, variation; uint32_t seed; float bias, fade; };
+    const Case cases[] = {
+        {8, 0, 0, 0.0f, 0.0f}, {12, 99, 49, 0.0f, 0.0f}, {10, 50, 7, 1.0f, 0.0f},
+        {9, 30, 3, 0.0f, 1.0f}, {11, 80, 21, 0.6f, 0.4f}, {1, 0, 0, 0.0f, 0.0f},
+    };
+    for (const Case& c : cases) {
+        SeedSettings s{c.count, c.variation, c.seed, c.bias, c.fade, vec3(0.5f, 0.2f, 0.0f)};
+        auto seeds = ScatterSeeds(slab, s);
+        ASSERT_EQ(int(seeds.size()), c.count) << "seed " << c.seed;
+        for (const vec3& p : seeds) EXPECT_TRUE(slab.Contains(p)) << "seed " << c.seed;
+        auto cells = VoronoiCells(slab, seeds);
+        EXPECT_EQ(int(cells.size()), c.count) << "seed " << c.seed;
+        EXPECT_NEAR(TotalVolume(cells), 1.0f, 0.01f) << "seed " << c.seed;
+
+        auto again = VoronoiCells(slab, ScatterSeeds(slab, s));
+        ASSERT_EQ(again.size(), cells.size());
+        for (size_t i = 0; i < cells.size(); ++i) EXPECT_EQ(again[i].Centroid(), cells[i].Centroid()) << i;
+    }
+    SeedSettings a{10, 50, 1}, b{10, 50, 2};
+    EXPECT_NE(ScatterSeeds(slab, a), ScatterSeeds(slab, b));
+}
+
+TEST(VoronoiCut, BiasAndFadeMoveThePiecesAsTheySay) {
+    const ConvexPolyhedron cube = ConvexHull(Primitives::Box(vec3(2.0f))->vertices);
+    const vec3 corner(0.9f, 0.9f, 0.9f);
+    auto meanDistance = [&](const std::vector<vec3>& seeds, const vec3& to) {
+        float d = 0;
+        for (const vec3& p : seeds) d += glm::length(p - to);
+        return d / float(seeds.size());
+    };
+    auto even = ScatterSeeds(cube, {12, 50, 5, 0.0f, 0.0f, corner});
+    auto biased = ScatterSeeds(cube, {12, 50, 5, 1.0f, 0.0f, corner});
+    EXPECT_LT(meanDistance(biased, corner), 0.8f * meanDistance(even, corner));
+    auto faded = ScatterSeeds(cube, {12, 50, 5, 0.0f, 1.0f, corner});
+    EXPECT_GT(meanDistance(faded, vec3(0.0f)), 1.2f * meanDistance(even, vec3(0.0f)));
+}
+
+namespace {
+
+struct DemolitionTest : ::testing::Test {
+    World world{0.02f};
+
+    DemolitionBody& Block(vec3 at, int count, int seed) {
+        GameObject& g = GameObject::Create("block");
+        g.transform().SetPosition(at);
+        g.transform().SetLocalScale(vec3(1.5f));
+        g.AddComponent<MeshFilter>(Primitives::Box(vec3(1.0f)));
+        g.AddComponent<MeshRenderer>(std::make_shared<Material>());
+        auto& body = g.AddComponent<DemolitionBody>();
+        body.fragmentCount = count;
+        body.seed = seed;
+        body.patternVariation = 40;
+        return body;
+    }
+};
+
+}
+
+TEST_F(DemolitionTest, DemolishReplacesTheBlockWithFragments) {
+    DemolitionBody& block = Block({0, 1.0f, 0}, 10, 3);
+    EXPECT_TRUE(block.Demolish().empty());  // not armed yet
+    block.Activate();
+    ASSERT_TRUE(block.initialized());
+    auto fragments = block.Demolish();
+    ASSERT_EQ(fragments.size(), 10u);
+    EXPECT_FALSE(block.gameObject().activeSelf());
+    EXPECT_TRUE(block.Demolish().empty());  // once only
+
+    float volume = 0.0f, mass = 0.0f;
+    vec3 centre(0.0f);
+    for (const auto& f : fragments) {
+        volume += f.volume;
+        mass += f.rigidbody->mass;
+        centre += f.gameObject->transform().position() * f.volume;
+        EXPECT_EQ(f.gameObject->GetComponent<MeshFilter>()->mesh, f.mesh);
+        EXPECT_EQ(f.gameObject->GetComponent<MeshRenderer>()->sharedMaterials.size(), 1u);
+        EXPECT_EQ(f.collider->attachedRigidbody(), f.rigidbody);
+        EXPECT_FALSE(f.rigidbody->isKinematic);
+    }
+    const float whole = 1.5f * 1.5f * 1.5f;
+    EXPECT_NEAR(volume, whole, 0.02f * whole);
+    EXPECT_NEAR(mass, block.density * whole, 0.02f * whole);
+    EXPECT_LT(glm::length(centre / volume - vec3(0, 1.0f, 0)), 0.02f);  // the pieces sit where the block was
+}
+
+TEST_F(DemolitionTest, FragmentsFallOntoTheRoadAndTumble) {
+    // Without a push the pieces collapse into a heap; with the block's push they scatter. In
+    // both cases they come down and stay on the road.
+    struct Case { bool push; float maxSpread; };
+    for (Case c : {Case{false, 2.5f}, Case{true, 6.0f}}) {
+        World w(0.02f);
+        GameObject& road = GameObject::Create("road");
+        road.transform().SetPosition({0, -0.5f, 0});
+        road.AddComponent<BoxCollider>(vec3(10, 1, 40));
+        DemolitionBody& block = Block({0, 1.0f, 0}, 10, 3);
+        block.Activate();
+        auto fragments = block.Demolish();
+        ASSERT_EQ(fragments.size(), 10u);
+        if (c.push)
+            for (const auto& f : fragments) f.rigidbody->AddExplosionForce(50.0f, vec3(0.3f, 1.3f, 0.3f), 1.0f);
+        w.StepSeconds(3.0f);
+        int turned = 0;
+        for (size_t i = 0; i < fragments.size(); ++i) {
+            Transform& t = fragments[i].gameObject->transform();
+            vec3 p = t.position();
+            EXPECT_GT(p.y, -0.05f) << "push " << c.push << ": fragment " << i << " fell through the road";
+            EXPECT_LT(p.y, 1.0f) << "push " << c.push << ": fragment " << i << " did not come down";
+            EXPECT_LT(glm::length(vec2(p.x, p.z)), c.maxSpread) << "push " << c.push << ": fragment " << i;
+            if (std::abs(glm::dot(t.rotation(), quat(1, 0, 0, 0))) < 0.99f) ++turned;
+        }
+        EXPECT_GE(turned, 3) << "push " << c.push;
+    }
+}
+
+TEST_F(DemolitionTest, SameSeedSameCut) {
+    DemolitionBody& a = Block({0, 0, 0}, 12, 17);
+    DemolitionBody& b = Block({5, 0, 0}, 12, 17);
+    DemolitionBody& c = Block({10, 0, 0}, 12, 18);
+    ASSERT_TRUE(a.Initialize() && b.Initialize() && c.Initialize());
+    EXPECT_EQ(a.pieceCentres(), b.pieceCentres());
+    EXPECT_EQ(a.pieceVolumes(), b.pieceVolumes());
+    EXPECT_NE(a.pieceCentres(), c.pieceCentres());
+}
+
+TEST_F(DemolitionTest, NothingToBreakIsReported) {
+    std::vector<std::string> errors;
+    int listener = Log::AddListener([&](LogLevel level, std::string_view text) {
+        if (level == LogLevel::Error) errors.emplace_back(text);
+    });
+    GameObject& bare = GameObject::Create("bare");
+    auto& none = bare.AddComponent<DemolitionBody>();
+    EXPECT_FALSE(none.Initialize());
+    none.Activate();
+    EXPECT_TRUE(none.Demolish().empty());
+    EXPECT_TRUE(bare.activeSelf());  // nothing broke, nothing hidden
+
+    auto flat = std::make_shared<Mesh>("sheet");
+    flat->vertices = {{0, 0, 0}, {1, 0, 0}, {0, 0, 1}, {1, 0, 1}};
+    GameObject::Create("sheet").AddComponent<DemolitionBody>().mesh = flat;
+    EXPECT_FALSE(world.scene().Find("sheet")->GetComponent<DemolitionBody>()->Initialize());
+    Log::RemoveListener(listener);
+    ASSERT_EQ(errors.size(), 3u);  // Activate tries once more
+    EXPECT_NE(errors[0].find("\"bare\": there is no mesh to break"), std::string::npos) << errors[0];
+    EXPECT_NE(errors[2].find("\"sheet\" (4 vertices) spans no volume"), std::string::npos) << errors[2];
+}
