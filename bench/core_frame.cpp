@@ -129,7 +129,8 @@ void BM_InstantiateDestroy(benchmark::State& state) {
 }
 BENCHMARK(BM_InstantiateDestroy)->Arg(1000)->Unit(benchmark::kMicrosecond);
 
-// The same as roots, destroyed at once (the level builder clears the road this way).
+// The same as roots, destroyed at once (the level builder clears the road this way), one
+// batch a frame.
 void BM_InstantiateDestroyImmediate(benchmark::State& state) {
     World world;
     const int count = int(state.range(0));
@@ -141,6 +142,7 @@ void BM_InstantiateDestroyImmediate(benchmark::State& state) {
         made.clear();
         for (int i = 0; i < count; ++i) made.push_back(&Instantiate(prefab));
         for (Holder* h : made) Object::DestroyImmediate(&h->gameObject());
+        world.Step();
     }
     state.counters["ns_per_template"] = benchmark::Counter(double(state.iterations()) * count,
                                                            benchmark::Counter::kIsRate | benchmark::Counter::kInvert);

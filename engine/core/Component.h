@@ -5,6 +5,7 @@
 #include "engine/core/Ref.h"
 #include "engine/routine/Routine.h"
 
+#include <concepts>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -17,6 +18,28 @@ class GameObject;
 class Transform;
 class Collider;
 struct Collision;
+class Component;
+
+namespace detail {
+/// The per-frame callbacks a component type has; the scene calls only those.
+enum FrameCallback : unsigned char {
+    kFixedUpdate = 1,
+    kUpdate = 2,
+    kLateUpdate = 4,
+    kOnGUI = 8,
+    kAllFrameCallbacks = 15,
+};
+// True when T takes the callback from Component unchanged. A redeclaration anywhere below
+// Component (public, protected, private or overloaded) makes it false, so doubt means "call".
+template <class T> concept InheritsFixedUpdate = requires { { &T::FixedUpdate } -> std::same_as<void (Component::*)()>; };
+template <class T> concept InheritsUpdate = requires { { &T::Update } -> std::same_as<void (Component::*)()>; };
+template <class T> concept InheritsLateUpdate = requires { { &T::LateUpdate } -> std::same_as<void (Component::*)()>; };
+template <class T> concept InheritsOnGUI = requires { { &T::OnGUI } -> std::same_as<void (Component::*)()>; };
+template <class T> constexpr unsigned char FrameCallbacksOf() {
+    return (InheritsFixedUpdate<T> ? 0 : kFixedUpdate) | (InheritsUpdate<T> ? 0 : kUpdate) |
+           (InheritsLateUpdate<T> ? 0 : kLateUpdate) | (InheritsOnGUI<T> ? 0 : kOnGUI);
+}
+}
 
 class Component : public Object {
 public:
@@ -79,6 +102,7 @@ private:
     bool pendingAwake_ = false;
     bool retired_ = false;         // disable and destroy callbacks have run
     int slot_ = -1;                // index in the scene's callback list
+    unsigned char frameCallbacks_ = detail::kAllFrameCallbacks;
     std::unordered_map<std::string, std::function<void()>> messages_;
 };
 

@@ -21,9 +21,10 @@ GameObject::GameObject(Scene& scene, std::string objectName) : scene_(&scene) {
 
 GameObject::~GameObject() = default;
 
-void GameObject::Attach(std::unique_ptr<Component> component) {
+void GameObject::Attach(std::unique_ptr<Component> component, unsigned char frameCallbacks) {
     Component& c = *component;
     c.gameObject_ = this;
+    c.frameCallbacks_ = frameCallbacks;
     c.name = name;
     components_.push_back(std::move(component));
     scene_->RegisterComponent(c);

@@ -30,7 +30,7 @@ public:
         static_assert(std::is_base_of_v<Component, T>, "AddComponent: T must derive from engine::Component");
         auto owned = std::make_unique<T>(std::forward<Args>(args)...);
         T& ref = *owned;
-        Attach(std::move(owned));
+        Attach(std::move(owned), detail::FrameCallbacksOf<T>());
         return ref;
     }
 
@@ -79,7 +79,7 @@ private:
     friend class Scene;
     friend class Component;
     GameObject(Scene& scene, std::string name);
-    void Attach(std::unique_ptr<Component> component);
+    void Attach(std::unique_ptr<Component> component, unsigned char frameCallbacks);
     void PropagateActivation();
     template <class T> void CollectInChildren(std::vector<T*>& out, bool includeInactive) const {
         if (!includeInactive && !activeInHierarchy()) return;

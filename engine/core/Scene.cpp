@@ -4,6 +4,7 @@
 #include "engine/core/Time.h"
 
 #include <algorithm>
+#include <cstdint>
 
 namespace engine {
 
@@ -38,12 +39,16 @@ GameObject& Scene::CreateObject(std::string objectName, Transform* parent) {
 
 void Scene::AddRoot(GameObject* object) { roots_.push_back(object); }
 
-void Scene::RemoveRoot(GameObject* object) { roots_.erase(std::remove(roots_.begin(), roots_.end(), object), roots_.end()); }
+// An object is listed once: stop at it rather than sweep the whole list (a level has hundreds).
+void Scene::RemoveRoot(GameObject* object) {
+    auto it = std::find(roots_.begin(), roots_.end(), object);
+    if (it != roots_.end()) roots_.erase(it);
+}
 
 void Scene::RegisterComponent(Component& c) {
     if (!c.receivesFrameCallbacks()) return;
     c.slot_ = int(callbacks_.size());
-    callbacks_.push_back(&c);
+    callbacks_.push_back({&c, c.frameCallbacks_, false});
     if (awakeSuspended()) {
         c.pendingAwake_ = true;
         pendingAwake_.push_back(&c);
@@ -60,6 +65,8 @@ void Scene::Wake(Component& c) {
     }
     if (c.enabled_ && !c.enabledCalled_ && !c.retired_ && c.gameObject().activeInHierarchy()) {
         c.enabledCalled_ = true;
+        if (!c.started_) startQueue_.emplace_back(c);
+        Refresh(c);
         c.OnEnable();
     }
 }
@@ -69,6 +76,7 @@ void Scene::EnableCallbacks(Component& c, bool enable) {
         Wake(c);
     } else if (c.enabledCalled_) {
         c.enabledCalled_ = false;
+        Refresh(c);
         c.OnDisable();
         if (auto* b = dynamic_cast<Behaviour*>(&c)) Engine::Current().routines().StopOwnedBy(b);
     }
@@ -115,32 +123,48 @@ void Scene::ResumeAwake() {
         if (ref && ref->gameObject().activeInHierarchy()) Wake(*ref);
 }
 
+void Scene::Refresh(Component& c) {
+    if (c.slot_ >= 0) callbacks_[size_t(c.slot_)].running = c.started_ && c.enabledCalled_ && !c.retired_;
+}
+
 void Scene::RunStarts() {
+    if (startQueue_.empty()) return;
+    // Creation order, as the callback list holds them (a scene load enables in hierarchy order).
+    std::stable_sort(startQueue_.begin(), startQueue_.end(), [](const Ref<Component>& a, const Ref<Component>& b) {
+        const Component* x = a.get();
+        const Component* y = b.get();
+        return (x ? x->slot_ : INT32_MAX) < (y ? y->slot_ : INT32_MAX);
+    });
     // Index loop: Start may create objects, whose components then start in this pass too.
-    for (size_t i = 0; i < callbacks_.size(); ++i) {
-        Component* c = callbacks_[i];
+    PassGuard guard(passDepth_);
+    for (size_t i = 0; i < startQueue_.size(); ++i) {
+        Component* c = startQueue_[i].get();
         if (c && !c->started_ && c->awoken_ && c->enabledCalled_ && !c->retired_) {
             c->started_ = true;
+            Refresh(*c);
             c->Start();
         }
     }
+    startQueue_.clear();
 }
 
-#define QUARROW_FOR_EACH_RUNNING(call)                                      \
+#define QUARROW_FOR_EACH_RUNNING(bit, call)                                 \
+    PassGuard guard(passDepth_);                                            \
     for (size_t i = 0, n = callbacks_.size(); i < n; ++i) {                 \
-        Component* c = callbacks_[i];                                       \
-        if (c && c->started_ && c->enabledCalled_) c->call;                 \
+        const CallbackSlot slot = callbacks_[i];                            \
+        if (slot.running && (slot.callbacks & (bit))) slot.component->call; \
     }
 
-void Scene::RunFixedUpdate() { QUARROW_FOR_EACH_RUNNING(FixedUpdate()) }
-void Scene::RunUpdate() { QUARROW_FOR_EACH_RUNNING(Update()) }
-void Scene::RunLateUpdate() { QUARROW_FOR_EACH_RUNNING(LateUpdate()) }
-void Scene::RunOnGUI() { QUARROW_FOR_EACH_RUNNING(OnGUI()) }
+void Scene::RunFixedUpdate() { QUARROW_FOR_EACH_RUNNING(detail::kFixedUpdate, FixedUpdate()) }
+void Scene::RunUpdate() { QUARROW_FOR_EACH_RUNNING(detail::kUpdate, Update()) }
+void Scene::RunLateUpdate() { QUARROW_FOR_EACH_RUNNING(detail::kLateUpdate, LateUpdate()) }
+void Scene::RunOnGUI() { QUARROW_FOR_EACH_RUNNING(detail::kOnGUI, OnGUI()) }
 #undef QUARROW_FOR_EACH_RUNNING
 
 void Scene::ForEachActive(const std::function<void(Component&)>& f) {
+    PassGuard guard(passDepth_);
     for (size_t i = 0; i < callbacks_.size(); ++i) {
-        Component* c = callbacks_[i];
+        Component* c = callbacks_[i].component;
         if (c && c->enabledCalled_) f(*c);
     }
 }
@@ -158,16 +182,21 @@ void Scene::RequestDestroy(Object& object, float delay) {
 void Scene::DestroyNow(Object& object) {
     if (auto* g = dynamic_cast<GameObject*>(&object)) DestroyGameObject(*g);
     else if (auto* c = dynamic_cast<Component*>(&object)) DestroyComponent(*c);
+    // Outside the frame's passes (tools, a scene build) the lists may close up now; inside one
+    // they wait for the end of the frame so that the pass visits every slot once.
+    if (passDepth_ == 0) Compact();
 }
 
 void Scene::Retire(Component& c) {
     if (c.retired_) return;
     if (c.enabledCalled_) {
         c.enabledCalled_ = false;
+        Refresh(c);
         c.OnDisable();
     }
     if (auto* b = dynamic_cast<Behaviour*>(&c)) Engine::Current().routines().StopOwnedBy(b);
     c.retired_ = true;
+    Refresh(c);
     if (c.awoken_) c.OnDestroy();
 }
 
@@ -184,7 +213,7 @@ void Scene::DestroyGameObject(GameObject& g) {
         Retire(*c);
         c->ReleaseHandle();
         if (c->slot_ >= 0) {
-            callbacks_[size_t(c->slot_)] = nullptr;
+            callbacks_[size_t(c->slot_)] = {};
             c->slot_ = -1;
             ++nulls_;
         }
@@ -192,7 +221,8 @@ void Scene::DestroyGameObject(GameObject& g) {
     g.ReleaseHandle();
     if (Transform* parent = g.transform_->parent_) {
         auto& siblings = parent->children_;
-        siblings.erase(std::remove(siblings.begin(), siblings.end(), g.transform_), siblings.end());
+        auto it = std::find(siblings.begin(), siblings.end(), g.transform_);
+        if (it != siblings.end()) siblings.erase(it);
     } else {
         RemoveRoot(&g);
     }
@@ -219,7 +249,7 @@ void Scene::DestroyComponent(Component& c) {
     Retire(c);
     c.ReleaseHandle();
     if (c.slot_ >= 0) {
-        callbacks_[size_t(c.slot_)] = nullptr;
+        callbacks_[size_t(c.slot_)] = {};
         c.slot_ = -1;
         ++nulls_;
     }
@@ -249,12 +279,13 @@ void Scene::ProcessDestroys(double gameTime) {
 }
 
 void Scene::Compact() {
-    if (nulls_ == 0 || nulls_ * 4 < callbacks_.size()) return;
+    if (nulls_ == 0 || nulls_ * 4 < callbacks_.size() || passDepth_ > 0) return;
+    std::erase_if(startQueue_, [](const Ref<Component>& r) { return !r; });
     size_t out = 0;
-    for (Component* c : callbacks_) {
-        if (!c) continue;
-        c->slot_ = int(out);
-        callbacks_[out++] = c;
+    for (const CallbackSlot& slot : callbacks_) {
+        if (!slot.component) continue;
+        slot.component->slot_ = int(out);
+        callbacks_[out++] = slot;
     }
     callbacks_.resize(out);
     nulls_ = 0;

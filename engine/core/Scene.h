@@ -81,7 +81,23 @@ private:
     std::string name_;
     std::vector<std::unique_ptr<GameObject>> objects_;
     std::vector<GameObject*> roots_;
-    std::vector<Component*> callbacks_;        // creation order; null where destroyed
+    struct CallbackSlot {
+        Component* component = nullptr;  // null where destroyed
+        unsigned char callbacks = 0;     // the frame callbacks its type has
+        bool running = false;            // started and enabled: frame callbacks go to it
+    };
+    void Refresh(Component& component);  // after its started / enabled state changed
+
+    // Creation order. The frame passes read only this list until they call a component, so
+    // idle components cost a flag test each, not a visit.
+    std::vector<CallbackSlot> callbacks_;
+    std::vector<Ref<Component>> startQueue_;   // enabled and not yet started
+    int passDepth_ = 0;                        // >0 while a pass walks callbacks_
+    struct PassGuard {
+        int& depth;
+        explicit PassGuard(int& d) : depth(d) { ++depth; }
+        ~PassGuard() { --depth; }
+    };
     std::vector<Component*> pendingAwake_;
     std::vector<Ref<GameObject>> built_;          // objects made while Awake is held back
     std::vector<std::shared_ptr<detail::Handle>> destroyQueue_;
