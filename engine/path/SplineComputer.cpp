@@ -101,48 +101,50 @@ void SplineComputer::SetSampleRate(int samplesPerSegment) {
 
 // ---- curve ---------------------------------------------------------------------------------
 
-void SplineComputer::Segment(size_t i, vec3& p0, vec3& c0, vec3& c1, vec3& p1) const {
+SplineComputer::Cubic SplineComputer::MakeSegment(size_t i) const {
     const size_t n = points_.size();
-    p0 = points_[i].position;
-    p1 = points_[i + 1].position;
+    Cubic c;
+    c.p0 = points_[i].position;
+    c.p1 = points_[i + 1].position;
     switch (type_) {
     case Type::Linear:
-        c0 = p0 + (p1 - p0) / 3.0f;
-        c1 = p0 + (p1 - p0) * (2.0f / 3.0f);
-        return;
+        c.c0 = c.p0 + (c.p1 - c.p0) / 3.0f;
+        c.c1 = c.p0 + (c.p1 - c.p0) * (2.0f / 3.0f);
+        break;
     case Type::Bezier:
-        c0 = OutgoingHandle(points_[i]);
-        c1 = points_[i + 1].tangent;
-        return;
+        c.c0 = OutgoingHandle(points_[i]);
+        c.c1 = points_[i + 1].tangent;
+        break;
     case Type::CatmullRom: {
         // The ends continue the first and last segments straight on.
-        vec3 before = i > 0 ? points_[i - 1].position : 2.0f * p0 - p1;
-        vec3 after = i + 2 < n ? points_[i + 2].position : 2.0f * p1 - p0;
-        c0 = p0 + (p1 - before) / 6.0f;
-        c1 = p1 - (after - p0) / 6.0f;
-        return;
+        vec3 before = i > 0 ? points_[i - 1].position : 2.0f * c.p0 - c.p1;
+        vec3 after = i + 2 < n ? points_[i + 2].position : 2.0f * c.p1 - c.p0;
+        c.c0 = c.p0 + (c.p1 - before) / 6.0f;
+        c.c1 = c.p1 - (after - c.p0) / 6.0f;
+        break;
     }
     }
+    return c;
+}
+
+const SplineComputer::Cubic& SplineComputer::SegmentAt(double t, float& u) const {
+    size_t i = std::min(size_t(std::max(t, 0.0)), segments_.size() - 1);
+    u = float(std::clamp(t - double(i), 0.0, 1.0));
+    return segments_[i];
 }
 
 vec3 SplineComputer::PositionAt(double t) const {
-    const size_t segments = segmentCount();
-    if (segments == 0) return points_.empty() ? vec3(0.0f) : points_[0].position;
-    size_t i = std::min(size_t(std::max(t, 0.0)), segments - 1);
-    float u = float(std::clamp(t - double(i), 0.0, 1.0));
-    vec3 p0, c0, c1, p1;
-    Segment(i, p0, c0, c1, p1);
-    return Bezier(p0, c0, c1, p1, u);
+    if (segments_.empty()) return points_.empty() ? vec3(0.0f) : points_[0].position;
+    float u;
+    const Cubic& c = SegmentAt(t, u);
+    return Bezier(c.p0, c.c0, c.c1, c.p1, u);
 }
 
 vec3 SplineComputer::DerivativeAt(double t) const {
-    const size_t segments = segmentCount();
-    if (segments == 0) return vec3(0.0f);
-    size_t i = std::min(size_t(std::max(t, 0.0)), segments - 1);
-    float u = float(std::clamp(t - double(i), 0.0, 1.0));
-    vec3 p0, c0, c1, p1;
-    Segment(i, p0, c0, c1, p1);
-    return BezierDerivative(p0, c0, c1, p1, u);
+    if (segments_.empty()) return vec3(0.0f);
+    float u;
+    const Cubic& c = SegmentAt(t, u);
+    return BezierDerivative(c.p0, c.c0, c.c1, c.p1, u);
 }
 
 double SplineComputer::ArcLength(double a, double b) const {
@@ -154,17 +156,20 @@ double SplineComputer::ArcLength(double a, double b) const {
 
 void SplineComputer::Rebuild() {
     table_.clear();
+    segments_.clear();
     length_ = 0.0;
     const size_t segments = segmentCount();
     if (segments > 0) {
+        segments_.reserve(segments);
+        for (size_t i = 0; i < segments; ++i) segments_.push_back(MakeSegment(i));
         table_.reserve(segments * size_t(sampleRate_) + 1);
-        table_.push_back({0.0, 0.0});
+        table_.push_back({0.0, 0.0, segments_[0].p0});
         for (size_t i = 0; i < segments; ++i) {
             for (int k = 1; k <= sampleRate_; ++k) {
                 double t0 = double(i) + double(k - 1) / sampleRate_;
                 double t1 = double(i) + double(k) / sampleRate_;
                 length_ += ArcLength(t0, t1);
-                table_.push_back({length_, t1});
+                table_.push_back({length_, t1, PositionAt(t1)});
             }
         }
     }
@@ -204,6 +209,7 @@ double SplineComputer::ParameterAtDistance(double distance) const {
     double t = a.t + (b.t - a.t) * (distance - a.distance) / span;
     for (int iter = 0; iter < 4; ++iter) {
         double err = a.distance + ArcLength(a.t, t) - distance;
+        if (std::abs(err) < 1e-7 * (1.0 + distance)) break;  // well under a float's step here
         double speed = glm::length(DerivativeAt(t));
         if (speed < 1e-9) break;
         double next = std::clamp(t - err / speed, a.t, b.t);
@@ -302,9 +308,9 @@ double SplineComputer::Project(const vec3& worldPoint) const {
     // the curve itself then settle on the foot of the perpendicular.
     size_t best = 0;
     float bestDist = INFINITY, bestS = 0.0f;
-    vec3 prev = PositionAt(table_[0].t);
+    vec3 prev = table_[0].position;
     for (size_t k = 0; k + 1 < table_.size(); ++k) {
-        vec3 next = PositionAt(table_[k + 1].t);
+        vec3 next = table_[k + 1].position;
         vec3 chord = next - prev;
         float len2 = glm::dot(chord, chord);
         float s = len2 > 0.0f ? std::clamp(glm::dot(worldPoint - prev, chord) / len2, 0.0f, 1.0f) : 0.0f;

@@ -116,6 +116,10 @@ private:
     struct TableEntry {
         double distance;  // arc length from the start
         double t;         // global curve parameter: segment index + local parameter
+        vec3 position;
+    };
+    struct Cubic {
+        vec3 p0, c0, c1, p1;  // each segment as a cubic Bezier, whatever the path's type
     };
 
     vec3 PositionAt(double t) const;
@@ -126,9 +130,11 @@ private:
     double ArcLength(double a, double b) const;  // a and b within one segment
     size_t EntryBefore(double t) const;
     size_t segmentCount() const { return points_.size() < 2 ? 0 : points_.size() - 1; }
-    void Segment(size_t i, vec3& p0, vec3& c0, vec3& c1, vec3& p1) const;
+    Cubic MakeSegment(size_t i) const;
+    const Cubic& SegmentAt(double t, float& u) const;
 
     std::vector<SplinePoint> points_;
+    std::vector<Cubic> segments_;
     std::vector<TableEntry> table_;
     double length_ = 0.0;
     Type type_ = Type::CatmullRom;
