@@ -1,0 +1,82 @@
+#pragma once
+// A numbered block on the road. Its number is its hit points; every hit flashes it, and at 0
+// it breaks into fragments, pays its coins at once and sends its coin to the character. A
+// block that is still whole when the character reaches it loses the level, and a whole block
+// kills a road enemy that runs into it once that enemy can be killed.
+#include "content/LevelData.h"
+#include "engine/core/Component.h"
+#include "engine/core/Ref.h"
+#include "engine/render/Color.h"
+#include "engine/tween/Ease.h"
+#include "engine/tween/Tween.h"
+
+class CoinHolder;
+
+namespace engine {
+class Collider;
+class MeshRenderer;
+class ParticleEffect;
+class SplineComputer;
+class SplinePositioner;
+class TextLabel;
+}
+
+namespace Quarrow::Controllers {
+class DemolitionController;
+}
+
+namespace Quarrow::Obstacle {
+
+class BlockHolder : public engine::Behaviour {
+public:
+    /// How a hit flashes the block: up to the end colour and back, each half `duration` / 2.
+    struct EmmisionAnimationSettings {
+        engine::Color emmisionEndColor = engine::Color::White();  // emission at the peak
+        float duration = 0.0f;                                    // seconds, the whole flash
+        engine::AnimationCurve curve;                             // easing of both halves
+    };
+
+    Quarrow::Data::BlockData myBlock;                  // own copy of the placed record
+    engine::Ref<engine::SplinePositioner> splinePositioner;
+    engine::Ref<engine::MeshRenderer> myRenderer;      // the renderer whose material flashes
+    engine::Ref<Quarrow::Controllers::DemolitionController> demolition;
+    engine::Ref<CoinHolder> coin;
+    engine::Ref<engine::ParticleEffect> myParticle;    // destruction effect, shown on breaking
+    engine::Ref<engine::TextLabel> hpText;
+    engine::Tween tween;                               // the flash in progress, if any
+    EmmisionAnimationSettings _emmisionAnimationSettings;
+
+    /// Damage a block deals to a killable road enemy that runs into it.
+    static constexpr int kEnemyDamage = 1000;
+
+    /// Copies the record and places the block at its percent and offset along `path`.
+    void Init(const Quarrow::Data::BlockData& block, engine::SplineComputer& path);
+    /// Scales the hit points by the level's difficulty modifier (nearest, half to even).
+    void RecalculateMyHp(float modifier);
+    /// Takes `damage` hit points (never below 0); at 0 the block breaks, once.
+    void ReciveDamage(int damage);
+
+    int GetHp() const { return myBlock.hp; }
+    int GetCoins() const { return myBlock.coinsAmount; }
+    /// The positioner, looked up again first so that it also serves before the block woke.
+    engine::SplinePositioner* GetSplinePositioner();
+    /// Removes the whole block.
+    void Destroy();
+    /// True once the block has broken.
+    bool broken() const { return broken_; }
+
+    void OnTriggerEnter(engine::Collider& other) override;
+
+protected:
+    void Awake() override;
+
+private:
+    void LookUp();
+    void ShowHp();
+    void StartFlash();
+    void Break();
+
+    bool broken_ = false;
+};
+
+}

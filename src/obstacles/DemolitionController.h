@@ -1,0 +1,33 @@
+#pragma once
+// Breaks a block's mesh into physical fragments that are blown apart, shrink after a second
+// and vanish a second later.
+#include "engine/core/Component.h"
+#include "engine/core/Ref.h"
+
+namespace engine {
+class DemolitionBody;
+}
+
+namespace Quarrow::Controllers {
+
+class DemolitionController : public engine::Behaviour {
+public:
+    /// The demolition body on the same object.
+    engine::Ref<engine::DemolitionBody> rigid;
+
+    // How fragments are thrown and how long they last (seconds of game time).
+    static constexpr float kMinForce = 40.0f;
+    static constexpr float kMaxForce = 60.0f;
+    static constexpr float kForceRadius = 1.0f;
+    static constexpr float kFragmentHold = 1.0f;
+    static constexpr float kFragmentShrink = 1.0f;
+
+    /// Breaks the body into fragments and disposes of them. Does nothing when the body is
+    /// missing, not yet armed or already broken.
+    void Demolish();
+
+protected:
+    void Start() override;
+};
+
+}
