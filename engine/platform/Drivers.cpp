@@ -26,7 +26,9 @@ WindowDriver::~WindowDriver() = default;
 
 void WindowDriver::Open(const DriverOptions& options) {
     if (impl_->window) return;
-    impl_->window = GlWindow::Open(options.width, options.height, options.hidden, options.vsync);
+    // A screenshot run needs no one to look at the window: it may draw off screen.
+    bool hidden = options.hidden || !options.screenshotPath.empty();
+    impl_->window = GlWindow::Open(options.width, options.height, hidden, options.vsync);
 }
 
 bool WindowDriver::isOpen() const { return impl_->window != nullptr; }

@@ -5,6 +5,7 @@
 #include <SDL.h>
 #include <epoxy/gl.h>
 
+#include <cstdlib>
 #include <string>
 
 namespace engine {
@@ -30,9 +31,23 @@ std::unique_ptr<GlWindow> GlWindow::Open(int width, int height, bool hidden, boo
     SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
     SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
     SDL_SetHint(SDL_HINT_VIDEO_HIGHDPI_DISABLED, "0");
+    const char* asked = std::getenv("SDL_VIDEODRIVER");
+    bool explicitDriver = asked && *asked;
+#ifdef __linux__
+    // Without a display SDL would end up off screen; a player would see nothing at all.
+    bool haveDisplay = (std::getenv("DISPLAY") && *std::getenv("DISPLAY")) ||
+                       (std::getenv("WAYLAND_DISPLAY") && *std::getenv("WAYLAND_DISPLAY"));
+    if (!haveDisplay && !explicitDriver) {
+        if (!hidden) throw DisplayUnavailable("no display: neither DISPLAY nor WAYLAND_DISPLAY is set");
+        SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");
+    }
+#endif
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
         throw DisplayUnavailable(std::string("no display: cannot start the video system (") + SDL_GetError() + ")");
     w->impl_->ownsVideo = true;
+    std::string driver = SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "";
+    if (!hidden && !explicitDriver && (driver == "offscreen" || driver == "dummy"))
+        throw DisplayUnavailable("no display: only SDL's " + driver + " video driver is available");
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
@@ -73,6 +88,8 @@ float GlWindow::dpi() const {
     if (index >= 0 && SDL_GetDisplayDPI(index, &ddpi, &hdpi, &vdpi) == 0 && ddpi > 0) return ddpi;
     return 96.0f;
 }
+
+const char* GlWindow::videoDriver() const { return SDL_GetCurrentVideoDriver(); }
 
 void GlWindow::Swap() { SDL_GL_SwapWindow(impl_->window); }
 void* GlWindow::sdlWindow() const { return impl_->window; }

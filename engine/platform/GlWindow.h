@@ -8,9 +8,13 @@ namespace engine {
 class GlWindow {
 public:
     /// Opens a window of `width` x `height` points. Throws DisplayUnavailable (Drivers.h) with
-    /// one line when there is no display or no GL 3.3 core context.
+    /// one line when there is no display or no GL 3.3 core context. A hidden window may live
+    /// off screen (SDL's offscreen driver over EGL) when there is no display; a visible one
+    /// may not, unless SDL_VIDEODRIVER asks for it.
     static std::unique_ptr<GlWindow> Open(int width, int height, bool hidden = false, bool vsync = true,
                                           const char* title = "Quarrow");
+    /// Name of SDL's video driver in use ("x11", "wayland", "offscreen").
+    const char* videoDriver() const;
     ~GlWindow();
     GlWindow(const GlWindow&) = delete;
     GlWindow& operator=(const GlWindow&) = delete;

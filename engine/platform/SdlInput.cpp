@@ -12,20 +12,32 @@ void SdlInput::Poll(uint64_t, std::vector<InputEvent>& out) {
     }
 }
 
+void SdlInput::SetSizes(int windowWidth, int windowHeight, int drawableWidth, int drawableHeight) {
+    fixed_[0] = windowWidth;
+    fixed_[1] = windowHeight;
+    fixed_[2] = drawableWidth;
+    fixed_[3] = drawableHeight;
+}
+
+void SdlInput::Sizes(int& ww, int& wh, int& dw, int& dh) const {
+    ww = fixed_[0], wh = fixed_[1], dw = fixed_[2], dh = fixed_[3];
+    if (!window_) return;
+    auto* w = static_cast<SDL_Window*>(window_);
+    SDL_GetWindowSize(w, &ww, &wh);
+    SDL_GL_GetDrawableSize(w, &dw, &dh);
+}
+
 vec2 SdlInput::MouseToPixels(int x, int y) const {
-    int ww = 1, wh = 1, dw = 1, dh = 1;
-    if (window_) {
-        auto* w = static_cast<SDL_Window*>(window_);
-        SDL_GetWindowSize(w, &ww, &wh);
-        SDL_GL_GetDrawableSize(w, &dw, &dh);
-    }
+    int ww, wh, dw, dh;
+    Sizes(ww, wh, dw, dh);
+    // High-DPI screens have more drawable pixels than window points.
     float sx = ww > 0 ? float(dw) / float(ww) : 1.0f, sy = wh > 0 ? float(dh) / float(wh) : 1.0f;
     return {float(x) * sx, float(dh) - float(y) * sy};
 }
 
 vec2 SdlInput::FingerToPixels(float x, float y) const {
-    int dw = 1, dh = 1;
-    if (window_) SDL_GL_GetDrawableSize(static_cast<SDL_Window*>(window_), &dw, &dh);
+    int ww, wh, dw, dh;
+    Sizes(ww, wh, dw, dh);
     return {x * float(dw), (1.0f - y) * float(dh)};
 }
 

@@ -25,13 +25,18 @@ public:
     std::function<void(const void* sdlEvent)> onEvent;
 
     static KeyCode MapKey(int32_t sdlKeycode);
+    /// Sizes used when there is no window (tests): window points and drawable pixels.
+    void SetSizes(int windowWidth, int windowHeight, int drawableWidth, int drawableHeight);
 
 private:
     vec2 MouseToPixels(int x, int y) const;
     vec2 FingerToPixels(float x, float y) const;
     int FreeId() const;
 
+    void Sizes(int& ww, int& wh, int& dw, int& dh) const;
+
     void* window_;
+    int fixed_[4] = {540, 960, 540, 960};
     bool mouseDown_ = false;
     vec2 mousePos_{0.0f};
     std::map<int64_t, int> fingers_;   // SDL finger id -> touch id

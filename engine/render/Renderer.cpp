@@ -836,8 +836,8 @@ const RenderStats& Renderer::stats() const { return impl_->stats; }
 void Renderer::SetInstancing(bool on) { impl_->instancing = on; }
 bool Renderer::ready() const { return impl_->ok; }
 
-Image Renderer::ReadPixels() const {
-    Image img;
+FrameImage Renderer::ReadPixels() const {
+    FrameImage img;
     if (!impl_->ok) return img;
     img.width = viewportWidth();
     img.height = viewportHeight();
@@ -854,7 +854,7 @@ Image Renderer::ReadPixels() const {
 }
 
 bool Renderer::SaveScreenshot(const std::string& path) const {
-    Image img = ReadPixels();
+    FrameImage img = ReadPixels();
     if (img.pixels.empty()) {
         Log::Error("[Renderer] no frame to save to " + path);
         return false;

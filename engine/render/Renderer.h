@@ -24,8 +24,8 @@ struct RenderStats {
     int uploads = 0;           // mesh uploads this frame
 };
 
-/// An RGBA8 image, rows from the top.
-struct Image {
+/// A read-back frame: RGBA8, rows from the top.
+struct FrameImage {
     int width = 0, height = 0;
     std::vector<uint8_t> pixels;   // width * height * 4
     Color At(int x, int y) const;  // x right, y down from the top row
@@ -49,7 +49,7 @@ public:
 
     const RenderStats& stats() const;
     /// Reads the current frame buffer (rows from the top).
-    Image ReadPixels() const;
+    FrameImage ReadPixels() const;
     /// Writes the current frame buffer as a PNG; false (with a log line) when it cannot.
     bool SaveScreenshot(const std::string& path) const;
 
@@ -68,7 +68,11 @@ private:
     std::unique_ptr<Impl> impl_;
 };
 
+/// The first name of FrameImage, kept for code written against it. The user interface's Image
+/// component is a different thing; prefer FrameImage in new code.
+using Image = FrameImage;
+
 /// Writes an RGBA image as a PNG. False when the file cannot be written.
-bool WritePng(const std::string& path, const Image& image);
+bool WritePng(const std::string& path, const FrameImage& image);
 
 }

@@ -29,8 +29,8 @@ protected:
         } catch (const DisplayUnavailable& e) {
             GTEST_SKIP() << "no display for rendering tests (run under xvfb-run): " << e.what();
         }
+        world = std::make_unique<World>();   // (a world starts at the default screen size)
         Screen::SetSize(window->drawableWidth(), window->drawableHeight());
-        world = std::make_unique<World>();
         renderer = &world->engine().Service<Renderer>();
         renderer->SetViewport(window->drawableWidth(), window->drawableHeight());
     }
@@ -65,13 +65,13 @@ protected:
         return s;
     }
 
-    Image Frame() {
+    FrameImage Frame() {
         world->Step();
         return renderer->ReadPixels();
     }
 
     /// Pixel at a fraction of the image, (0,0) the top left.
-    static Color At(const Image& img, float fx, float fy) {
+    static Color At(const FrameImage& img, float fx, float fy) {
         return img.At(int(fx * float(img.width - 1)), int(fy * float(img.height - 1)));
     }
 
