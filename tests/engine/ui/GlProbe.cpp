@@ -49,10 +49,13 @@ std::unique_ptr<GlProbe> GlProbe::Open(int width, int height, std::string& why) 
 
 GlProbe::~GlProbe() = default;
 
-bool GlProbe::StartRenderer() {
-    auto& renderer = engine::Engine::Current().Service<engine::Renderer>();
-    renderer.SetViewport(impl_->width, impl_->height);
-    return renderer.ready();
+void GlProbe::StartRenderer() {
+    engine::Engine::Current().Service<engine::Renderer>().SetViewport(impl_->width, impl_->height);
+}
+
+bool GlProbe::RendererReady() const {
+    const auto* renderer = engine::Engine::Current().FindService<engine::Renderer>();
+    return renderer && renderer->ready();
 }
 
 void GlProbe::ReadBack() { impl_->frame = engine::Engine::Current().Service<engine::Renderer>().ReadPixels(); }

@@ -14,8 +14,10 @@ public:
     static std::unique_ptr<GlProbe> Open(int width, int height, std::string& why);
     ~GlProbe();
 
-    /// Puts the renderer into the current engine; false when it cannot draw.
-    bool StartRenderer();
+    /// Puts the renderer into the current engine (it sets itself up in its first frame).
+    void StartRenderer();
+    /// After a frame: did the renderer manage to draw?
+    bool RendererReady() const;
     /// Reads the frame just drawn. `y` counts from the bottom, like touches.
     void ReadBack();
     engine::Color At(int x, int y) const;

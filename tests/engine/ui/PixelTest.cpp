@@ -20,14 +20,15 @@ TEST(UiPixels, CornerImageAndTextShowOnScreen) {
     std::string why;
     auto probe = uitest::GlProbe::Open(Screen::kDefaultWidth, Screen::kDefaultHeight, why);
     if (!probe) GTEST_SKIP() << why;
-    if (!probe->StartRenderer()) GTEST_SKIP() << "the renderer cannot draw in this build";
+    probe->StartRenderer();
 
     Canvas& canvas = ui::CreateCanvas("Canvas");
     ui::CreateImage("Corner", canvas.transform(), Color::Red()).rectTransform()->Place({1, 1}, {0, 0}, {200, 200});
-    Text& label = ui::CreateText("Label", canvas.transform(), "88", 160.0f, Color::White());
+    Text& label = ui::CreateText("Label", canvas.transform(), "88", 160.0f, Color::Hex(0x202040));
     label.bold = true;
     label.rectTransform()->sizeDelta = {400, 200};
     world.Step();
+    if (!probe->RendererReady()) GTEST_SKIP() << "the renderer cannot draw in this build";
     probe->ReadBack();
 
     // The image covers the top-right 100x100 pixels; the other corners show the scene.
@@ -42,6 +43,6 @@ TEST(UiPixels, CornerImageAndTextShowOnScreen) {
     int inked = 0;
     for (int y = 430; y < 530; y += 2)
         for (int x = 170; x < 370; x += 2)
-            if (Difference(probe->At(x, y), background) > 0.5f) ++inked;
+            if (Difference(probe->At(x, y), background) > 0.6f) ++inked;
     EXPECT_GT(inked, 100);
 }
