@@ -54,6 +54,12 @@ constexpr float kSpawnHeight = 0.34f;  // block centre above the cell's origin
 const vec3 kHolderOffset(0.0f, 0.3f, 0.7f);
 constexpr float kHolderPitch = -30.0f;
 
+// The camera: degrees below square-on to the grid, world units from the grid's centre, and
+// how far above the grid's centre it looks (which puts the grid below the middle of the screen).
+constexpr float kCameraLowering = 12.0f;
+constexpr float kCameraDistance = 11.5f;
+constexpr float kCameraAimAbove = 1.3f;
+
 // The palette of the screen.
 constexpr Color kSky = Color::Hex(0x7C8CF0);
 constexpr Color kBoard = Color::Hex(0x2F3763);
@@ -127,11 +133,11 @@ engine::Prefab<CellObjectHolder> BlockTemplate() {
 }
 
 engine::Prefab<PreviewBulletHolder> PreviewBulletTemplate() {
-    static const auto mesh = engine::Primitives::Sphere(0.13f, 10, 6);
+    static const auto mesh = engine::Primitives::Sphere(0.17f, 10, 6);
     static const auto glow = Glow("Preview bullet", Color::Hex(0xFFE45C));
     return engine::MakePrefab("PreviewBullet", []() -> PreviewBulletHolder& {
         GameObject& go = GameObject::Create("PreviewBullet");
-        go.transform().SetLocalScale(vec3(1.0f, 1.0f, 1.8f));  // stretched along its flight
+        go.transform().SetLocalScale(vec3(1.0f, 1.0f, 2.2f));  // stretched along its flight
         AddMesh(go, mesh, {glow});
         return go.AddComponent<PreviewBulletHolder>();
     });
@@ -169,14 +175,15 @@ engine::Camera& BuildCamera() {
     GameObject& go = GameObject::Create("Main Camera");
     auto& camera = go.AddComponent<engine::Camera>();
     camera.fieldOfView = 60.0f;
-    // Square onto the tilted grid from in front, a little low so that the preview bullets have
-    // the upper half of the screen to fly through.
-    const float pitch = 90.0f + kHolderPitch;  // 60° down: at right angles to the grid
+    // In front of the tilted grid and a little below square-on, so that the blocks show their
+    // fronts, with the grid in the lower middle of the screen and the upper half left to the
+    // preview bullets.
+    const float pitch = 90.0f + kHolderPitch - kCameraLowering;
     const quat rotation = engine::math::Euler(pitch, 0.0f, 0.0f);
     const vec3 forward = rotation * vec3(0, 0, 1);
     const vec3 up = rotation * vec3(0, 1, 0);
-    const vec3 aim = GridCentre() + up * 2.4f;
-    go.transform().SetPosition(aim - forward * 11.5f);
+    const vec3 aim = GridCentre() + up * kCameraAimAbove;
+    go.transform().SetPosition(aim - forward * kCameraDistance);
     go.transform().SetRotation(rotation);
     auto& settings = go.AddComponent<engine::RenderSettings>();
     settings.clearColor = kSky;

@@ -2,6 +2,10 @@
 
 #include "upgrade/GridGenerator.h"
 
+#include "content/ColorLibraryHolder.h"
+#include "engine/render/MeshRenderer.h"
+#include "engine/render/TextLabel.h"
+
 #include "engine/core/GameObject.h"
 #include "engine/core/Screen.h"
 #include "engine/fx/ParticleEffect.h"
@@ -34,6 +38,61 @@ TEST_F(UpgradeTest, GeneratorLaysOutFifteenNamedCellsWithTheLastRowAsMainCells) 
     EXPECT_EQ(grid().mainCells.size(), 5u);
     generator.CreateGrid();
     check();  // a second build replaces the first
+}
+
+TEST_F(UpgradeTest, GeneratorBuildsWhenItWakesOnlyIfItsGridIsIncomplete) {
+    auto makeGenerator = [](bool built) -> engine::GameObject& {
+        auto& go = engine::GameObject::Create("Generator");
+        go.SetActive(false);  // not awake yet
+        auto& generator = go.AddComponent<Quarrow::MetaUpgrade::GridGenerator>();
+        generator.cellHolder = Quarrow::Scenes::CellTemplate();
+        generator.width = 2;
+        generator.height = 2;
+        if (built) generator.CreateGrid();
+        return go;
+    };
+    engine::GameObject& bare = makeGenerator(false);
+    bare.SetActive(true);
+    EXPECT_EQ(bare.GetComponentsInChildren<CellHolder>(true).size(), 4u);
+    EXPECT_EQ(bare.GetComponentsInChildren<MainCellHolder>(true).size(), 2u);
+
+    // A finished build holds one tilted holder with the cells, not width x height children.
+    engine::GameObject& built = makeGenerator(true);
+    engine::Ref<CellHolder> first(built.GetComponentsInChildren<CellHolder>(true).at(0));
+    built.SetActive(true);
+    EXPECT_TRUE(first) << "a complete grid is not built again";
+    EXPECT_EQ(built.GetComponentsInChildren<CellHolder>(true).size(), 4u);
+}
+
+TEST_F(UpgradeTest, BlockShowsItsValueAndTheSchemeColourInSlotOne) {
+    StoreGrid(With({{0, 2}}));
+    Load();
+    CellObjectHolder& block = *cell(0).MyObject();
+    auto colours = Quarrow::MetaUpgrade::ColorLibraryHolder::instance->colorSo;
+    ASSERT_TRUE(colours);
+    for (int value : {2, 4, 8, 16, 32, 64}) {
+        block.SetValue(value);
+        EXPECT_EQ(block.myText->text, std::to_string(value));
+        ASSERT_GE(block.myMesh->sharedMaterials.size(), 2u);
+        EXPECT_EQ(block.myMesh->sharedMaterials[1], colours->GetMaterialByModifier(value, 0)) << value;
+    }
+
+    // A value the scheme lacks keeps the material it had and says so; so does a scene without
+    // the colour library.
+    engine::MaterialPtr before = block.myMesh->sharedMaterials[1];
+    {
+        engine::LogCapture log;
+        block.SetValue(128);
+        EXPECT_EQ(block.myText->text, "128");
+        EXPECT_EQ(block.myMesh->sharedMaterials[1], before);
+        ASSERT_EQ(log.lines.size(), 1u);
+        EXPECT_EQ(log.lines[0].level, engine::LogLevel::Error);
+        EXPECT_NE(log.lines[0].text.find("128"), std::string::npos);
+    }
+    engine::Object::DestroyImmediate(Quarrow::MetaUpgrade::ColorLibraryHolder::instance->gameObject());
+    block.SetValue(4);
+    EXPECT_EQ(block.myText->text, "4");
+    EXPECT_EQ(block.myMesh->sharedMaterials[1], before);
 }
 
 TEST_F(UpgradeTest, LoadTreatsStoredValuesBelowTwoAsEmptyCells) {

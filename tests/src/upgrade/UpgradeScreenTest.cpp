@@ -71,15 +71,26 @@ TEST_F(UpgradeTest, BoughtBlockIsStoredAtOnce) {
         << "a paid block survives the process being killed before the scene is left";
 }
 
-TEST_F(UpgradeTest, TheBuyButtonBuys) {
+TEST_F(UpgradeTest, TappingTheButtonsBuysAndPlays) {
+    engine::SceneManager::Register(0, "Run", [] { engine::GameObject::Create("Run"); });
     UserData::Coins().SetValue(100);
     Load();
-    engine::Button* buy = nullptr;
-    for (auto* b : scene().FindObjectsOfType<engine::Button>())
-        if (b->gameObject().name == "Buy") buy = b;
-    ASSERT_TRUE(buy);
-    buy->onClick.Invoke();
+    auto tap = [&](const char* name) {
+        engine::Button* button = nullptr;
+        for (auto* b : scene().FindObjectsOfType<engine::Button>())
+            if (b->gameObject().name == name) button = b;
+        ASSERT_TRUE(button) << name;
+        engine::vec2 at = button->graphic()->screenRect().center();
+        world->TouchDown(at);
+        world->Step();
+        world->TouchUp(at);
+        world->Step();
+    };
+    tap("Buy");
     EXPECT_EQ(BlockCount(), 1);
+    EXPECT_EQ(UserData::Coins().Value(), 75);
+    tap("Play");
+    EXPECT_TRUE(screen().pendingLoad());
 }
 
 TEST_F(UpgradeTest, PreviewMuzzlesFireAtTheRateOfTheirBlocks) {
