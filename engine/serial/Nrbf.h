@@ -181,26 +181,61 @@ struct ClassLayout {
 
 enum class ObjectKind : uint8_t { Class, Array, String };
 
+/// Rank, lengths and element type of an array object.
+struct ArrayShape {
+    ArrayType type = ArrayType::Single;
+    TypeInfo element;
+    std::vector<int32_t> lengths;      // one per rank
+    std::vector<int32_t> lowerBounds;  // offset arrays only
+};
+
+/// One object of the stream. Its parts live in the document: `detail` indexes
+/// Document::layouts (Class), Document::arrays (Array) or Document::texts (String), and its member
+/// values or elements are Document::values[first, first + count).
 struct Object {
     ObjectKind kind = ObjectKind::Class;
-    std::shared_ptr<const ClassLayout> layout;  // Class
-    std::vector<Value> values;                  // Class: member values in layout order; Array: elements
-    ArrayType arrayType = ArrayType::Single;    // Array
-    TypeInfo element;                           // Array: element type
-    std::vector<int32_t> lengths;               // Array: one per rank
-    std::vector<int32_t> lowerBounds;           // Array: offset arrays only
-    std::string text;                           // String
+    uint32_t detail = 0;
+    uint32_t first = 0;
+    uint32_t count = 0;
 };
 
 struct Document {
     std::vector<Object> objects;
-    std::vector<std::string> texts;  // Char and Decimal values
+    std::vector<Value> values;
+    std::vector<std::shared_ptr<const ClassLayout>> layouts;
+    std::vector<ArrayShape> arrays;
+    std::vector<std::string> texts;  // strings, and Char and Decimal values
     Value root;                      // Null or Object
 
     uint32_t Add(Object object) {
-        objects.push_back(std::move(object));
+        objects.push_back(object);
         return uint32_t(objects.size() - 1);
     }
+    /// Reserves `count` values for `object` (sets first and count) and returns the first's index.
+    uint32_t AddValues(Object& object, size_t count) {
+        object.first = uint32_t(values.size());
+        object.count = uint32_t(count);
+        values.resize(values.size() + count);
+        return object.first;
+    }
+    uint32_t AddLayout(std::shared_ptr<const ClassLayout> layout) {
+        layouts.push_back(std::move(layout));
+        return uint32_t(layouts.size() - 1);
+    }
+    uint32_t AddArray(ArrayShape shape) {
+        arrays.push_back(std::move(shape));
+        return uint32_t(arrays.size() - 1);
+    }
+    uint32_t AddText(std::string text) {
+        texts.push_back(std::move(text));
+        return uint32_t(texts.size() - 1);
+    }
+
+    std::span<const Value> ValuesOf(const Object& o) const { return {values.data() + o.first, o.count}; }
+    std::span<Value> ValuesOf(const Object& o) { return {values.data() + o.first, o.count}; }
+    const ClassLayout& LayoutOf(const Object& o) const { return *layouts[o.detail]; }
+    const ArrayShape& ArrayOf(const Object& o) const { return arrays[o.detail]; }
+    const std::string& TextOf(const Object& o) const { return texts[o.detail]; }
 };
 
 // ---- reading and writing --------------------------------------------------------------------------

@@ -4,6 +4,7 @@
 // (the typed binding refuses cycles when it walks one).
 #include "engine/serial/Nrbf.h"
 
+#include <algorithm>
 #include <unordered_map>
 
 namespace engine::serial {
@@ -135,6 +136,12 @@ public:
     Reader(std::span<const uint8_t> in, const ReadLimits& limits) : in_(in), limits_(limits) {}
 
     Document Read(size_t* consumed) {
+        // Most records take a dozen bytes or more; growing past this guess is fine, only rarer.
+        size_t guess = std::min(in_.size() / 12 + 4, limits_.maxObjects);
+        doc_.objects.reserve(guess);
+        doc_.values.reserve(std::min(in_.size() / 4 + 4, limits_.maxValues));
+        ids_.reserve(guess);
+        fixups_.reserve(guess / 2);
         ReadHeader();
         bool topLevelNull = false;
         for (;;) {
@@ -153,8 +160,8 @@ public:
             }
         }
         Resolve();
-        if (auto it = ids_.find(rootId_); it != ids_.end()) {
-            doc_.root = Value::Ref(it->second);
+        if (const Id* root = FindId(rootId_)) {
+            doc_.root = Value::Ref(root->index);
         } else if (topLevelNull) {
             doc_.root = Value::Null();
         } else {
@@ -166,8 +173,7 @@ public:
 
 private:
     struct Fixup {
-        uint32_t object;
-        uint32_t slot;
+        uint32_t value;  // index in Document::values
         int32_t id;
         size_t offset;
     };
@@ -177,9 +183,14 @@ private:
     ReadLimits limits_;
     Document doc_;
     int32_t rootId_ = 0;
-    std::unordered_map<int32_t, uint32_t> ids_;
+    struct Id {
+        int32_t id;
+        uint32_t index;
+        size_t offset;
+    };
+    std::vector<Id> ids_;  // in stream order until Resolve sorts them
     std::unordered_map<int32_t, std::string> libraries_;
-    std::unordered_map<int32_t, std::shared_ptr<const ClassLayout>> layouts_;
+    std::unordered_map<int32_t, uint32_t> layouts_;  // object id of a full class record -> its layout's index
     std::vector<Fixup> fixups_;
     size_t values_ = 0;
     size_t depth_ = 0;
@@ -188,18 +199,20 @@ private:
 
     size_t Left() const { return in_.size() - pos_; }
 
-    void Need(size_t n, const std::string& what) {
-        if (Left() < n)
-            Fail(pos_, "expected " + what + " (" + std::to_string(n) + " bytes), but the stream ends after " +
-                           std::to_string(Left()) + " bytes");
+    void Need(size_t n, const char* what) {
+        if (Left() < n) Short(n, what);
+    }
+    [[noreturn]] void Short(size_t n, std::string_view what) {
+        Fail(pos_, "expected " + std::string(what) + " (" + std::to_string(n) + " bytes), but the stream ends after " +
+                       std::to_string(Left()) + " bytes");
     }
 
-    uint8_t U8(const std::string& what) {
+    uint8_t U8(const char* what) {
         Need(1, what);
         return in_[pos_++];
     }
 
-    uint64_t Raw(size_t n, const std::string& what) {
+    uint64_t Raw(size_t n, const char* what) {
         Need(n, what);
         uint64_t v = 0;
         for (size_t i = 0; i < n; ++i) v |= uint64_t(in_[pos_ + i]) << (8 * i);
@@ -207,27 +220,27 @@ private:
         return v;
     }
 
-    int32_t I32(const std::string& what) { return int32_t(uint32_t(Raw(4, what))); }
+    int32_t I32(const char* what) { return int32_t(uint32_t(Raw(4, what))); }
 
-    int32_t Count(const std::string& what, size_t bytesEach) {
+    int32_t Count(const char* what, size_t bytesEach) {
         size_t at = pos_;
         int32_t n = I32(what);
-        if (n < 0) Fail(at, what + " is " + std::to_string(n) + ", expected 0 or more");
+        if (n < 0) Fail(at, std::string(what) + " is " + std::to_string(n) + ", expected 0 or more");
         if (bytesEach && size_t(n) > Left() / bytesEach)
-            Fail(at, what + " is " + std::to_string(n) + ", more than the " + std::to_string(Left()) +
+            Fail(at, std::string(what) + " is " + std::to_string(n) + ", more than the " + std::to_string(Left()) +
                          " bytes left in the stream can hold");
         return n;
     }
 
-    std::string Text(const std::string& what) {
+    std::string Text(const char* what) {
         size_t at = pos_;
         uint32_t length = 0;
         for (int i = 0;; ++i) {
-            uint8_t b = U8("the length of " + what);
-            if (i == 4 && b > 0x07) Fail(at, "the length of " + what + " does not fit in 31 bits");
+            if (Left() < 1) Short(1, "the length of " + std::string(what));
+            uint8_t b = in_[pos_++];
+            if (i == 4 && b > 0x07) Fail(at, "the length of " + std::string(what) + " does not fit in 31 bits");
             length |= uint32_t(b & 0x7f) << (7 * i);
             if (!(b & 0x80)) break;
-            if (i == 4) Fail(at, "the length of " + what + " runs past 5 bytes");
         }
         Need(length, what);
         std::string s(reinterpret_cast<const char*>(in_.data() + pos_), length);
@@ -235,11 +248,11 @@ private:
         return s;
     }
 
-    PrimitiveType Primitive(const std::string& what) {
+    PrimitiveType Primitive(const char* what) {
         size_t at = pos_;
         auto p = PrimitiveType(U8(what));
         if (!IsStorablePrimitive(p))
-            Fail(at, "expected " + what + " (a primitive type from 1 to 16), found " + std::to_string(int(p)));
+            Fail(at, "expected " + std::string(what) + " (a primitive type from 1 to 16), found " + std::to_string(int(p)));
         return p;
     }
 
@@ -275,12 +288,24 @@ private:
         return it->second;
     }
 
-    uint32_t Define(int32_t id, Object object, size_t at) {
+    // Adds an empty object for `id` and returns its index.
+    uint32_t Define(int32_t id, size_t at) {
         if (doc_.objects.size() >= limits_.maxObjects)
             Fail(at, "the stream holds more than " + std::to_string(limits_.maxObjects) + " objects");
         uint32_t index = uint32_t(doc_.objects.size());
-        if (!ids_.emplace(id, index).second) Fail(at, "object id " + std::to_string(id) + " is defined twice");
-        doc_.objects.push_back(std::move(object));
+        ids_.push_back({id, index, at});
+        doc_.objects.emplace_back();
+        return index;
+    }
+    uint32_t DefineArray(int32_t id, ArrayShape shape, size_t at) {
+        uint32_t index = Define(id, at);
+        doc_.objects[index].kind = ObjectKind::Array;
+        doc_.objects[index].detail = doc_.AddArray(std::move(shape));
+        return index;
+    }
+    uint32_t Define(int32_t id, Object object, size_t at) {
+        uint32_t index = Define(id, at);
+        doc_.objects[index] = object;
         return index;
     }
 
@@ -301,10 +326,10 @@ private:
         return t;
     }
 
-    BinaryType Binary(const std::string& what) {
+    BinaryType Binary(const char* what) {
         size_t at = pos_;
         uint8_t b = U8(what);
-        if (b > 7) Fail(at, "expected " + what + " (0 to 7), found " + std::to_string(b));
+        if (b > 7) Fail(at, "expected " + std::string(what) + " (0 to 7), found " + std::to_string(b));
         return BinaryType(b);
     }
 
@@ -340,24 +365,31 @@ private:
                 for (int32_t i = 0; i < count; ++i) layout->memberNames.push_back(Text("a member name"));
                 layout->typed = typed;
                 if (typed) {
-                    std::vector<BinaryType> binaries;
-                    for (int32_t i = 0; i < count; ++i) binaries.push_back(Binary("a member's binary type"));
-                    for (auto b : binaries) layout->memberTypes.push_back(AdditionalInfo(b));
+                    // The binary types come first, one byte each, then the extra info of each in turn.
+                    Need(size_t(count), "the members' binary types");
+                    size_t typesAt = pos_;
+                    for (int32_t i = 0; i < count; ++i) Binary("a member's binary type");
+                    layout->memberTypes.reserve(size_t(count));
+                    for (int32_t i = 0; i < count; ++i) {
+                        BinaryType binary = BinaryType(in_[typesAt + size_t(i)]);
+                        layout->memberTypes.push_back(AdditionalInfo(binary));
+                    }
                 }
                 if (!system) {
                     size_t libAt = pos_;
                     layout->library = Library(I32("the class's library id"), libAt);
                 }
-                layouts_[id] = layout;
-                index = ReadClass(id, std::move(layout), at);
+                uint32_t layoutIndex = doc_.AddLayout(std::move(layout));
+                layouts_[id] = layoutIndex;
+                index = ReadClass(id, layoutIndex, at);
                 break;
             }
             case RecordType::BinaryObjectString: {
                 Object s;
                 s.kind = ObjectKind::String;
                 int32_t id = I32("an object id");
-                s.text = Text("a string");
-                index = Define(id, std::move(s), at);
+                s.detail = doc_.AddText(Text("a string"));
+                index = Define(id, s, at);
                 break;
             }
             case RecordType::ArraySinglePrimitive: {
@@ -369,11 +401,7 @@ private:
                 if (size_t(length) > Left() / (each ? each : 1))
                     Fail(lengthAt, "the array length is " + std::to_string(length) + ", more than the " +
                                        std::to_string(Left()) + " bytes left in the stream can hold");
-                Object a;
-                a.kind = ObjectKind::Array;
-                a.element = TypeInfo::Primitive(p);
-                a.lengths = {length};
-                index = Define(id, std::move(a), at);
+                index = DefineArray(id, {ArrayType::Single, TypeInfo::Primitive(p), {length}, {}}, at);
                 ReadElements(index, size_t(length), lengthAt);
                 break;
             }
@@ -382,11 +410,8 @@ private:
                 int32_t id = I32("an object id");
                 size_t lengthAt = pos_;
                 int32_t length = Count("the array length", 0);
-                Object a;
-                a.kind = ObjectKind::Array;
-                a.element = TypeInfo::Of(RecordType(rt) == RecordType::ArraySingleObject ? BinaryType::Object : BinaryType::String);
-                a.lengths = {length};
-                index = Define(id, std::move(a), at);
+                BinaryType element = RecordType(rt) == RecordType::ArraySingleObject ? BinaryType::Object : BinaryType::String;
+                index = DefineArray(id, {ArrayType::Single, TypeInfo::Of(element), {length}, {}}, at);
                 ReadElements(index, size_t(length), lengthAt);
                 break;
             }
@@ -398,9 +423,8 @@ private:
                 size_t rankAt = pos_;
                 int32_t rank = I32("the array rank");
                 if (rank < 1 || rank > 32) Fail(rankAt, "the array rank is " + std::to_string(rank) + ", expected 1 to 32");
-                Object a;
-                a.kind = ObjectKind::Array;
-                a.arrayType = ArrayType(arrayType);
+                ArrayShape a;
+                a.type = ArrayType(arrayType);
                 size_t total = 1;
                 for (int32_t r = 0; r < rank; ++r) {
                     size_t lengthAt = pos_;
@@ -419,7 +443,7 @@ private:
                         Fail(rankAt, "the array holds " + std::to_string(total) + " elements, more than the " +
                                          std::to_string(Left()) + " bytes left in the stream can hold");
                 }
-                index = Define(id, std::move(a), at);
+                index = DefineArray(id, std::move(a), at);
                 ReadElements(index, total, rankAt);
                 break;
             }
@@ -429,35 +453,41 @@ private:
         return index;
     }
 
-    uint32_t ReadClass(int32_t id, std::shared_ptr<const ClassLayout> layout, size_t at) {
-        Object c;
-        c.kind = ObjectKind::Class;
+    uint32_t ReadClass(int32_t id, uint32_t layoutIndex, size_t at) {
+        // The layout itself stays put while nested records add more: the document holds each by pointer.
+        const ClassLayout* layout = doc_.layouts[layoutIndex].get();
         size_t count = layout->memberNames.size();
-        c.layout = layout;
-        uint32_t index = Define(id, std::move(c), at);
         CountValues(count, at);
-        std::vector<Value> values(count);
+        uint32_t index = Define(id, at);
+        Object& c = doc_.objects[index];
+        c.kind = ObjectKind::Class;
+        c.detail = layoutIndex;
+        uint32_t first = doc_.AddValues(c, count);  // c is not touched after this: nested reads may move it
         for (size_t i = 0; i < count; ++i) {
-            if (layout->typed && layout->memberTypes[i].binary == BinaryType::Primitive)
-                values[i] = ReadPrimitive(layout->memberTypes[i].primitive);
-            else
-                values[i] = ReadRecordValue(index, uint32_t(i), nullptr);
+            Value v = layout->typed && layout->memberTypes[i].binary == BinaryType::Primitive
+                          ? ReadPrimitive(layout->memberTypes[i].primitive)
+                          : ReadRecordValue(uint32_t(first + i), nullptr);
+            doc_.values[first + i] = v;
         }
-        doc_.objects[index].values = std::move(values);
         return index;
     }
 
     void ReadElements(uint32_t index, size_t total, size_t at) {
         CountValues(total, at);
-        TypeInfo element = doc_.objects[index].element;
-        std::vector<Value> values(total);
+        uint32_t first = doc_.AddValues(doc_.objects[index], total);
+        const TypeInfo& element = doc_.ArrayOf(doc_.objects[index]).element;  // read before nested arrays move it
         if (element.binary == BinaryType::Primitive) {
-            for (auto& v : values) v = ReadPrimitive(element.primitive);
+            PrimitiveType p = element.primitive;
+            for (size_t i = 0; i < total; ++i) {
+                Value v = ReadPrimitive(p);
+                doc_.values[first + i] = v;
+            }
         } else {
             for (size_t i = 0; i < total;) {
                 size_t nulls = 0;
                 size_t valueAt = pos_;
-                values[i] = ReadRecordValue(index, uint32_t(i), &nulls);
+                Value v = ReadRecordValue(uint32_t(first + i), &nulls);
+                doc_.values[first + i] = v;
                 if (nulls) {
                     if (nulls > total - i)
                         Fail(valueAt, std::to_string(nulls) + " nulls run past the array's end (" +
@@ -468,25 +498,30 @@ private:
                 }
             }
         }
-        doc_.objects[index].values = std::move(values);
     }
 
     Value ReadPrimitive(PrimitiveType p) {
-        std::string what = std::string("a ") + PrimitiveName(p) + " value";
         switch (p) {
-            case PrimitiveType::Boolean: return Value::Prim(p, U8(what) != 0 ? 1 : 0);
             case PrimitiveType::Char: {
                 size_t at = pos_;
-                uint8_t first = U8(what);
+                uint8_t first = U8("a Char value");
                 size_t extra = first < 0x80 ? 0 : (first >> 5) == 0x6 ? 1 : (first >> 4) == 0xe ? 2 : (first >> 3) == 0x1e ? 3 : 9;
                 if (extra == 9) Fail(at, "expected a UTF-8 character, found byte " + std::to_string(first));
-                Need(extra, what);
+                Need(extra, "a Char value");
                 std::string text(reinterpret_cast<const char*>(in_.data() + at), extra + 1);
                 pos_ += extra;
                 return Text(p, std::move(text));
             }
-            case PrimitiveType::Decimal: return Text(p, Text(what));
-            default: return Value::Prim(p, Raw(PrimitiveSize(p), what));
+            case PrimitiveType::Decimal: return Text(p, Text("a Decimal value"));
+            default: {
+                size_t n = PrimitiveSize(p);
+                if (Left() < n) Short(n, std::string("a ") + PrimitiveName(p) + " value");
+                uint64_t v = 0;
+                for (size_t i = 0; i < n; ++i) v |= uint64_t(in_[pos_ + i]) << (8 * i);
+                pos_ += n;
+                if (p == PrimitiveType::Boolean) v = v != 0;
+                return Value::Prim(p, v);
+            }
         }
     }
 
@@ -499,7 +534,7 @@ private:
 
     // A value given as a record: null, reference, boxed primitive or an object written in place.
     // In arrays (`nulls` given) a run of nulls may stand for several elements.
-    Value ReadRecordValue(uint32_t owner, uint32_t slot, size_t* nulls) {
+    Value ReadRecordValue(uint32_t slot, size_t* nulls) {
         size_t at = pos_;
         uint8_t rt = U8("a value record");
         while (rt == uint8_t(RecordType::BinaryLibrary)) {
@@ -520,7 +555,7 @@ private:
             }
             case RecordType::MemberReference: {
                 int32_t id = I32("a referenced object id");
-                fixups_.push_back({owner, slot, id, at});
+                fixups_.push_back({slot, id, at});
                 return Value::Ref(0);
             }
             case RecordType::MemberPrimitiveTyped: return ReadPrimitive(Primitive("the value's primitive type"));
@@ -530,12 +565,19 @@ private:
         }
     }
 
+    const Id* FindId(int32_t id) const {
+        auto it = std::lower_bound(ids_.begin(), ids_.end(), id, [](const Id& e, int32_t v) { return e.id < v; });
+        return it != ids_.end() && it->id == id ? &*it : nullptr;
+    }
+
     void Resolve() {
+        std::sort(ids_.begin(), ids_.end(), [](const Id& a, const Id& b) { return a.id != b.id ? a.id < b.id : a.offset < b.offset; });
+        for (size_t i = 1; i < ids_.size(); ++i)
+            if (ids_[i].id == ids_[i - 1].id) Fail(ids_[i].offset, "object id " + std::to_string(ids_[i].id) + " is defined twice");
         for (auto& f : fixups_) {
-            auto it = ids_.find(f.id);
-            if (it == ids_.end())
-                Fail(f.offset, "reference to object " + std::to_string(f.id) + ", which the stream never defines");
-            doc_.objects[f.object].values[f.slot].object = it->second;
+            const Id* target = FindId(f.id);
+            if (!target) Fail(f.offset, "reference to object " + std::to_string(f.id) + ", which the stream never defines");
+            doc_.values[f.value].object = target->index;
         }
     }
 };

@@ -45,6 +45,11 @@ private:
     std::deque<uint32_t> queue_;
     size_t depth_ = 0;
 
+    std::span<const Value> Values(const Object& o) const {
+        if (size_t(o.first) + o.count > doc_.values.size()) throw Error("an object whose values lie outside the document");
+        return doc_.ValuesOf(o);
+    }
+
     uint32_t Check(uint32_t index) const {
         if (index >= doc_.objects.size())
             throw Error("a value refers to object index " + std::to_string(index) + ", but the document holds " +
@@ -106,7 +111,8 @@ private:
             case ObjectKind::String:
                 U8(uint8_t(RecordType::BinaryObjectString));
                 I32(id);
-                Text(o.text);
+                if (o.detail >= doc_.texts.size()) throw Error("a string object without its text");
+                Text(doc_.TextOf(o));
                 break;
             case ObjectKind::Array: WriteArray(o, id); break;
         }
@@ -114,11 +120,12 @@ private:
     }
 
     void WriteClass(const Object& o, int32_t id) {
-        if (!o.layout) throw Error("a class object without a layout");
-        const ClassLayout& l = *o.layout;
-        if (o.values.size() != l.memberNames.size() || (l.typed && l.memberTypes.size() != l.memberNames.size()))
+        if (o.detail >= doc_.layouts.size() || !doc_.layouts[o.detail]) throw Error("a class object without a layout");
+        const ClassLayout& l = doc_.LayoutOf(o);
+        auto values = Values(o);
+        if (values.size() != l.memberNames.size() || (l.typed && l.memberTypes.size() != l.memberNames.size()))
             throw Error("class " + l.name + " has " + std::to_string(l.memberNames.size()) + " members but " +
-                        std::to_string(o.values.size()) + " values");
+                        std::to_string(values.size()) + " values");
         int32_t libraryId = l.isSystem() ? 0 : Library(l.library);
         for (auto& t : l.memberTypes) EnsureLibraryOf(t);
         const ClassLayout* earlier = nullptr;
@@ -152,19 +159,21 @@ private:
             if (!l.isSystem()) I32(libraryId);
             written_.emplace_back(&l, id);
         }
-        for (size_t i = 0; i < o.values.size(); ++i)
-            WriteValue(l.typed ? &l.memberTypes[i] : nullptr, o.values[i], l.name + "." + l.memberNames[i]);
+        for (size_t i = 0; i < values.size(); ++i) WriteValue(l.typed ? &l.memberTypes[i] : nullptr, values[i], {&l, i});
     }
 
-    void WriteArray(const Object& o, int32_t id) {
+    void WriteArray(const Object& object, int32_t id) {
+        if (object.detail >= doc_.arrays.size()) throw Error("an array object without its shape");
+        const ArrayShape& o = doc_.ArrayOf(object);
         size_t total = 1;
         for (int32_t n : o.lengths) {
             if (n < 0) throw Error("an array length below 0");
             total *= size_t(n);
         }
-        if (o.lengths.empty() || total != o.values.size())
-            throw Error("an array whose lengths do not match its " + std::to_string(o.values.size()) + " elements");
-        bool single = o.arrayType == ArrayType::Single && o.lengths.size() == 1;
+        auto values = Values(object);
+        if (o.lengths.empty() || total != values.size())
+            throw Error("an array whose lengths do not match its " + std::to_string(values.size()) + " elements");
+        bool single = o.type == ArrayType::Single && o.lengths.size() == 1;
         if (single && o.element.binary == BinaryType::Primitive) {
             U8(uint8_t(RecordType::ArraySinglePrimitive));
             I32(id);
@@ -176,21 +185,21 @@ private:
             I32(o.lengths[0]);
         } else {
             EnsureLibraryOf(o.element);
-            bool offset = uint8_t(o.arrayType) >= 3;
+            bool offset = uint8_t(o.type) >= 3;
             if (offset && o.lowerBounds.size() != o.lengths.size()) throw Error("an offset array without its lower bounds");
             U8(uint8_t(RecordType::BinaryArray));
             I32(id);
-            U8(uint8_t(o.arrayType));
+            U8(uint8_t(o.type));
             I32(int32_t(o.lengths.size()));
             for (int32_t n : o.lengths) I32(n);
             if (offset)
                 for (int32_t b : o.lowerBounds) I32(b);
             TypeBytes({&o.element});
         }
-        for (size_t i = 0; i < o.values.size();) {
-            if (o.element.binary != BinaryType::Primitive && o.values[i].isNull()) {
+        for (size_t i = 0; i < values.size();) {
+            if (o.element.binary != BinaryType::Primitive && values[i].isNull()) {
                 size_t run = 1;
-                while (i + run < o.values.size() && o.values[i + run].isNull()) ++run;
+                while (i + run < values.size() && values[i + run].isNull()) ++run;
                 if (run == 1) {
                     U8(uint8_t(RecordType::ObjectNull));
                 } else if (run < 256) {
@@ -203,7 +212,7 @@ private:
                 i += run;
                 continue;
             }
-            WriteValue(&o.element, o.values[i], "element " + std::to_string(i));
+            WriteValue(&o.element, values[i], {nullptr, i});
             ++i;
         }
     }
@@ -222,17 +231,26 @@ private:
         }
     }
 
-    void WriteValue(const TypeInfo* type, const Value& v, const std::string& where) {
+    // Where a value stands, for the error text: a member of a class, or an array element.
+    struct Where {
+        const ClassLayout* layout;
+        size_t index;
+        std::string Text() const {
+            return layout ? layout->name + "." + layout->memberNames[index] : "element " + std::to_string(index);
+        }
+    };
+
+    void WriteValue(const TypeInfo* type, const Value& v, const Where& where) {
         if (type && type->binary == BinaryType::Primitive) {
             if (v.kind != Value::Kind::Primitive || v.type != type->primitive)
-                throw Error(where + " is declared " + PrimitiveName(type->primitive) + " but holds another value");
+                throw Error(where.Text() + " is declared " + PrimitiveName(type->primitive) + " but holds another value");
             Primitive(v);
             return;
         }
         switch (v.kind) {
             case Value::Kind::Null: U8(uint8_t(RecordType::ObjectNull)); return;
             case Value::Kind::Primitive:
-                if (!IsStorablePrimitive(v.type)) throw Error(where + " holds a primitive of no storable type");
+                if (!IsStorablePrimitive(v.type)) throw Error(where.Text() + " holds a primitive of no storable type");
                 U8(uint8_t(RecordType::MemberPrimitiveTyped));
                 U8(uint8_t(v.type));
                 Primitive(v);

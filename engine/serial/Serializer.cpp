@@ -38,12 +38,13 @@ std::string DescribeValue(const Document& doc, const Value& v) {
             if (v.object >= doc.objects.size()) return "a dangling reference";
             const Object& o = doc.objects[v.object];
             switch (o.kind) {
-                case ObjectKind::Class: return o.layout ? "an object of class " + o.layout->name : "an object";
+                case ObjectKind::Class:
+                    return o.detail < doc.layouts.size() ? "an object of class " + doc.LayoutOf(o).name : "an object";
                 case ObjectKind::String: return "a string";
                 case ObjectKind::Array: {
-                    std::string element = o.element.binary == BinaryType::Primitive ? PrimitiveName(o.element.primitive)
-                                          : o.element.className.empty()              ? "object"
-                                                                                     : o.element.className;
+                    if (o.detail >= doc.arrays.size()) return "an array";
+                    const TypeInfo& e = doc.ArrayOf(o).element;
+                    std::string element = e.binary == BinaryType::Primitive ? PrimitiveName(e.primitive) : e.className.empty() ? "object" : e.className;
                     return "an array of " + element;
                 }
             }
@@ -69,8 +70,8 @@ std::string DocumentReader::Where() const {
 
 void DocumentReader::Fail(const std::string& message) const { throw CastError(Where() + ": " + message); }
 
-void DocumentReader::Mismatch(const char* expected, const Value& found) const {
-    Fail(std::string("expected ") + expected + ", found " + detail::DescribeValue(doc_, found));
+void DocumentReader::Mismatch(const std::string& expected, const Value& found) const {
+    Fail("expected " + expected + ", found " + detail::DescribeValue(doc_, found));
 }
 
 }

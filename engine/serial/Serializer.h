@@ -162,11 +162,10 @@ public:
         static const std::shared_ptr<const ClassLayout> layout = MakeLayout<C>();
         Object o;
         o.kind = ObjectKind::Class;
-        o.layout = layout;
-        o.values.reserve(layout->memberNames.size());
-        ValueWriter w{*this, o.values};
+        o.detail = Layout(layout);
+        ValueWriter w{*this, doc.AddValues(o, layout->memberNames.size())};
         C::SerialMembers(c, w);
-        return doc.Add(std::move(o));
+        return doc.Add(o);
     }
 
     template <class F> Value ValueOf(const F& f) {
@@ -174,8 +173,8 @@ public:
         else if constexpr (std::is_same_v<F, std::string>) {
             Object s;
             s.kind = ObjectKind::String;
-            s.text = f;
-            return Value::Ref(doc.Add(std::move(s)));
+            s.detail = doc.AddText(f);
+            return Value::Ref(doc.Add(s));
         } else if constexpr (DescribedClass<F>) return Value::Ref(Class(f), IsValueType<F>());
         else if constexpr (IsSharedPtr<F>::value) return f ? Value::Ref(Class(*f)) : Value::Null();
         else if constexpr (IsVector<F>::value) return Value::Ref(Array(f, f.size()));
@@ -187,14 +186,13 @@ public:
         using E = typename IsVector<V>::element;
         Object a;
         a.kind = ObjectKind::Array;
-        a.element = ElementType<E>();
-        a.lengths = {int32_t(capacity)};
-        a.values.reserve(capacity);
+        a.detail = doc.AddArray({ArrayType::Single, ElementType<E>(), {int32_t(capacity)}, {}});
+        uint32_t first = doc.AddValues(a, capacity);
         for (size_t i = 0; i < capacity; ++i) {
-            if (i < v.size()) a.values.push_back(ValueOf<E>(v[i]));
-            else a.values.push_back(ValueOf<E>(E{}));
+            Value e = i < v.size() ? ValueOf<E>(v[i]) : ValueOf<E>(E{});  // may add values: index again after
+            doc.values[first + i] = e;
         }
-        return doc.Add(std::move(a));
+        return doc.Add(a);
     }
 
     template <class V> Value List(const V& v) {
@@ -209,18 +207,30 @@ public:
         }();
         Object list;
         list.kind = ObjectKind::Class;
-        list.layout = layout;
+        list.detail = Layout(layout);
         // A list that was filled by adding its entries one by one has as many changes as entries.
-        list.values = {Value::Ref(Array(v, v.size())), Value::Int32(int32_t(v.size())), Value::Int32(int32_t(v.size()))};
-        return Value::Ref(doc.Add(std::move(list)));
+        Value items = Value::Ref(Array(v, v.size()));
+        uint32_t first = doc.AddValues(list, 3);
+        doc.values[first] = items;
+        doc.values[first + 1] = Value::Int32(int32_t(v.size()));
+        doc.values[first + 2] = Value::Int32(int32_t(v.size()));
+        return Value::Ref(doc.Add(list));
     }
 
 private:
+    // The document's index of a layout, added the first time; documents hold few classes.
+    uint32_t Layout(const std::shared_ptr<const ClassLayout>& layout) {
+        for (size_t i = doc.layouts.size(); i-- > 0;)
+            if (doc.layouts[i] == layout) return uint32_t(i);
+        return doc.AddLayout(layout);
+    }
+
     struct ValueWriter {
         DocumentBuilder& b;
-        std::vector<Value>& values;
-        template <class F> void Field(const char*, const F& f) { values.push_back(b.ValueOf(f)); }
-        template <class V> void List(const char*, const V& v) { values.push_back(b.List(v)); }
+        uint32_t next;  // index of the next member's value in the document
+        template <class F> void Field(const char*, const F& f) { Put(b.ValueOf(f)); }
+        template <class V> void List(const char*, const V& v) { Put(b.List(v)); }
+        void Put(Value v) { b.doc.values[next++] = v; }
     };
     struct LayoutWriter {
         ClassLayout& l;
@@ -258,9 +268,11 @@ template <Serializable T> Document ToDocument(const T& value) {
         }();
         Object o;
         o.kind = ObjectKind::Class;
-        o.layout = layout;
-        o.values = {PrimitiveValue(value)};
-        b.doc.root = Value::Ref(b.doc.Add(std::move(o)));
+        o.detail = b.doc.AddLayout(layout);
+        b.doc.values.push_back(PrimitiveValue(value));
+        o.first = 0;
+        o.count = 1;
+        b.doc.root = Value::Ref(b.doc.Add(o));
     } else if constexpr (DescribedClass<T>) {
         b.doc.root = Value::Ref(b.Class(value));
     } else {
@@ -285,9 +297,9 @@ public:
             out = FromBits<F>(v.bits);
         } else if constexpr (std::is_same_v<F, std::string>) {
             if (v.isNull()) { out.clear(); return; }
-            const Object& o = ObjectOf(v, "String");
-            if (o.kind != ObjectKind::String) Mismatch("String", v);
-            out = o.text;
+            const Object* o = ObjectAt(v);
+            if (!o || o->kind != ObjectKind::String) Mismatch("String", v);
+            out = doc_.TextOf(*o);
         } else if constexpr (DescribedClass<F>) {
             if (v.isNull()) Fail("expected " + FullName<F>() + ", found null");
             ReadClass(v, out);
@@ -306,19 +318,22 @@ public:
     template <class V> void ReadList(const Value& v, V& out) {
         using E = typename IsVector<V>::element;
         if (v.isNull()) { out.clear(); return; }
-        const Object& list = ObjectOf(v, "a List");
-        if (list.kind != ObjectKind::Class || list.layout->name.rfind("System.Collections.Generic.List`1", 0) != 0)
-            Mismatch(ListTypeName<E>().c_str(), v);
+        const Object* found = ObjectAt(v);
+        if (!found || found->kind != ObjectKind::Class ||
+            doc_.LayoutOf(*found).name.rfind("System.Collections.Generic.List`1", 0) != 0)
+            Mismatch(ListTypeName<E>(), v);
+        const Object& list = *found;
+        const ClassLayout& layout = doc_.LayoutOf(list);
         Enter(v.object);
-        int items = list.layout->Find("_items"), size = list.layout->Find("_size");
-        if (items < 0 || size < 0) Fail(list.layout->name + " lacks its _items or _size member");
+        int items = layout.Find("_items"), size = layout.Find("_size");
+        if (items < 0 || size < 0) Fail(layout.name + " lacks its _items or _size member");
         int32_t count = 0;
         Push("_size");
-        Read(list.values[size_t(size)], count);
+        Read(At(list, size_t(size)), count);
         Pop();
         if (count < 0) Fail("_size is " + std::to_string(count) + ", expected 0 or more");
         Push("_items");
-        const Value& itemsValue = list.values[size_t(items)];
+        const Value& itemsValue = At(list, size_t(items));
         if (itemsValue.isNull() && count > 0) Fail("null, but _size is " + std::to_string(count));
         ReadArray(itemsValue, out, size_t(count));
         Pop();
@@ -326,16 +341,16 @@ public:
     }
 
     template <class C> void ReadClass(const Value& v, C& out) {
-        const Object& o = ObjectOf(v, FullName<C>().c_str());
-        if (o.kind != ObjectKind::Class || o.layout->name != C::serialName) Mismatch(FullName<C>().c_str(), v);
+        const Object* o = ObjectAt(v);
+        if (!o || o->kind != ObjectKind::Class || doc_.LayoutOf(*o).name != C::serialName) Mismatch(FullName<C>(), v);
         Enter(v.object);
-        MemberReader r{*this, o};
+        MemberReader r{*this, *o};
         C::SerialMembers(out, r);
         Leave(v.object);
     }
 
     [[noreturn]] void Fail(const std::string& message) const;
-    [[noreturn]] void Mismatch(const char* expected, const Value& found) const;
+    [[noreturn]] void Mismatch(const std::string& expected, const Value& found) const;
 
 private:
     struct Segment {
@@ -368,14 +383,15 @@ private:
     void Pop() { path_.pop_back(); }
 
     const Value& Member(const Object& o, const char* name) const {
-        int i = o.layout->Find(name);
-        if (i < 0) Fail("class " + o.layout->name + " has no member " + name);
-        return o.values[size_t(i)];
+        int i = doc_.LayoutOf(o).Find(name);
+        if (i < 0) Fail("class " + doc_.LayoutOf(o).name + " has no member " + name);
+        return At(o, size_t(i));
     }
 
-    const Object& ObjectOf(const Value& v, const char* expected) const {
-        if (v.kind != Value::Kind::Object || v.object >= doc_.objects.size()) Mismatch(expected, v);
-        return doc_.objects[v.object];
+    const Value& At(const Object& o, size_t i) const { return doc_.values[o.first + i]; }
+
+    const Object* ObjectAt(const Value& v) const {
+        return v.kind == Value::Kind::Object && v.object < doc_.objects.size() ? &doc_.objects[v.object] : nullptr;
     }
 
     void Enter(uint32_t index) {
@@ -394,23 +410,28 @@ private:
         using E = typename IsVector<V>::element;
         out.clear();
         if (v.isNull()) return;
-        const Object& a = ObjectOf(v, "an array");
-        TypeInfo want = ElementType<E>();
-        bool ok = a.kind == ObjectKind::Array && a.lengths.size() == 1 &&
-                  (Primitive<E> ? a.element == want
-                                : a.element.binary == BinaryType::Class || a.element.binary == BinaryType::SystemClass ||
-                                      a.element.binary == BinaryType::Object);
-        if (!ok) Mismatch((want.className.empty() ? std::string(PrimitiveName(want.primitive)) + "[]" : want.className + "[]").c_str(), v);
-        if (limit != SIZE_MAX && limit > a.values.size())
-            Fail("the list claims " + std::to_string(limit) + " entries but its array holds " + std::to_string(a.values.size()));
-        size_t n = limit == SIZE_MAX ? a.values.size() : limit;
+        const Object* found = ObjectAt(v);
+        bool ok = found && found->kind == ObjectKind::Array && doc_.ArrayOf(*found).lengths.size() == 1;
+        if (ok) {
+            const TypeInfo& e = doc_.ArrayOf(*found).element;
+            if constexpr (Primitive<E>) ok = e.binary == BinaryType::Primitive && e.primitive == PrimitiveOf<E>::type;
+            else ok = e.binary == BinaryType::Class || e.binary == BinaryType::SystemClass || e.binary == BinaryType::Object;
+        }
+        if (!ok) {
+            TypeInfo want = ElementType<E>();
+            Mismatch((want.className.empty() ? std::string(PrimitiveName(want.primitive)) : want.className) + "[]", v);
+        }
+        const Object& a = *found;
+        if (limit != SIZE_MAX && limit > a.count)
+            Fail("the list claims " + std::to_string(limit) + " entries but its array holds " + std::to_string(a.count));
+        size_t n = limit == SIZE_MAX ? a.count : limit;
         Enter(v.object);
         Step(n);
         out.reserve(n);
         for (size_t i = 0; i < n; ++i) {
             PushIndex(i);
             E e{};
-            Read(a.values[i], e);
+            Read(At(a, i), e);
             out.push_back(std::move(e));
             Pop();
         }
@@ -425,17 +446,17 @@ template <Serializable T> T FromDocument(const Document& doc) {
     DocumentReader r(doc);
     if constexpr (Primitive<T>) {
         T out{};
-        const std::string name = FullName<T>();
-        if (doc.root.isNull()) r.Mismatch(name.c_str(), doc.root);
+        static const std::string name = FullName<T>();
+        if (doc.root.isNull() || doc.root.object >= doc.objects.size()) r.Mismatch(name, doc.root);
         const Object& o = doc.objects[doc.root.object];
-        if (o.kind != ObjectKind::Class || o.layout->name != name) r.Mismatch(name.c_str(), doc.root);
-        int i = o.layout->Find("m_value");
+        if (o.kind != ObjectKind::Class || doc.LayoutOf(o).name != name) r.Mismatch(name, doc.root);
+        int i = doc.LayoutOf(o).Find("m_value");
         if (i < 0) r.Fail(name + " lacks its m_value member");
-        r.Read(o.values[size_t(i)], out);
+        r.Read(doc.values[o.first + size_t(i)], out);
         return out;
     } else if constexpr (DescribedClass<T>) {
         T out{};
-        if (doc.root.isNull()) r.Mismatch(FullName<T>().c_str(), doc.root);
+        if (doc.root.isNull()) r.Mismatch(FullName<T>(), doc.root);
         r.ReadClass(doc.root, out);
         return out;
     } else {

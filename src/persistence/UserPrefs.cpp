@@ -62,15 +62,22 @@ void UserPrefs::InitPath() {
     engine::Log::Info("[UserPrefs] Path Initialized: " + path);
 }
 
-std::string UserPrefs::FilePath(const std::string& key, const std::string& shortName) {
+std::string UserPrefs::Lower(std::string name) {
+    std::transform(name.begin(), name.end(), name.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+    return name;
+}
+
+std::string UserPrefs::FilePath(const std::string& key, const std::string& typeName) {
     if (key.empty()) throw std::invalid_argument("[UserPrefs] Key cannot be Null or Empty");
     // A key names a file inside the folder and nothing else.
-    if (key.find_first_of(std::string("/\\\0", 3)) != std::string::npos)
+    if (key.find_first_of(std::string_view("/\\\0", 3)) != std::string::npos)
         throw std::invalid_argument("[UserPrefs] Key cannot contain '/', '\\' or a NUL character: " + key);
-    if (folderPath().empty()) throw std::logic_error("[UserPrefs] used before UserPrefs::Init()");
-    std::string type = shortName;
-    std::transform(type.begin(), type.end(), type.begin(), [](unsigned char c) { return char(std::tolower(c)); });
-    return (fs::path(folderPath()) / (key + "." + type)).string();
+    const std::string& folder = folderPath();
+    if (folder.empty()) throw std::logic_error("[UserPrefs] used before UserPrefs::Init()");
+    std::string path;
+    path.reserve(folder.size() + key.size() + typeName.size() + 2);
+    path.append(folder).append(1, '/').append(key).append(1, '.').append(typeName);
+    return path;
 }
 
 bool UserPrefs::Exists(const std::string& path) {
@@ -78,33 +85,43 @@ bool UserPrefs::Exists(const std::string& path) {
     return ::stat(path.c_str(), &st) == 0;
 }
 
-std::vector<uint8_t> UserPrefs::ReadFile(const std::string& path) {
+UserPrefs::FileCloser::~FileCloser() { ::close(fd); }
+
+int UserPrefs::OpenForReading(const std::string& path) {
     int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) FailIo("read", path);
-    std::vector<uint8_t> bytes;
-    struct stat st;
-    size_t expected = ::fstat(fd, &st) == 0 && st.st_size > 0 ? size_t(st.st_size) : 4096;
-    bytes.resize(std::min(expected, kMaxFileBytes));
-    size_t got = 0;
+    if (fd < 0 && errno != ENOENT) FailIo("read", path);
+    return fd;
+}
+
+bool UserPrefs::ReadSome(int fd, const std::string& path, std::vector<uint8_t>& bytes) {
+    bytes.resize(4096);
     for (;;) {
-        if (got == bytes.size()) {
-            if (bytes.size() >= kMaxFileBytes) break;
-            bytes.resize(std::min(bytes.size() * 2, kMaxFileBytes));
+        ssize_t n = ::read(fd, bytes.data(), bytes.size());
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) FailIo("read", path);
+        bytes.resize(size_t(n));
+        // A short read of a regular file is its end, and an empty one certainly is; a full buffer
+        // or a short read elsewhere may not be, so the caller reads on if the stream needs it.
+        return n == 0;
+    }
+}
+
+bool UserPrefs::ReadRest(int fd, const std::string& path, std::vector<uint8_t>& bytes) {
+    size_t got = bytes.size();
+    for (;;) {
+        if (got >= kMaxFileBytes) {
+            bytes.resize(got);
+            return true;  // as much as any stream may take; the reader reports what is wrong with it
         }
+        bytes.resize(std::min(std::max<size_t>(got * 2, 4096), kMaxFileBytes));
         ssize_t n = ::read(fd, bytes.data() + got, bytes.size() - got);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            int saved = errno;
-            ::close(fd);
-            errno = saved;
-            FailIo("read", path);
-        }
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) FailIo("read", path);
         if (n == 0) break;
         got += size_t(n);
     }
-    ::close(fd);
     bytes.resize(got);
-    return bytes;
+    return true;
 }
 
 void UserPrefs::WriteFile(const std::string& path, const std::vector<uint8_t>& bytes) {

@@ -35,10 +35,21 @@ public:
             return defaultValue;
         } else {
             std::string path = GetFilePath<T>(key);
-            if (!Exists(path)) return defaultValue;
-            std::vector<uint8_t> bytes = ReadFile(path);
+            std::vector<uint8_t> bytes;
+            int fd = OpenForReading(path);
+            if (fd < 0) return defaultValue;
+            FileCloser closer{fd};
             try {
-                return engine::serial::Deserialize<T>(bytes);
+                // One read holds any preference file; read on only when the stream needs more.
+                bool whole = ReadSome(fd, path, bytes);
+                for (;;) {
+                    try {
+                        return engine::serial::Deserialize<T>(bytes);
+                    } catch (const engine::serial::FormatError&) {
+                        if (whole) throw;
+                        whole = ReadRest(fd, path, bytes);
+                    }
+                }
             } catch (const engine::serial::FormatError& e) {
                 throw e.WithContext(Context(path));
             } catch (const engine::serial::CastError& e) {
@@ -76,7 +87,8 @@ private:
     static void InitPath();
 
     template <class T> static std::string GetFilePath(const std::string& key) {
-        return FilePath(key, engine::serial::ShortName<T>());
+        static const std::string typeName = Lower(engine::serial::ShortName<T>());
+        return FilePath(key, typeName);
     }
 
     template <class T> static bool IsInvalidType() {
@@ -88,9 +100,19 @@ private:
         }
     }
 
-    static std::string FilePath(const std::string& key, const std::string& shortName);
+    static std::string Lower(std::string name);
+    static std::string FilePath(const std::string& key, const std::string& typeName);
     static bool Exists(const std::string& path);
-    static std::vector<uint8_t> ReadFile(const std::string& path);
+    struct FileCloser {
+        int fd;
+        ~FileCloser();
+    };
+    /// A descriptor, or -1 when there is no file; throws for other failures.
+    static int OpenForReading(const std::string& path);
+    /// Reads what one read gives; true when that was the whole file.
+    static bool ReadSome(int fd, const std::string& path, std::vector<uint8_t>& bytes);
+    /// Reads on to the end of the file (or the size limit); true when the whole file is in.
+    static bool ReadRest(int fd, const std::string& path, std::vector<uint8_t>& bytes);
     static void WriteFile(const std::string& path, const std::vector<uint8_t>& bytes);
     static void Remove(const std::string& path);
     static std::string SetAside(const std::string& path);

@@ -158,19 +158,19 @@ TEST(Nrbf, ListOfStructsIsWrittenAsTheRuntimeLaysItOut) {
     board.cells = {{2, 11}, {4, 12}, {2, 13}};
     Document doc = ReadDocument(Serialize(board));
     const Object& root = doc.objects[doc.root.object];
-    EXPECT_EQ(root.layout->name, "Sample.Board");
-    EXPECT_EQ(root.layout->library, kLib);
-    ASSERT_EQ(root.layout->memberTypes.size(), 1u);
-    EXPECT_EQ(root.layout->memberTypes[0],
+    EXPECT_EQ(doc.LayoutOf(root).name, "Sample.Board");
+    EXPECT_EQ(doc.LayoutOf(root).library, kLib);
+    ASSERT_EQ(doc.LayoutOf(root).memberTypes.size(), 1u);
+    EXPECT_EQ(doc.LayoutOf(root).memberTypes[0],
               TypeInfo::SystemClass("System.Collections.Generic.List`1[[Sample.Board+Cell, " + std::string(kLib) + "]]"));
-    const Object& list = doc.objects[root.values[0].object];
-    EXPECT_EQ(list.layout->memberNames, (std::vector<std::string>{"_items", "_size", "_version"}));
-    EXPECT_EQ(list.layout->memberTypes[0], TypeInfo::Class("Sample.Board+Cell[]", std::string(kLib)));
-    EXPECT_EQ(list.values[1].asSigned(), 3);
-    const Object& items = doc.objects[list.values[0].object];
-    EXPECT_EQ(items.element, TypeInfo::Class("Sample.Board+Cell", std::string(kLib)));
-    ASSERT_EQ(items.values.size(), 3u);
-    for (auto& slot : items.values) EXPECT_TRUE(slot.inlined);
+    const Object& list = doc.objects[doc.ValuesOf(root)[0].object];
+    EXPECT_EQ(doc.LayoutOf(list).memberNames, (std::vector<std::string>{"_items", "_size", "_version"}));
+    EXPECT_EQ(doc.LayoutOf(list).memberTypes[0], TypeInfo::Class("Sample.Board+Cell[]", std::string(kLib)));
+    EXPECT_EQ(doc.ValuesOf(list)[1].asSigned(), 3);
+    const Object& items = doc.objects[doc.ValuesOf(list)[0].object];
+    EXPECT_EQ(doc.ArrayOf(items).element, TypeInfo::Class("Sample.Board+Cell", std::string(kLib)));
+    ASSERT_EQ(items.count, 3u);
+    for (auto& slot : doc.ValuesOf(items)) EXPECT_TRUE(slot.inlined);
 
     // Record by record: header, library 2, the board (1), the list (3), the array (4) whose first
     // slot carries the struct's layout and whose later slots point back at it with ClassWithId.
@@ -218,11 +218,11 @@ TEST(Nrbf, ReadsStreamsOfOtherWritersLayouts) {
     Stream o;
     o.Header().U8(16).I32(1).I32(6).U8(13).U8(3).U8(8).U8(8).I32(42).U8(6).I32(2).Text("hi").U8(10).End();
     Document doc = ReadDocument(o.b);
-    const Object& array = doc.objects[doc.root.object];
-    ASSERT_EQ(array.values.size(), 6u);
-    EXPECT_TRUE(array.values[0].isNull() && array.values[2].isNull() && array.values[5].isNull());
-    EXPECT_EQ(array.values[3].asSigned(), 42);
-    EXPECT_EQ(doc.objects[array.values[4].object].text, "hi");
+    auto elements = doc.ValuesOf(doc.objects[doc.root.object]);
+    ASSERT_EQ(elements.size(), 6u);
+    EXPECT_TRUE(elements[0].isNull() && elements[2].isNull() && elements[5].isNull());
+    EXPECT_EQ(elements[3].asSigned(), 42);
+    EXPECT_EQ(doc.TextOf(doc.objects[elements[4].object]), "hi");
     // Written back, the runs of nulls come out as the same records.
     EXPECT_EQ(WriteDocument(doc), o.b);
 }
