@@ -211,6 +211,9 @@ struct PhysicsWorld::Impl {
     Impl() {
         world.getPairCache()->setOverlapFilterCallback(&filter);
         world.setForceUpdateAllAabbs(false);
+        // Moved boxes are paired once per step, tree against tree, rather than one by one as
+        // each moves: far cheaper when hundreds of bullets move every step.
+        broadphase.m_deferedcollide = true;
         world.setGravity(ToBt(gravity));
     }
 

@@ -241,3 +241,26 @@ TEST_F(ContactTest, SwitchingDetectCollisionsOffEndsContactsSilently) {
     world.Step();
     EXPECT_EQ(Count("wall.TriggerEnter(ball)"), 1);
 }
+
+TEST_F(ContactTest, EachColliderOfACompoundBodyReportsItsOwnContacts) {
+    // A dumbbell: one body, two solid spheres on child objects, dropped flat onto the ground.
+    Box("ground", {0, -0.5f, 0}, {10, 1, 10}, false);
+    GameObject& bell = GameObject::Create("bell");
+    bell.transform().SetPosition({0, 1.0f, 0});
+    bell.AddComponent<Rigidbody>();
+    bell.AddComponent<ContactLog>();
+    for (float x : {-1.0f, 1.0f}) {
+        GameObject& end = GameObject::Create(x < 0 ? "left" : "right", &bell.transform());
+        end.transform().SetLocalPosition({x, 0, 0});
+        end.AddComponent<SphereCollider>(0.3f);
+        end.AddComponent<ContactLog>();
+    }
+    world.StepSeconds(1.5f);
+    EXPECT_EQ(Count("left.CollisionEnter(ground)"), 1);
+    EXPECT_EQ(Count("right.CollisionEnter(ground)"), 1);
+    EXPECT_EQ(Count("bell.CollisionEnter(ground)"), 2);  // once for each of its colliders
+    EXPECT_EQ(Count("ground.CollisionEnter(left)"), 1);
+    EXPECT_EQ(Count("ground.CollisionEnter(right)"), 1);
+    EXPECT_NEAR(bell.transform().position().y, 0.3f, 0.03f);
+    EXPECT_NEAR(world.scene().Find("bell")->transform().GetChild(0).position().x, -1.0f, 0.05f);
+}

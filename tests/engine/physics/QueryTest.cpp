@@ -42,6 +42,7 @@ TEST_F(QueryTest, RaycastReportsTheFirstHitWithinReach) {
         {{0, 0, 20}, {0, 0, -1}, 100.0f, "far", 9.0f, {0, 0, 1}},
         {{0, 0, 2}, {1, 0, 0}, 100.0f, "aside", 2.5f, {-1, 0, 0}},
         {{0, 5, 0}, {0, 0, 1}, 100.0f, nullptr, 0, {}},             // passes above everything
+        {{0, 0, 5}, {0, 0, 1}, 100.0f, "far", 4.0f, {0, 0, -1}},     // starts inside "near": not hit
     };
     for (const Case& c : cases) {
         RaycastHit hit;
