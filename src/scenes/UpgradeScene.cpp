@@ -150,19 +150,19 @@ engine::Prefab<engine::ParticleEffect> MergeFxTemplate() {
         fx.main.duration = 0.6f;
         fx.main.looping = false;
         fx.main.playOnAwake = false;  // the grid plays it where the blocks met
-        fx.main.startLifetime = engine::MinMaxFloat(0.35f, 0.6f);
-        fx.main.startSpeed = engine::MinMaxFloat(2.5f, 5.0f);
-        fx.main.startSize = engine::MinMaxFloat(0.12f, 0.25f);
-        fx.main.startColor = Color::Hex(0xFFF1A8);
+        fx.main.startLifetime = engine::MinMaxFloat(0.45f, 0.75f);
+        fx.main.startSpeed = engine::MinMaxFloat(1.5f, 4.0f);
+        fx.main.startSize = engine::MinMaxFloat(0.2f, 0.38f);
+        fx.main.startColor = Color::Hex(0xFFE066);
         fx.main.gravityModifier = 0.4f;
         fx.main.simulationSpace = engine::ParticleSystemSimulationSpace::World;
         fx.main.stopAction = engine::ParticleSystemStopAction::Destroy;
         fx.emission.rateOverTime = engine::MinMaxFloat(0.0f);
-        fx.emission.bursts = {{0.0f, 28, 1, 0.01f}};
+        fx.emission.bursts = {{0.0f, 48, 1, 0.01f}};
         fx.shape.shapeType = engine::ParticleSystemShapeType::Sphere;
-        fx.shape.radius = 0.35f;
+        fx.shape.radius = 0.25f;
         fx.colorOverLifetime.enabled = true;
-        fx.colorOverLifetime.color = engine::Gradient({{0.0f, Color(1, 1, 1, 1)}, {1.0f, Color(1, 0.6f, 0.2f, 0)}});
+        fx.colorOverLifetime.color = engine::Gradient({{0.0f, Color(1, 1, 1, 1)}, {0.6f, Color(1, 0.85f, 0.5f, 0.9f)}, {1.0f, Color(1, 0.5f, 0.2f, 0)}});
         return fx;
     });
 }

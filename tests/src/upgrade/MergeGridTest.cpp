@@ -301,9 +301,13 @@ TEST_F(UpgradeTest, LeavingTheSceneStoresTheGridItLeaves) {
     EXPECT_EQ(cells->dataList[14].modifier, 4);
     EXPECT_EQ(UserData::MetaMuzzles().Value()->metaMuzzles, (std::vector<int32_t>{1, 1, 1, 1, 4}));
 
-    // The next visit finds the same grid.
+    // The next visit finds the same grid; closing the application stores it too.
     Load();
     EXPECT_EQ(GridValues(), With({{1, 4}, {14, 4}}));
+    Drag(1, 14);  // 4 on 4: an 8 in main position 4
+    world->engine().NotifyQuit();
+    EXPECT_EQ(UserData::MetaMuzzleCell().Value()->dataList[14].modifier, 8);
+    EXPECT_EQ(UserData::MetaMuzzleCell().Value()->dataList[1].modifier, 1);
 }
 
 TEST_F(UpgradeTest, AGridThatNeverStartedStoresNothing) {
