@@ -28,8 +28,7 @@ public:
     Shape shape() const { return shape_; }
     /// The rigid body this collider moves with: on its own object or the nearest one above it.
     Rigidbody* attachedRigidbody() const;
-    /// The world-space box around the shape, as the physics world last placed it (or as it
-    /// stands now when the collider is not registered).
+    /// The world-space axis-aligned box around the shape, as its transform stands now.
     Bounds bounds() const;
 
     void OnEnable() override;

@@ -35,9 +35,9 @@ public:
     static bool RaycastFromScreen(const Camera& camera, const vec2& screenPoint, RaycastHit& hit,
                                   float maxDistance = 1e30f);
 
-    /// Colliders overlapping the sphere, written into `results`; returns how many were written
-    /// (at most results.size(); any beyond that are dropped). Triggers are included; the order
-    /// is the colliders' registration order.
+    /// Colliders overlapping (or touching) the sphere, written into `results`; returns how many
+    /// were written (at most results.size(); any beyond that are dropped). Triggers are
+    /// included; colliders come in the order they were created.
     static int OverlapSphere(const vec3& center, float radius, std::span<Collider*> results);
 };
 

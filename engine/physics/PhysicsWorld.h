@@ -26,7 +26,11 @@ public:
     /// The pointer went down this frame: OnMouseDown on the first collider under it.
     void OnInput() override;
     /// Kinematic bodies take their transforms, one simulation step, dynamic bodies write back,
-    /// then contact callbacks (enter, stay, exit) ordered by the pair's creation ids.
+    /// then contact callbacks (enter, stay, exit), pair by pair in the order of the two
+    /// colliders' creation (the earlier-created side first). Each side's callbacks go to every
+    /// component on its collider's object and, when different, on its body's object, as events
+    /// do whether or not a component is enabled. A pair needs a body on one side (kinematic
+    /// counts); trigger callbacks when either side is a trigger, collision callbacks otherwise.
     void OnFixedStep(float step) override;
     void OnSceneUnloading() override;
 
