@@ -264,3 +264,55 @@ TEST_F(ContactTest, EachColliderOfACompoundBodyReportsItsOwnContacts) {
     EXPECT_NEAR(bell.transform().position().y, 0.3f, 0.03f);
     EXPECT_NEAR(world.scene().Find("bell")->transform().GetChild(0).position().x, -1.0f, 0.05f);
 }
+
+TEST_F(ContactTest, TriggerOverlapIsExactForEveryShapePair) {
+    // A kinematic trigger probe placed next to a static collider; overlap or a near miss.
+    enum class S { Box, Sphere, Hull };
+    struct Case {
+        const char* name;
+        S probe, target;
+        vec3 at;          // the probe's position; the target sits at the origin
+        float yaw;        // the target's turn about y, degrees
+        bool touches;
+    };
+    const Case cases[] = {
+        {"box face to face", S::Box, S::Box, {0.99f, 0, 0}, 0, true},
+        {"box face gap", S::Box, S::Box, {1.01f, 0, 0}, 0, false},
+        {"box past a turned corner", S::Box, S::Box, {1.2f, 0, 0}, 45, true},   // corner reaches 0.707
+        {"box against a turned face", S::Box, S::Box, {0.8f, 0, 0.8f}, 45, true},    // nearest corner 0.42 out along the normal, face at 0.5
+        {"box off a turned face", S::Box, S::Box, {0.9f, 0, 0.9f}, 45, false},
+        {"sphere near a corner", S::Sphere, S::Box, {0.68f, 0.68f, 0}, 0, true},
+        {"sphere off a corner", S::Sphere, S::Box, {0.72f, 0.72f, 0}, 0, false},  // 0.311 from it
+        {"sphere to sphere", S::Sphere, S::Sphere, {0.58f, 0, 0}, 0, true},
+        {"sphere gap", S::Sphere, S::Sphere, {0.62f, 0, 0}, 0, false},
+        {"sphere into hull", S::Sphere, S::Hull, {0.7f, 0, 0}, 0, true},
+        {"sphere beside hull", S::Sphere, S::Hull, {0.9f, 0, 0}, 0, false},
+        {"box into hull", S::Box, S::Hull, {0.9f, 0, 0}, 0, true},
+    };
+    auto add = [](GameObject& g, S s) -> Collider& {
+        switch (s) {
+        case S::Box: return g.AddComponent<BoxCollider>(vec3(1.0f));
+        case S::Sphere: return g.AddComponent<SphereCollider>(0.3f);
+        case S::Hull: {
+            auto& hull = g.AddComponent<MeshCollider>();  // a tetrahedron-like wedge, 0.5 out along x
+            hull.SetConvexPoints({{0.5f, 0, 0}, {-0.5f, 0.5f, 0}, {-0.5f, -0.5f, 0.5f}, {-0.5f, -0.5f, -0.5f}});
+            return hull;
+        }
+        }
+        return g.AddComponent<BoxCollider>();
+    };
+    for (const Case& c : cases) {
+        World w(0.02f);
+        g_log.clear();
+        GameObject& target = GameObject::Create("target");
+        target.transform().SetEulerAngles({0, c.yaw, 0});
+        add(target, c.target);
+        GameObject& probe = GameObject::Create("probe");
+        probe.transform().SetPosition(c.at);
+        add(probe, c.probe).isTrigger = true;
+        probe.AddComponent<Rigidbody>().isKinematic = true;
+        probe.AddComponent<ContactLog>();
+        w.Step();
+        EXPECT_EQ(Count("probe.TriggerEnter(target)"), c.touches ? 1 : 0) << c.name;
+    }
+}
