@@ -291,7 +291,31 @@ void Scene::Compact() {
     nulls_ = 0;
 }
 
+namespace {
+void CollectTree(Transform& t, std::vector<Ref<Component>>& out) {
+    for (auto& c : t.gameObject().components()) out.emplace_back(c.get());
+    for (Transform* child : t.children()) CollectTree(*child, out);
+}
+}
+
 void Scene::DestroyAll() {
+    // A scene going away: every component is disabled, then every component is destroyed, and
+    // only then is memory freed, so that disable and destroy callbacks (saving the grid,
+    // unsubscribing) still find the rest of the scene in place.
+    std::vector<Ref<Component>> all;
+    for (GameObject* root : std::vector<GameObject*>(roots_)) CollectTree(root->transform(), all);
+    for (auto& ref : all) {
+        if (!ref) continue;
+        Component& c = *ref;
+        if (c.enabledCalled_ && !c.retired_) {
+            c.enabledCalled_ = false;
+            Refresh(c);
+            c.OnDisable();
+        }
+        if (auto* b = dynamic_cast<Behaviour*>(&c)) Engine::Current().routines().StopOwnedBy(b);
+    }
+    for (auto& ref : all)
+        if (ref) Retire(*ref);
     while (!roots_.empty()) DestroyGameObject(*roots_.front());
     destroyQueue_.clear();
     delayed_.clear();

@@ -212,3 +212,26 @@ TEST(Math, RoundToIntGoesHalfToEven) {
     EXPECT_EQ(math::RoundToInt(-0.5f), 0);
     EXPECT_EQ(math::RoundToInt(1.4f), 1);
 }
+
+namespace {
+// Counts its object's live children when it is disabled: a scene going away must still show them.
+class ChildCounter : public Behaviour {
+public:
+    static inline int seen = -1;
+    void OnDisable() override { seen = transform().childCount() > 0 && transform().GetChild(0).gameObject().GetComponent<Recorder>() ? 1 : 0; }
+};
+}
+
+TEST_F(LifecycleTest, SceneChangeDisablesEverythingBeforeFreeingAnything) {
+    SceneManager::Register(44, "parented", [] {
+        auto& parent = GameObject::Create("parent");
+        GameObject::Create("kid", &parent.transform()).AddComponent<Recorder>();
+        parent.AddComponent<ChildCounter>();
+    });
+    SceneManager::Register(45, "next", [] {});
+    world.LoadScene(44);
+    g_calls.clear();
+    world.LoadScene(45);
+    EXPECT_EQ(ChildCounter::seen, 1) << "the parent's disable still finds its child";
+    EXPECT_EQ(g_calls, (std::vector<std::string>{"kid.OnDisable", "kid.OnDestroy"}));
+}
