@@ -9,6 +9,8 @@
 #include <cstdlib>
 #include <sstream>
 
+#include <unistd.h>
+
 namespace {
 using namespace prefs_test;
 using Palvane::User::Prefs::UserPrefs;
@@ -132,7 +134,8 @@ protected:
             skipReason = "Mono (mcs and mono) is not installed; scripts/setup.sh installs mono-mcs and mono-runtime";
             return;
         }
-        peerDir = fs::path(::testing::TempDir()) / "quarrow-nrbf-peer";
+        // ctest runs each test in a process of its own, side by side: one folder per process.
+        peerDir = fs::path(::testing::TempDir()) / ("quarrow-nrbf-peer-" + std::to_string(::getpid()));
         fs::remove_all(peerDir);
         fs::create_directories(peerDir);
         std::ofstream(peerDir / "Peer.cs") << kPeerSource;

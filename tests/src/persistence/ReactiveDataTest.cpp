@@ -79,6 +79,33 @@ TEST(ReactiveData, ANotificationCallsTheSubscribersPresentWhenItBegan) {
     EXPECT_EQ(calls, (std::vector<std::string>{"late:1", "b:1"}));
 }
 
+// The other two callback shapes: no argument, and (sender, e).
+struct Door {
+    int opened = 0;
+    std::string last;
+    void Open() { ++opened; }
+    void Knock(const std::string& sender, int e) { last = sender + "/" + std::to_string(e); }
+};
+
+TEST(EventHandler, AllThreeShapesCombineCallAndRemove) {
+    Door door;
+    EventHandler<> open(&door, &Door::Open);
+    open += EventHandler<>(&door, &Door::Open);
+    open();
+    EXPECT_EQ(door.opened, 2);
+    open -= EventHandler<>(&door, &Door::Open);
+    open();
+    EXPECT_EQ(door.opened, 3);
+    open -= EventHandler<>(&door, &Door::Open);
+    EXPECT_FALSE(open);
+    open();  // empty: nothing happens
+    EXPECT_EQ(door.opened, 3);
+
+    EventHandler<std::string, int> knock(&door, &Door::Knock);
+    knock("guard", 3);
+    EXPECT_EQ(door.last, "guard/3");
+}
+
 using PrefsReactiveDataTest = PrefsTest;
 
 TEST_F(PrefsReactiveDataTest, StartsFromTheDefaultWithoutAFileAndWritesOnEveryAssignment) {
