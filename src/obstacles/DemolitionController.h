@@ -22,12 +22,17 @@ public:
     static constexpr float kFragmentHold = 1.0f;
     static constexpr float kFragmentShrink = 1.0f;
 
-    /// Breaks the body into fragments and disposes of them. Does nothing when the body is
-    /// missing, not yet armed or already broken.
+    /// Breaks the body into fragments and disposes of them. The whole body is hidden in any
+    /// case, also when it is missing or could not be cut.
     void Demolish();
 
 protected:
+    void Awake() override;
     void Start() override;
+
+private:
+    void Arm();
+    void HideWhole();
 };
 
 }

@@ -1,0 +1,128 @@
+#include "obstacles/BossHolder.h"
+
+#include "engine/core/GameObject.h"
+#include "engine/core/Log.h"
+#include "engine/core/Random.h"
+#include "engine/core/Transform.h"
+#include "engine/fx/ParticleEffect.h"
+#include "engine/path/SplinePositioner.h"
+#include "engine/physics/Collider.h"
+#include "engine/render/TextLabel.h"
+#include "obstacles/BossAnimationController.h"
+#include "obstacles/BossBulletHolder.h"
+#include "runscene/GameManager.h"
+
+#include <algorithm>
+#include <stdexcept>
+#include <string>
+
+namespace Quarrow::Boss {
+
+using Quarrow::Managers::GameManager;
+
+void BossHolder::Awake() {
+    bullets.clear();
+    LookUp();
+}
+
+void BossHolder::LookUp() {
+    splinePositioner = GetComponent<engine::SplinePositioner>();
+    hpText = GetComponentInChildren<engine::TextLabel>(true);
+    _controller = GetComponentInChildren<BossAnimationController>(true);
+}
+
+// The subscription follows the component's enabled state, so that a boss of a scene that has
+// gone never hears a later road end.
+void BossHolder::OnEnable() {
+    if (subscribed_) return;
+    subscribed_ = true;
+    GameManager::OnPlayerEndRoadReached.Subscribe(this, &BossHolder::StartFight);
+}
+
+void BossHolder::OnDisable() {
+    if (!subscribed_) return;
+    subscribed_ = false;
+    GameManager::OnPlayerEndRoadReached.Unsubscribe(this, &BossHolder::StartFight);
+}
+
+void BossHolder::Init(const Quarrow::Data::BossData& data, engine::SplineComputer& path) {
+    if (!splinePositioner) LookUp();
+    if (!splinePositioner)
+        throw std::logic_error("BossHolder::Init: the boss \"" + gameObject().name +
+                               "\" has no SplinePositioner on its object; add one to the boss template");
+    myData = Quarrow::Data::BossData(data.hp, data.delayBetweenShoots, data.bulletPerShotCount, data.delayBetweenBulletSpawn);
+    splinePositioner->SetSpline(&path);
+    ShowHp();
+    // The boss stands at the very end of the road.
+    splinePositioner->SetPercent(1.0);
+}
+
+void BossHolder::ShowHp() {
+    if (hpText) hpText->SetText(std::to_string(myData.hp));
+}
+
+void BossHolder::StartFight() {
+    if (dead_) return;
+    StartRoutine(Fight());
+}
+
+engine::Routine BossHolder::Fight() {
+    for (;;) {
+        co_await engine::Wait(myData.delayBetweenShoots);
+        canReciveDamage = true;
+        for (int i = 0; i < myData.bulletPerShotCount; ++i) {
+            const engine::vec3 local(engine::Random::Range(-kSpawnHalfWidth, kSpawnHalfWidth), kSpawnHeight, 0.0f);
+            if (spawnParticle) {
+                engine::ParticleEffect& fx = engine::Instantiate(spawnParticle, &transform());
+                fx.transform().SetLocalPosition(local);
+            }
+            co_await engine::Wait(kSpawnLead);
+            if (bossBulletTemplate) {
+                BossBulletHolder& bullet = engine::Instantiate(bossBulletTemplate, &transform());
+                engine::Ref<BossHolder> self(this);
+                engine::Ref<BossBulletHolder> thrown(bullet);
+                bullet.OnDeath = [self, thrown] {
+                    if (self && thrown) self->OnBulletDeath(*thrown);
+                };
+                bullet.transform().SetLocalPosition(local);
+                bullets.push_back(thrown);
+            }
+            co_await engine::Wait(myData.delayBetweenBulletSpawn);
+        }
+    }
+}
+
+void BossHolder::OnBulletDeath(BossBulletHolder&) {
+    if (_controller) _controller->BulletDeath();
+}
+
+void BossHolder::ReciveDamage(int damage) {
+    // Until the first volley the boss cannot be hurt; nor can it die twice.
+    if (!canReciveDamage || dead_) return;
+    myData.hp = std::max(0, myData.hp - damage);
+    ShowHp();
+    if (myData.hp != 0) return;
+
+    dead_ = true;
+    if (hpText) {
+        // A label on the boss's own object is switched off alone, not the whole boss.
+        if (&hpText->gameObject() == &gameObject()) hpText->SetEnabled(false);
+        else hpText->gameObject().SetActive(false);
+    }
+    if (auto* own = GetComponent<engine::Collider>()) own->SetEnabled(false);
+    if (GameManager::instance) GameManager::instance->StopPlayer();
+    if (_controller) _controller->Death();
+    // No further volleys, and a bullet about to appear does not.
+    StopAllRoutines();
+    DisableAllBullets();
+}
+
+void BossHolder::DisableAllBullets() {
+    engine::Log::Info("[BossHolder] DisableAllBullets(); " + std::to_string(bullets.size()));
+    // A copy: shooting a bullet down may run code that throws more into the list.
+    const auto thrown = bullets;
+    for (const auto& bullet : thrown)
+        if (bullet) bullet->Destroy();
+}
+
+}

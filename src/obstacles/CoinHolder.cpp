@@ -1,0 +1,28 @@
+#include "obstacles/CoinHolder.h"
+
+#include "engine/core/GameObject.h"
+#include "engine/core/Math.h"
+#include "engine/core/Time.h"
+#include "engine/core/Transform.h"
+#include "engine/physics/Collider.h"
+#include "player/PlayerMain.h"
+
+void CoinHolder::MoveToPlayer(engine::Transform* newTarget) {
+    // Out of the block, so that it flies on when the block's object goes.
+    transform().SetParent(nullptr, true);
+    target = newTarget;
+    // Inside a whole block the coin touches nothing, so that bullets meant for the block
+    // never end on it; once free it can meet the character.
+    for (auto* collider : gameObject().GetComponents<engine::Collider>()) collider->SetEnabled(true);
+}
+
+void CoinHolder::Update() {
+    // A coin whose target has gone stays where it is.
+    if (!target) return;
+    engine::Transform& t = transform();
+    t.SetPosition(engine::math::MoveTowards(t.position(), target->position(), kFlightSpeed * engine::Time::deltaTime()));
+}
+
+void CoinHolder::OnTriggerEnter(engine::Collider& other) {
+    if (other.gameObject().GetComponent<Quarrow::Character::PlayerMain>()) engine::Object::Destroy(&gameObject());
+}

@@ -1,0 +1,82 @@
+#include "obstacles/DemolitionController.h"
+
+#include "engine/core/GameObject.h"
+#include "engine/core/Random.h"
+#include "engine/core/Transform.h"
+#include "engine/fracture/DemolitionBody.h"
+#include "engine/physics/Rigidbody.h"
+#include "engine/render/MeshFilter.h"
+#include "engine/render/MeshRenderer.h"
+#include "engine/tween/Tween.h"
+
+#include <memory>
+#include <vector>
+
+namespace Quarrow::Controllers {
+
+void DemolitionController::Awake() { rigid = GetComponent<engine::DemolitionBody>(); }
+
+void DemolitionController::Start() { Arm(); }
+
+void DemolitionController::Arm() {
+    if (!rigid) rigid = GetComponent<engine::DemolitionBody>();
+    if (!rigid || rigid->activated()) return;
+    // Every block breaks a little differently.
+    rigid->fragmentCount = engine::Random::Range(8, 13);
+    rigid->patternVariation = engine::Random::Range(0, 100);
+    rigid->seed = engine::Random::Range(0, 50);
+    rigid->contactBias = engine::Random::Range(0.0f, 1.0f);
+    rigid->depthFade = engine::Random::Range(0.0f, 1.0f);
+    rigid->Initialize();
+    rigid->Activate();
+}
+
+void DemolitionController::Demolish() {
+    // A block broken before its first frame is armed now.
+    Arm();
+    if (!rigid || rigid->demolished()) {
+        HideWhole();
+        return;
+    }
+    // The fragments take the look of the piece they came from, as it looks now (its own
+    // colour, not the template's).
+    auto* look = GetComponent<engine::MeshRenderer>();
+    std::vector<engine::MaterialPtr> materials = look ? look->sharedMaterials : std::vector<engine::MaterialPtr>{};
+    if (look && !materials.empty()) {
+        auto piece = std::make_shared<engine::Material>(look->material());
+        piece->DisableKeyword("_EMISSION");   // no fragment keeps the flash of the last hit
+        materials[0] = piece;
+    }
+
+    const engine::vec3 centre = transform().position();
+    for (const engine::DemolitionFragment& fragment : rigid->Demolish()) {
+        if (!fragment.gameObject) continue;
+        engine::GameObject& piece = *fragment.gameObject;
+        if (fragment.mesh && !piece.GetComponent<engine::MeshFilter>()) piece.AddComponent<engine::MeshFilter>(fragment.mesh);
+        auto* pieceLook = piece.GetComponent<engine::MeshRenderer>();
+        if (!pieceLook && piece.GetComponent<engine::MeshFilter>()) pieceLook = &piece.AddComponent<engine::MeshRenderer>();
+        if (pieceLook && !materials.empty()) pieceLook->SetMaterials(materials);
+        if (fragment.rigidbody) {
+            float r = engine::Random::Range(-1.0f, 1.0f);
+            fragment.rigidbody->AddExplosionForce(engine::Random::Range(kMinForce, kMaxForce), centre + engine::vec3(r),
+                                                  kForceRadius);
+        }
+        engine::Ref<engine::GameObject> pieceRef(piece);
+        auto sequence = engine::DOTween::MakeSequence();
+        sequence.AppendInterval(kFragmentHold)
+            .Append(engine::DOScale(piece.transform(), 0.0f, kFragmentShrink))
+            .AppendCallback([pieceRef] {
+                if (pieceRef) engine::Object::Destroy(pieceRef.get());
+            });
+        sequence.tween().SetTarget(piece);
+    }
+    HideWhole();
+}
+
+void DemolitionController::HideWhole() {
+    // The body hides itself as it breaks; one that could not be cut (no mesh, no volume)
+    // must not stay standing whole either.
+    if (gameObject().activeSelf()) gameObject().SetActive(false);
+}
+
+}

@@ -1,0 +1,127 @@
+#include "obstacles/EnemyHolder.h"
+
+#include "engine/core/GameObject.h"
+#include "engine/core/Time.h"
+#include "engine/core/Transform.h"
+#include "engine/fx/ParticleEffect.h"
+#include "engine/path/SplineFollower.h"
+#include "engine/physics/Collider.h"
+#include "obstacles/DisableEnemyOffset.h"
+#include "player/AnimatonController.h"
+#include "player/PlayerMain.h"
+#include "runscene/GameManager.h"
+
+#include <algorithm>
+#include <stdexcept>
+
+namespace Quarrow::Enemy {
+
+using Quarrow::Character::PlayerMain;
+using Quarrow::Managers::GameManager;
+
+void EnemyHolder::Awake() {
+    LookUp();
+    ResetModelRotation();
+}
+
+void EnemyHolder::LookUp() {
+    animationController = GetComponent<Quarrow::Character::AnimatonController>();
+    follower = GetComponent<engine::SplineFollower>();
+    boxCollider = GetComponent<engine::BoxCollider>();
+    if (boxCollider) cachedColliderSize = boxCollider->size();
+}
+
+engine::SplineFollower* EnemyHolder::GetSpline() {
+    // The body size is remembered only once: a placed enemy's box is already the detection box.
+    if (!follower) {
+        LookUp();
+        ResetModelRotation();
+    }
+    return follower.get();
+}
+
+void EnemyHolder::Init(const Quarrow::Data::EnemyData& data, engine::SplineComputer& path) {
+    if (!follower) {
+        LookUp();
+        ResetModelRotation();
+    }
+    if (!follower)
+        throw std::logic_error("EnemyHolder::Init: the enemy \"" + gameObject().name +
+                               "\" has no SplineFollower on its object; add one to the enemy template");
+    myData = Quarrow::Data::EnemyData(data.hp, data.offsetOnMap, data.moveSpeed, data.positionInPercent);
+    follower->SetSpline(&path);
+    follower->startPercent = myData.positionInPercent;
+    follower->SetPercent(myData.positionInPercent);
+    follower->SetOffset(engine::vec2(myData.offsetOnMap, 0.0f));
+    if (boxCollider) boxCollider->SetSize(kDetectionSize);
+    // It waits where it stands until it sees the character.
+    follower->followSpeed = 0.0f;
+}
+
+void EnemyHolder::ResetModelRotation() {
+    if (!modelTransform) return;
+    // Facing down the road, where the character comes from.
+    turn_.Kill();
+    turn_ = engine::DORotate(*modelTransform, engine::vec3(0.0f, -180.0f, 0.0f), kTurnDuration).SetEase(engine::Ease::Linear);
+}
+
+void EnemyHolder::OnTriggerStay(engine::Collider& other) {
+    // Nothing wakes an enemy before the run has started, even a character standing in its box.
+    if (!GameManager::instance || !GameManager::instance->IsGameStarted()) return;
+    engine::GameObject& touching = other.gameObject();
+    if (player) {
+        if (&touching == &player->gameObject()) {
+            GameManager::instance->Lose();
+        } else if (touching.GetComponent<DisableEnemyOffset>() && inRange) {
+            inRange = false;
+            ResetModelRotation();
+        }
+        return;
+    }
+    if (auto* character = touching.GetComponent<PlayerMain>()) {
+        player = character;
+        if (!inRange) Activate();
+    }
+}
+
+void EnemyHolder::Activate() {
+    player->ActiveZone();
+    if (animationController) animationController->StartRun();
+    inRange = true;
+    StartRoutine(MakeKillable());
+    if (boxCollider) boxCollider->SetSize(cachedColliderSize);
+    // The chase faces the character from now on; a turn still running would fight it.
+    turn_.Kill();
+    if (follower) follower->followSpeed = float(std::max(0, myData.moveSpeed));
+}
+
+engine::Routine EnemyHolder::MakeKillable() {
+    co_await engine::Wait(kKillableDelay);
+    canBeKilled = true;
+}
+
+void EnemyHolder::Update() {
+    if (inRange) UpdateOffset();
+}
+
+void EnemyHolder::UpdateOffset() {
+    if (!player) return;
+    if (modelTransform) modelTransform->LookAt(player->transform().position());
+    if (!follower) return;
+    const engine::vec2 from = follower->GetOffset();
+    const engine::vec2 to = player->GetOffset();
+    const engine::vec3 next = engine::math::MoveTowards(engine::vec3(from, 0.0f), engine::vec3(to, 0.0f),
+                                                        OFFSET_MOVE_SPEED * engine::Time::deltaTime());
+    follower->SetOffset(engine::vec2(next));
+}
+
+void EnemyHolder::ReciveDamage(int damage) {
+    myData.hp = std::max(0, myData.hp - damage);
+    if (myData.hp != 0) return;
+    // Gone from sight and from every contact; the object itself stays on the road.
+    if (modelTransform) modelTransform->gameObject().SetActive(false);
+    if (boxCollider) boxCollider->SetEnabled(false);
+    if (deathParticle) deathParticle->gameObject().SetActive(true);
+}
+
+}

@@ -1,0 +1,206 @@
+// Blocks: hit points and their label, difficulty scaling, breaking and paying, the flash, the
+// coin's flight, the fragments, and what touching a block does.
+#include "ObstacleFixture.h"
+
+#include "engine/render/MeshRenderer.h"
+#include "engine/render/TextLabel.h"
+
+namespace obstacles_test {
+namespace {
+
+using Quarrow::Obstacle::BlockHolder;
+
+std::string Label(BlockHolder& block) { return block.hpText ? block.hpText->text : "<no label>"; }
+
+TEST_F(ObstacleTest, BlockScalesItsHitPointsHalfToEvenAndShowsThem) {
+    struct Case { int hp; float modifier; int expected; };
+    for (auto c : {Case{5, 0.5f, 2}, Case{7, 0.5f, 4}, Case{9, 1.0f, 9}, Case{17, 0.05f, 1}, Case{1, 0.4f, 0}}) {
+        auto& block = PlaceBlock(c.hp);
+        block.RecalculateMyHp(c.modifier);
+        EXPECT_EQ(block.GetHp(), c.expected) << c.hp << " x " << c.modifier;
+        EXPECT_EQ(Label(block), std::to_string(c.expected)) << c.hp << " x " << c.modifier;
+    }
+}
+
+TEST_F(ObstacleTest, BlockPlacementCopiesTheRecordAndStandsOnTheRoad) {
+    Quarrow::Data::BlockData record({1.2f, 0.0f}, 0.25f, 6, 3);
+    auto& block = engine::Instantiate(Quarrow::Scenes::RoadBlockTemplate());
+    block.Init(record, *road);
+    block.ReciveDamage(2);
+    EXPECT_EQ(record.hp, 6) << "the placed record is never changed";
+    EXPECT_EQ(block.GetHp(), 4);
+    EXPECT_EQ(block.GetCoins(), 3);
+    const vec3 p = block.transform().position();
+    EXPECT_NEAR(p.x, 1.2f, 1e-3f);
+    EXPECT_NEAR(p.z, 25.0f, 1e-3f);
+    ASSERT_NE(block.GetSplinePositioner(), nullptr);
+}
+
+TEST_F(ObstacleTest, BlockLabelFollowsEveryHitAndNeverGoesBelowZero) {
+    auto& three = PlaceBlock(3, 0.5f, 0.0f, 4);
+    std::vector<std::string> shown;
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_FALSE(three.broken());
+        three.ReciveDamage(1);
+        shown.push_back(Label(three));
+    }
+    EXPECT_EQ(shown, (std::vector<std::string>{"2", "1", "0"}));
+    EXPECT_TRUE(three.broken());
+    EXPECT_EQ(UserData::Coins().Value(), 4);
+
+    // A barrel's blow on a small block: 0, not -60.
+    auto& ten = PlaceBlock(10, 0.6f);
+    ten.ReciveDamage(70);
+    EXPECT_EQ(ten.GetHp(), 0);
+    EXPECT_EQ(Label(ten), "0");
+    EXPECT_TRUE(ten.broken());
+}
+
+TEST_F(ObstacleTest, BrokenBlockPaysAtLeastOneCoinOnceAtTheMomentItBreaks) {
+    struct Case { int coinsAmount; int paid; };
+    for (auto c : {Case{0, 1}, Case{-3, 1}, Case{1, 1}, Case{5, 5}}) {
+        UserData::Coins().SetValue(100);
+        auto& block = PlaceBlock(2, 0.5f, 0.0f, c.coinsAmount);
+        block.ReciveDamage(1);
+        EXPECT_EQ(UserData::Coins().Value(), 100) << "a whole block pays nothing";
+        block.ReciveDamage(1);
+        EXPECT_EQ(UserData::Coins().Value(), 100 + c.paid) << "coinsAmount " << c.coinsAmount << ", before its coin flew";
+        // More hits in the same step as the breaking one (a fan of bullets) pay nothing more.
+        block.ReciveDamage(1);
+        block.ReciveDamage(5);
+        EXPECT_EQ(UserData::Coins().Value(), 100 + c.paid) << "coinsAmount " << c.coinsAmount;
+        engine::Object::Destroy(&block.gameObject());
+        Step();
+    }
+}
+
+TEST_F(ObstacleTest, HitStartsOneFlashAtATimeAndTheEmissionComesBack) {
+    auto& block = PlaceBlock(50);
+    Step();
+    engine::Material& material = block.myRenderer->material();
+    const engine::Color basic = material.GetColor("_EmissionColor");
+    const float duration = block._emmisionAnimationSettings.duration;
+    ASSERT_GT(duration, 0.0f);
+
+    block.ReciveDamage(1);
+    ASSERT_TRUE(block.tween.IsActive());
+    EXPECT_TRUE(material.IsKeywordEnabled("_EMISSION"));
+    const auto first = block.tween.core();
+    Step(2);
+    block.ReciveDamage(1);   // during the rise
+    EXPECT_EQ(block.tween.core(), first) << "a hit during a flash starts no new one";
+    StepSeconds(duration * 0.5f);
+    const auto back = block.tween.core();
+    block.ReciveDamage(1);   // during the return
+    EXPECT_EQ(block.tween.core(), back) << "the return belongs to the same flash";
+    EXPECT_NE(back, first);
+
+    StepSeconds(duration);
+    EXPECT_FALSE(block.tween.IsActive()) << "the flash has ended";
+    const engine::Color after = material.GetColor("_EmissionColor");
+    EXPECT_NEAR(after.r, basic.r, 1e-4f);
+    EXPECT_NEAR(after.g, basic.g, 1e-4f);
+    EXPECT_NEAR(after.b, basic.b, 1e-4f);
+    EXPECT_TRUE(material.IsKeywordEnabled("_EMISSION")) << "the keyword stays on";
+
+    block.ReciveDamage(1);
+    EXPECT_TRUE(block.tween.IsActive());
+    EXPECT_NE(block.tween.core(), back) << "a hit after the flash starts a new one";
+    EXPECT_EQ(block.GetHp(), 46);
+}
+
+TEST_F(ObstacleTest, CharacterLosesOnAWholeBlockAndPassesABrokenOne) {
+    auto& whole = PlaceBlock(5, 0.3f);
+    auto& broken = PlaceBlock(1, 0.6f);
+    broken.ReciveDamage(1);
+    Step();
+
+    MoveCharacterTo(RoadPoint(0.6f));
+    Step(3);
+    EXPECT_EQ(loses, 0) << "a broken block has no collider left";
+
+    MoveCharacterTo(RoadPoint(0.3f));
+    Step(3);
+    EXPECT_EQ(loses, 1);
+    EXPECT_EQ(whole.GetHp(), 5);
+}
+
+TEST_F(ObstacleTest, WholeBlockKillsOnlyAKillableRoadEnemyThatWalksIntoIt) {
+    PlaceBlock(5, 0.5f);
+    auto& sleepy = PlaceEnemy(3, 0.5f);
+    Step(3);
+    EXPECT_EQ(sleepy.GetHp(), 3) << "a road enemy that is not yet killable walks through";
+
+    auto& killable = PlaceEnemy(3, 0.5f);
+    killable.canBeKilled = true;
+    Step(3);
+    EXPECT_EQ(killable.GetHp(), 0);
+    EXPECT_FALSE(killable.modelTransform->gameObject().activeSelf());
+}
+
+TEST_F(ObstacleTest, BrokenBlockSendsItsCoinToTheCharacterWhichTakesIt) {
+    MoveCharacterTo(RoadPoint(0.5f, 0.0f) - vec3(0.0f, 0.0f, 6.0f));
+    auto& block = PlaceBlock(1, 0.5f);
+    Step();
+    engine::Ref<CoinHolder> coin = block.coin;
+    ASSERT_TRUE(coin);
+    block.ReciveDamage(1);
+    ASSERT_TRUE(coin);
+    EXPECT_EQ(coin->transform().parent(), nullptr) << "the coin outlives its block";
+    EXPECT_EQ(coin->target.get(), &player->transform());
+
+    const vec3 start = coin->transform().position();
+    Step(6);
+    if (coin) {
+        const float flown = glm::length(coin->transform().position() - start);
+        EXPECT_LE(flown, CoinHolder::kFlightSpeed * 6.0f * world->frameTime() + 1e-3f);
+        EXPECT_GT(flown, 0.5f);
+    }
+    StepSeconds(1.5f);
+    EXPECT_FALSE(coin) << "touching the character removes the coin";
+    EXPECT_EQ(UserData::Coins().Value(), 1) << "collecting the coin pays nothing more";
+}
+
+TEST_F(ObstacleTest, CoinWhoseTargetIsGoneStaysWhereItIs) {
+    auto& block = PlaceBlock(1, 0.5f);
+    Step();
+    engine::Ref<CoinHolder> coin = block.coin;
+    block.ReciveDamage(1);
+    engine::Object::Destroy(&player->gameObject());
+    Step();
+    ASSERT_TRUE(coin);
+    const vec3 at = coin->transform().position();
+    Step(10);
+    ASSERT_TRUE(coin);
+    EXPECT_EQ(coin->transform().position(), at);
+}
+
+TEST_F(ObstacleTest, BrokenBlockBurstsIntoFragmentsThatShrinkAndVanishAndTheBlockGoes) {
+    auto& block = PlaceBlock(1, 0.5f);
+    engine::Ref<GameObject> blockObject(block.gameObject());
+    Step();
+    block.ReciveDamage(1);
+    Step();
+    const auto fragments = Named("Body_frag");
+    ASSERT_GE(fragments.size(), 8u);
+    EXPECT_LE(fragments.size(), 12u);
+    EXPECT_FALSE(block.demolition->gameObject().activeSelf()) << "the whole body is hidden";
+    EXPECT_TRUE(block.myParticle->gameObject().activeSelf());
+
+    std::vector<engine::Ref<GameObject>> pieces(fragments.begin(), fragments.end());
+    const vec3 heldAt = pieces[0]->transform().position();
+    StepSeconds(0.5f);
+    EXPECT_NEAR(pieces[0]->transform().localScale().x, 1.0f, 1e-4f) << "fragments keep their size for a second";
+    bool moved = false;
+    for (auto& piece : pieces) moved = moved || glm::length(piece->transform().position() - heldAt) > 0.05f;
+    EXPECT_TRUE(moved) << "the fragments are blown apart";
+    StepSeconds(1.0f);
+    ASSERT_TRUE(pieces[0]);
+    EXPECT_LT(pieces[0]->transform().localScale().x, 0.9f) << "then they shrink";
+    StepSeconds(0.7f);
+    for (auto& piece : pieces) EXPECT_FALSE(piece) << "and vanish two seconds after the break";
+    EXPECT_FALSE(blockObject) << "the block's remains go when its burst has played";
+}
+
+}
+}
