@@ -1,0 +1,553 @@
+#include "scenes/PlayerTemplates.h"
+
+#include "engine/anim/Animator.h"
+#include "engine/anim/AnimatorController.h"
+#include "engine/camera/CameraBrain.h"
+#include "engine/camera/FollowOffset.h"
+#include "engine/camera/VirtualCamera.h"
+#include "engine/core/Camera.h"
+#include "engine/core/GameObject.h"
+#include "engine/core/Transform.h"
+#include "engine/fx/ParticleEffect.h"
+#include "engine/path/SplineComputer.h"
+#include "engine/path/SplineFollower.h"
+#include "engine/physics/Collider.h"
+#include "engine/physics/Rigidbody.h"
+#include "engine/render/Material.h"
+#include "engine/render/MeshFilter.h"
+#include "engine/render/MeshRenderer.h"
+#include "engine/render/Primitives.h"
+#include "obstacles/DisableEnemyOffset.h"
+#include "player/AnimatonController.h"
+#include "player/BulletHolder.h"
+#include "player/GunHolder.h"
+#include "player/MuzzleHolder.h"
+#include "player/PlayerController.h"
+#include "player/PlayerData.h"
+#include "player/PlayerMain.h"
+#include "player/PlayerManager.h"
+#include "player/UserInput.h"
+#include "runscene/CameraFollowRoot.h"
+#include "runscene/CameraManager.h"
+#include "runscene/GameManager.h"
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+namespace Quarrow::Scenes {
+
+using engine::Color;
+using engine::GameObject;
+using engine::MaterialPtr;
+using engine::MeshPtr;
+using engine::Transform;
+using engine::vec3;
+
+namespace {
+
+using Tuning = PlayerTuning;
+
+constexpr float kPi = 3.14159265358979f;
+
+// Figure proportions, world units.
+constexpr float kHipHeight = 0.6f;
+constexpr float kRunnerScale = 0.85f;   // the runner's figure: about 1.06 units tall
+constexpr vec3 kShoulderL{-0.26f, 0.38f, 0.0f};
+constexpr vec3 kShoulderR{0.26f, 0.38f, 0.0f};
+constexpr vec3 kHipL{-0.11f, -0.04f, 0.0f};
+constexpr vec3 kHipR{0.11f, -0.04f, 0.0f};
+
+// The gun sits in front of the chest, a little to the right, as both hands hold it.
+constexpr vec3 kGunPosition{0.08f, 0.98f, 0.36f};
+constexpr vec3 kSprayPointPosition{0.0f, 0.98f, 0.4f};
+
+const Color kGunBody = Color::Hex(0x2E3440);
+const Color kGunTrim = Color::Hex(0xFF9F1C);
+const Color kBulletGlow = Color::Hex(0xFFC01E);
+
+MaterialPtr Flat(const std::string& name, Color color) { return std::make_shared<engine::Material>(name, color); }
+
+MaterialPtr Glow(const std::string& name, Color color) {
+    auto m = Flat(name, color);
+    m->unlit = true;
+    m->EnableKeyword("_EMISSION");
+    m->SetColor("_EmissionColor", color);
+    return m;
+}
+
+GameObject& Part(const std::string& name, Transform& parent, vec3 localPosition) {
+    GameObject& go = GameObject::Create(name, &parent);
+    go.transform().SetLocalPosition(localPosition);
+    return go;
+}
+
+engine::MeshRenderer& AddMesh(GameObject& go, MeshPtr mesh, MaterialPtr material) {
+    go.AddComponent<engine::MeshFilter>(std::move(mesh));
+    return go.AddComponent<engine::MeshRenderer>(std::move(material));
+}
+
+GameObject& MeshPart(const std::string& name, Transform& parent, vec3 localPosition, MeshPtr mesh, MaterialPtr material) {
+    GameObject& go = Part(name, parent, localPosition);
+    AddMesh(go, std::move(mesh), std::move(material));
+    return go;
+}
+
+// ---- poses ----
+
+struct Limb {
+    float pitch = 0.0f;   // degrees; negative swings the limb forward
+    float roll = 0.0f;    // degrees; positive swings it toward +x
+};
+
+struct Pose {
+    float hipsLift = 0.0f;     // above the standing height
+    float hipsRoll = 0.0f;
+    float hipsYaw = 0.0f;
+    float torsoPitch = 0.0f;   // positive leans forward
+    float torsoRoll = 0.0f;    // positive leans toward -x
+    float headPitch = 0.0f;
+    float headRoll = 0.0f;
+    Limb armL, armR, legL, legR;
+};
+
+struct Parts {
+    Transform *hips = nullptr, *torso = nullptr, *head = nullptr;
+    Transform *armL = nullptr, *armR = nullptr, *legL = nullptr, *legR = nullptr;
+
+    explicit Parts(GameObject& model) {
+        Transform& t = model.transform();
+        hips = t.Find("Hips");
+        torso = t.Find("Hips/Torso");
+        head = t.Find("Hips/Torso/Head");
+        armL = t.Find("Hips/Torso/ArmL");
+        armR = t.Find("Hips/Torso/ArmR");
+        legL = t.Find("Hips/LegL");
+        legR = t.Find("Hips/LegR");
+    }
+};
+
+void SetLimb(Transform* t, const Limb& limb) {
+    if (t) t->SetLocalEulerAngles(vec3(limb.pitch, 0.0f, limb.roll));
+}
+
+void Apply(GameObject& model, const Pose& p) {
+    Parts parts(model);
+    if (parts.hips) {
+        parts.hips->SetLocalPosition(vec3(0.0f, kHipHeight + p.hipsLift, 0.0f));
+        parts.hips->SetLocalEulerAngles(vec3(0.0f, p.hipsYaw, p.hipsRoll));
+    }
+    if (parts.torso) parts.torso->SetLocalEulerAngles(vec3(p.torsoPitch, 0.0f, p.torsoRoll));
+    if (parts.head) parts.head->SetLocalEulerAngles(vec3(p.headPitch, 0.0f, p.headRoll));
+    SetLimb(parts.armL, p.armL);
+    SetLimb(parts.armR, p.armR);
+    SetLimb(parts.legL, p.legL);
+    SetLimb(parts.legR, p.legR);
+}
+
+// Both hands on the gun, pointing it down the road.
+void HoldGun(Pose& p, float sway) {
+    p.armL = {-78.0f + sway, 24.0f};
+    p.armR = {-84.0f + sway, -4.0f};
+}
+
+float Phase(float t, float period) { return 2.0f * kPi * t / period; }
+
+Pose IdlePose(float t, bool armed) {
+    const float s = std::sin(Phase(t, 2.4f));   // breathing
+    Pose p;
+    p.hipsLift = -0.006f * (1.0f - s);
+    p.torsoPitch = 1.5f * s;
+    p.headPitch = -1.5f * s;
+    if (armed) HoldGun(p, 2.0f * s);
+    else {
+        p.armL = {2.0f * s, 6.0f};
+        p.armR = {2.0f * s, -6.0f};
+    }
+    p.legL = {0.0f, -3.0f};
+    p.legR = {0.0f, 3.0f};
+    return p;
+}
+
+Pose RunPose(float t, bool armed) {
+    const float a = Phase(t, 0.6f);
+    const float s = std::sin(a);
+    Pose p;
+    p.hipsLift = 0.05f * std::fabs(std::cos(a));
+    p.hipsYaw = 6.0f * s;
+    p.torsoPitch = 10.0f;
+    p.headPitch = -8.0f;
+    p.legL = {-42.0f * s, 0.0f};
+    p.legR = {42.0f * s, 0.0f};
+    if (armed) HoldGun(p, 4.0f * std::cos(2.0f * a));
+    else {
+        p.armL = {48.0f * s, 8.0f};
+        p.armR = {-48.0f * s, -8.0f};
+    }
+    return p;
+}
+
+// Side steps toward `side` (-1 left, +1 right), leaning into them.
+Pose StrafePose(float t, float side) {
+    const float s = std::sin(Phase(t, 0.5f));
+    Pose p;
+    p.hipsLift = 0.03f * std::fabs(s);
+    p.hipsRoll = 4.0f * side;
+    p.torsoRoll = 9.0f * side;
+    p.headRoll = -5.0f * side;
+    HoldGun(p, 0.0f);
+    p.legL = {-8.0f * s, -10.0f + 14.0f * side * std::fabs(s)};
+    p.legR = {8.0f * s, 10.0f + 14.0f * side * std::fabs(s)};
+    return p;
+}
+
+// The spray stance: feet apart, gun up, a slight bounce.
+Pose StayPose(float t) {
+    const float s = std::sin(Phase(t, 1.2f));
+    Pose p;
+    p.hipsLift = -0.04f + 0.01f * s;
+    p.torsoPitch = 4.0f;
+    HoldGun(p, -6.0f + 2.0f * s);
+    p.legL = {-4.0f, -14.0f};
+    p.legR = {4.0f, 14.0f};
+    return p;
+}
+
+Pose DancePose(float t) {
+    const float a = Phase(t, 0.8f);
+    const float s = std::sin(a);
+    Pose p;
+    p.hipsLift = 0.08f * std::fabs(s);
+    p.hipsRoll = 10.0f * s;
+    p.hipsYaw = 20.0f * std::sin(a * 0.5f);
+    p.torsoRoll = -8.0f * s;
+    p.headRoll = 12.0f * s;
+    p.armL = {-165.0f + 25.0f * s, -20.0f};
+    p.armR = {-165.0f - 25.0f * s, 20.0f};
+    p.legL = {-20.0f * std::max(0.0f, s), -8.0f};
+    p.legR = {-20.0f * std::max(0.0f, -s), 8.0f};
+    return p;
+}
+
+
+std::shared_ptr<const engine::AnimationClip> Clip(const std::string& name, float length,
+                                                   std::function<Pose(float)> pose) {
+    return std::make_shared<engine::AnimationClip>(
+        name, length, true, [pose = std::move(pose)](GameObject& root, float time) { Apply(root, pose(time)); });
+}
+
+std::shared_ptr<const engine::AnimatorController> MakeController(bool armed) {
+    using Mode = engine::AnimatorConditionMode;
+    using Type = engine::AnimatorControllerParameterType;
+    using AC = Quarrow::Character::AnimatonController;
+
+    auto c = std::make_shared<engine::AnimatorController>();
+    c->name = armed ? "Runner" : "Runner (unarmed)";
+    for (auto name : {AC::RUN, AC::IDLE, AC::DANCE}) c->AddParameter(std::string(name), Type::Trigger);
+    for (auto name : {AC::LEFT, AC::RIGHT, AC::STAY}) c->AddParameter(std::string(name), Type::Bool);
+
+    c->AddState("Idle", Clip("Idle", 2.4f, [armed](float t) { return IdlePose(t, armed); }));
+    c->AddState("Run", Clip("Run", 0.6f, [armed](float t) { return RunPose(t, armed); }));
+    c->AddState("Dance", Clip("Dance", 0.8f, [](float t) { return DancePose(t); }));
+    c->AddState("Left", Clip("Left", 0.5f, [](float t) { return StrafePose(t, -1.0f); }));
+    c->AddState("Right", Clip("Right", 0.5f, [](float t) { return StrafePose(t, 1.0f); }));
+    c->AddState("Stay", Clip("Stay", 1.2f, [](float t) { return StayPose(t); }));
+    c->defaultState = "Idle";
+
+    // The triggers win from anywhere (and consume themselves even in their own state, so a
+    // repeated "IDLE" does not linger and fire later).
+    c->AddAnyStateTransition("Run").AddCondition(Mode::If, std::string(AC::RUN));
+    c->AddAnyStateTransition("Idle").AddCondition(Mode::If, std::string(AC::IDLE));
+    c->AddAnyStateTransition("Dance").AddCondition(Mode::If, std::string(AC::DANCE));
+
+    // The spray stance's flags: exactly one of them is on after each physics step.
+    auto link = [&](const char* from, const char* to, std::string_view flag) {
+        for (auto& state : c->states)
+            if (state.name == from) state.AddTransition(to).AddCondition(Mode::If, std::string(flag));
+    };
+    for (const char* from : {"Idle", "Right", "Stay"}) link(from, "Left", AC::LEFT);
+    for (const char* from : {"Idle", "Left", "Stay"}) link(from, "Right", AC::RIGHT);
+    for (const char* from : {"Idle", "Left", "Right"}) link(from, "Stay", AC::STAY);
+    return c;
+}
+
+engine::ParticleEffect& MuzzleFlash(Transform& parent) {
+    GameObject& go = Part("MuzzleFlash", parent, vec3(0.0f));
+    auto& fx = go.AddComponent<engine::ParticleEffect>();
+    fx.main.duration = 0.08f;
+    fx.main.looping = false;
+    fx.main.playOnAwake = false;   // the gun plays it whenever a muzzle fires
+    fx.main.startLifetime = engine::MinMaxFloat(0.06f, 0.12f);
+    fx.main.startSpeed = engine::MinMaxFloat(1.5f, 3.5f);
+    fx.main.startSize = engine::MinMaxFloat(0.1f, 0.2f);
+    fx.main.startColor = Color::Hex(0xFFD166);
+    fx.main.maxParticles = 60;
+    fx.main.simulationSpace = engine::ParticleSystemSimulationSpace::Local;
+    fx.emission.rateOverTime = engine::MinMaxFloat(0.0f);
+    fx.emission.bursts = {engine::ParticleBurst{0.0f, 5, 1, 0.01f}};
+    fx.shape.shapeType = engine::ParticleSystemShapeType::Cone;
+    fx.shape.angle = 22.0f;
+    fx.shape.radius = 0.02f;
+    fx.colorOverLifetime.enabled = true;
+    fx.colorOverLifetime.color = engine::Gradient({{0.0f, Color::White()}, {1.0f, Color(1.0f, 0.5f, 0.1f, 0.0f)}});
+    return fx;
+}
+
+engine::ParticleEffect& LossEffect(Transform& parent, const FigurePalette& palette) {
+    GameObject& go = Part("LoseFx", parent, vec3(0.0f, 0.7f, 0.0f));
+    auto& fx = go.AddComponent<engine::ParticleEffect>();
+    fx.main.duration = 0.6f;
+    fx.main.looping = false;
+    fx.main.playOnAwake = true;    // shown by PlayerManager when the player loses
+    fx.main.startLifetime = engine::MinMaxFloat(0.7f, 1.3f);
+    fx.main.startSpeed = engine::MinMaxFloat(2.5f, 6.0f);
+    fx.main.startSize = engine::MinMaxFloat(0.14f, 0.3f);
+    fx.main.startColor = palette.shirt;
+    fx.main.gravityModifier = 1.1f;
+    fx.main.maxParticles = 120;
+    fx.main.simulationSpace = engine::ParticleSystemSimulationSpace::World;
+    fx.emission.rateOverTime = engine::MinMaxFloat(0.0f);
+    fx.emission.bursts = {engine::ParticleBurst{0.0f, 45, 1, 0.01f}};
+    fx.shape.shapeType = engine::ParticleSystemShapeType::Sphere;
+    fx.shape.radius = 0.35f;
+    fx.colorOverLifetime.enabled = true;
+    fx.colorOverLifetime.color = engine::Gradient({{0.0f, Color::White()}, {0.7f, Color::White()}, {1.0f, Color(1, 1, 1, 0)}});
+    fx.sizeOverLifetime.enabled = true;
+    fx.sizeOverLifetime.size = engine::AnimationCurve::Linear(0.0f, 1.0f, 1.0f, 0.2f);
+    go.SetActive(false);
+    return fx;
+}
+
+}
+
+// ---------------------------------------------------------------- figure
+
+std::shared_ptr<const engine::AnimatorController> RunnerAnimatorController(bool armed) {
+    static const auto armedController = MakeController(true);
+    static const auto unarmedController = MakeController(false);
+    return armed ? armedController : unarmedController;
+}
+
+GameObject& BuildFigure(Transform& parent, const FigurePalette& palette, bool armed) {
+    static const MeshPtr pelvisMesh = engine::Primitives::SharedRoundedBox(vec3(0.36f, 0.18f, 0.24f), 0.05f, 1);
+    static const MeshPtr torsoMesh = engine::Primitives::SharedRoundedBox(vec3(0.44f, 0.44f, 0.27f), 0.08f, 2);
+    static const MeshPtr headMesh = engine::Primitives::Sphere(0.17f, 10, 7);
+    static const MeshPtr hairMesh = engine::Primitives::SharedRoundedBox(vec3(0.34f, 0.12f, 0.33f), 0.05f, 1);
+    static const MeshPtr hairBackMesh = engine::Primitives::SharedRoundedBox(vec3(0.32f, 0.24f, 0.12f), 0.05f, 1);
+    static const MeshPtr armMesh = engine::Primitives::Capsule(0.065f, 0.44f, 8, 2);
+    static const MeshPtr handMesh = engine::Primitives::Sphere(0.07f, 8, 5);
+    static const MeshPtr legMesh = engine::Primitives::Capsule(0.085f, 0.56f, 8, 2);
+    static const MeshPtr footMesh = engine::Primitives::SharedRoundedBox(vec3(0.14f, 0.08f, 0.24f), 0.03f, 1);
+
+    const MaterialPtr shirt = Flat("Shirt", palette.shirt);
+    const MaterialPtr trousers = Flat("Trousers", palette.trousers);
+    const MaterialPtr skin = Flat("Skin", palette.skin);
+    const MaterialPtr hair = Flat("Hair", palette.hair);
+    const MaterialPtr shoes = Flat("Shoes", palette.shoes);
+
+    GameObject& model = Part("Model", parent, vec3(0.0f));
+    Transform& m = model.transform();
+
+    GameObject& hips = Part("Hips", m, vec3(0.0f, kHipHeight, 0.0f));
+    MeshPart("Pelvis", hips.transform(), vec3(0.0f), pelvisMesh, trousers);
+
+    GameObject& torso = Part("Torso", hips.transform(), vec3(0.0f, 0.05f, 0.0f));
+    auto& chest = AddMesh(GameObject::Create("Chest", &torso.transform()), torsoMesh, shirt);
+    chest.transform().SetLocalPosition(vec3(0.0f, 0.22f, 0.0f));
+    chest.castShadow = true;
+    chest.shadowRadius = 0.42f;
+
+    GameObject& head = Part("Head", torso.transform(), vec3(0.0f, 0.46f, 0.0f));
+    MeshPart("Face", head.transform(), vec3(0.0f, 0.15f, 0.0f), headMesh, skin);
+    MeshPart("Hair", head.transform(), vec3(0.0f, 0.27f, -0.02f), hairMesh, hair);
+    MeshPart("HairBack", head.transform(), vec3(0.0f, 0.17f, -0.11f), hairBackMesh, hair);
+
+    for (int side = -1; side <= 1; side += 2) {
+        const bool left = side < 0;
+        GameObject& arm = Part(left ? "ArmL" : "ArmR", torso.transform(), left ? kShoulderL : kShoulderR);
+        MeshPart("Sleeve", arm.transform(), vec3(0.0f, -0.19f, 0.0f), armMesh, shirt);
+        MeshPart("Hand", arm.transform(), vec3(0.0f, -0.42f, 0.0f), handMesh, skin);
+
+        GameObject& leg = Part(left ? "LegL" : "LegR", hips.transform(), left ? kHipL : kHipR);
+        MeshPart("Trouser", leg.transform(), vec3(0.0f, -0.27f, 0.0f), legMesh, trousers);
+        MeshPart("Shoe", leg.transform(), vec3(0.0f, -0.54f, 0.05f), footMesh, shoes);
+    }
+
+    model.AddComponent<engine::Animator>(RunnerAnimatorController(armed));
+    // The authored pose, so a figure looks right before its first animation step.
+    Apply(model, IdlePose(0.0f, armed));
+    return model;
+}
+
+// ---------------------------------------------------------------- gun and bullet
+
+engine::Prefab<Quarrow::Data::BulletHolder> BulletTemplate() {
+    static const MeshPtr mesh = engine::Primitives::Sphere(0.14f, 10, 6);
+    static const MaterialPtr glow = Glow("Bullet", kBulletGlow);
+    return engine::MakePrefab("Bullet", []() -> Quarrow::Data::BulletHolder& {
+        GameObject& go = GameObject::Create("Bullet");
+        // Stretched along its flight, which runs along the bullet's own x axis.
+        GameObject& look = MeshPart("Glow", go.transform(), vec3(0.0f), mesh, glow);
+        look.transform().SetLocalScale(vec3(1.8f, 1.0f, 1.0f));
+        auto& collider = go.AddComponent<engine::SphereCollider>(0.16f);
+        collider.isTrigger = true;
+        // Blocks and barrels have no body: the bullet's kinematic one makes their contacts count.
+        auto& body = go.AddComponent<engine::Rigidbody>();
+        body.isKinematic = true;
+        body.useGravity = false;
+        auto& bullet = go.AddComponent<Quarrow::Data::BulletHolder>();
+        bullet.speed = Tuning::kBulletSpeed;
+        return bullet;
+    });
+}
+
+Quarrow::Data::GunHolder& BuildGun(Transform& parent, const engine::Prefab<Quarrow::Data::BulletHolder>& bullet) {
+    static const MeshPtr bodyMesh = engine::Primitives::SharedRoundedBox(vec3(0.1f, 0.13f, 0.34f), 0.03f, 1);
+    static const MeshPtr gripMesh = engine::Primitives::SharedRoundedBox(vec3(0.07f, 0.14f, 0.07f), 0.02f, 1);
+    static const MeshPtr barrelMesh = engine::Primitives::Cylinder(0.035f, 0.22f, 8);
+    static const MeshPtr tipMesh = engine::Primitives::Cylinder(0.05f, 0.05f, 8);
+    static const MaterialPtr body = Flat("Gun", kGunBody);
+    static const MaterialPtr trim = Flat("Gun trim", kGunTrim);
+
+    GameObject& go = Part("Gun", parent, kGunPosition);
+    Transform& g = go.transform();
+    MeshPart("Body", g, vec3(0.0f), bodyMesh, body);
+    MeshPart("Grip", g, vec3(0.0f, -0.1f, -0.08f), gripMesh, body);
+    GameObject& barrel = MeshPart("Barrel", g, vec3(0.0f, 0.015f, 0.27f), barrelMesh, body);
+    barrel.transform().SetLocalEulerAngles(vec3(90.0f, 0.0f, 0.0f));
+    GameObject& tip = MeshPart("Tip", g, vec3(0.0f, 0.015f, 0.38f), tipMesh, trim);
+    tip.transform().SetLocalEulerAngles(vec3(90.0f, 0.0f, 0.0f));
+
+    GameObject& point = Part("BulletPoint", g, vec3(0.0f, 0.015f, 0.42f));
+
+    auto& gun = go.AddComponent<Quarrow::Data::GunHolder>();
+    gun.bulletPoint = point.transform();
+    gun.bulletTemplate = bullet;
+    gun._particleSystem = MuzzleFlash(point.transform());
+    // Five muzzles across the tip, in main-row order; only their order matters to the fan.
+    for (int i = 0; i < 5; ++i) {
+        GameObject& muzzle = Part("Muzzle" + std::to_string(i), g, vec3(-0.04f + 0.02f * float(i), 0.015f, 0.4f));
+        auto& holder = muzzle.AddComponent<Quarrow::Character::Gun::MuzzleHolder>();
+        holder.cd = Tuning::kMuzzleEditorCd;
+        gun.muzzles.push_back(holder);
+    }
+    return gun;
+}
+
+// ---------------------------------------------------------------- the runner
+
+engine::Prefab<Quarrow::Character::PlayerMain> RunnerCharacterTemplate() {
+    return engine::MakePrefab("Player", []() -> Quarrow::Character::PlayerMain& {
+        using namespace Quarrow::Character;
+        const FigurePalette palette;
+
+        GameObject& go = GameObject::Create("Player");
+        Transform& root = go.transform();
+
+        auto& follower = go.AddComponent<engine::SplineFollower>();
+        follower.followSpeed = Tuning::kFollowSpeed;
+        follower.wrapMode = engine::SplineFollower::Wrap::Default;   // stands at the road's end
+        // The end of the road is the finale's cue; the flow controller of the scene raises it.
+        static const int kEndOfRoad = 0;
+        follower.onEndReached.Subscribe(&follower, &kEndOfRoad, [](double) {
+            if (Quarrow::Managers::GameManager::instance) Quarrow::Managers::GameManager::instance->SecondPhase();
+        });
+
+        // Obstacles meet the character through this body and box.
+        auto& body = go.AddComponent<engine::Rigidbody>();
+        body.isKinematic = true;
+        body.useGravity = false;
+        go.AddComponent<engine::BoxCollider>(vec3(0.6f, 1.1f, 0.5f), vec3(0.0f, 0.55f, 0.0f));
+
+        // A little smaller than a road enemy, so the camera looks over its head down the road.
+        GameObject& model = BuildFigure(root, palette, true);
+        model.transform().SetLocalScale(kRunnerScale);
+        GameObject& spray = Part("GunSprayPoint", model.transform(), kSprayPointPosition);
+        auto& gun = BuildGun(model.transform(), BulletTemplate());
+
+        // The enemy zone ahead of the character, off until the first road enemy wakes.
+        GameObject& zone = Part("EnemyZone", root, vec3(0.0f));
+        auto& zoneCollider = zone.AddComponent<engine::BoxCollider>(vec3(3.0f, 1.5f, 5.0f), vec3(0.0f, 0.75f, 2.5f));
+        zoneCollider.isTrigger = true;
+        zoneCollider.SetEnabled(false);
+        zone.AddComponent<DisableEnemyOffset>();
+
+        auto& fx = LossEffect(root, palette);
+
+        auto& main = go.AddComponent<PlayerMain>();
+        main.gunHolder = gun;
+        main.gunTransform = spray.transform();
+        main.disableEnemyZoneCollider = zoneCollider;
+
+        auto& animation = go.AddComponent<AnimatonController>();
+        animation._animator = model.GetComponent<engine::Animator>();
+
+        go.AddComponent<PlayerData>().gunId = 0;
+
+        auto& steering = go.AddComponent<PlayerController>();
+        steering.referenceHorizontalSpeed = Tuning::kReferenceHorizontalSpeed;
+        steering.horizontalSmoothMoveCoef = Tuning::kHorizontalSmoothMoveCoef;
+        steering.velocityRotateCoef = Tuning::kVelocityRotateCoef;
+        steering.maxRotateAngle = Tuning::kMaxRotateAngle;
+        steering.borders = {Tuning::kBorderLeft, Tuning::kBorderRight};
+        steering.modelTransform = model.transform();
+        steering.SetEnabled(false);   // the opening fade switches it on
+
+        auto& manager = go.AddComponent<PlayerManager>();
+        manager.playerMain = main;
+        manager.particleFx = fx;
+        // The model's first part: hiding its parent hides the whole figure and its gun.
+        manager.meshRenderer = model.transform().Find("Hips")->gameObject();
+        return main;
+    });
+}
+
+void PlaceOnRoad(Quarrow::Character::PlayerMain& player, engine::SplineComputer& road) {
+    // Looked up here rather than through PlayerMain: while a scene is being built, nothing has
+    // woken yet.
+    auto* follower = player.GetComponent<engine::SplineFollower>();
+    if (!follower) return;
+    follower->startPercent = 0.0;
+    follower->SetSpline(&road);
+    follower->SetPercent(0.0);
+}
+
+// ---------------------------------------------------------------- camera and input
+
+CameraRig BuildCameraRig(Transform& character) {
+    GameObject& cameraObject = GameObject::Create("Main Camera");
+    auto& camera = cameraObject.AddComponent<engine::Camera>();
+    camera.fieldOfView = Tuning::kCameraFieldOfView;
+    camera.nearClipPlane = 0.1f;
+    camera.farClipPlane = 300.0f;
+    cameraObject.AddComponent<engine::CameraBrain>();
+
+    GameObject& rig = GameObject::Create("Virtual Camera");
+    rig.transform().SetPosition(character.position() + Tuning::kCameraOffset);
+    rig.transform().SetEulerAngles(Tuning::kCameraAngles);
+    cameraObject.transform().SetPositionAndRotation(rig.transform().position(), rig.transform().rotation());
+    auto& vcam = rig.AddComponent<engine::VirtualCamera>();
+    vcam.Follow = character;
+    vcam.lens.fieldOfView = Tuning::kCameraFieldOfView;
+    vcam.lens.nearClipPlane = 0.1f;
+    vcam.lens.farClipPlane = 300.0f;
+    auto& follow = rig.AddComponent<engine::FollowOffset>();
+    follow.followOffset = Tuning::kCameraOffset;
+    follow.damping = Tuning::kCameraDamping;
+    auto& band = rig.AddComponent<CameraFollowRoot>();
+    band.m_XPosition = Tuning::kCameraXPosition;
+
+    GameObject& managerObject = GameObject::Create("CameraManager");
+    auto& manager = managerObject.AddComponent<Quarrow::Managers::CameraManager>();
+    manager.virtualCamera = vcam;
+
+    return CameraRig{camera, vcam, follow, band, manager};
+}
+
+UserInput& BuildTouchReader(Transform* parent) {
+    GameObject& go = GameObject::Create("UserInput", parent);
+    go.SetActive(false);
+    return go.AddComponent<UserInput>();
+}
+
+}
