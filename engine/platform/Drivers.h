@@ -15,7 +15,8 @@
 
 namespace engine {
 
-/// No window can be opened (no display, no GL 3.3). what() is one line saying why.
+/// No window can be opened (no display, no GL 3.3). what() is one short line saying why, e.g.
+/// "neither DISPLAY nor WAYLAND_DISPLAY is set".
 class DisplayUnavailable : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;

@@ -38,16 +38,16 @@ std::unique_ptr<GlWindow> GlWindow::Open(int width, int height, bool hidden, boo
     bool haveDisplay = (std::getenv("DISPLAY") && *std::getenv("DISPLAY")) ||
                        (std::getenv("WAYLAND_DISPLAY") && *std::getenv("WAYLAND_DISPLAY"));
     if (!haveDisplay && !explicitDriver) {
-        if (!hidden) throw DisplayUnavailable("no display: neither DISPLAY nor WAYLAND_DISPLAY is set");
+        if (!hidden) throw DisplayUnavailable("neither DISPLAY nor WAYLAND_DISPLAY is set");
         SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");
     }
 #endif
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
-        throw DisplayUnavailable(std::string("no display: cannot start the video system (") + SDL_GetError() + ")");
+        throw DisplayUnavailable(std::string("the video system does not start (") + SDL_GetError() + ")");
     w->impl_->ownsVideo = true;
     std::string driver = SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "";
     if (!hidden && !explicitDriver && (driver == "offscreen" || driver == "dummy"))
-        throw DisplayUnavailable("no display: only SDL's " + driver + " video driver is available");
+        throw DisplayUnavailable("only SDL's " + driver + " video driver is available");
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
@@ -59,7 +59,7 @@ std::unique_ptr<GlWindow> GlWindow::Open(int width, int height, bool hidden, boo
     SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, 8);
     Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | (hidden ? SDL_WINDOW_HIDDEN : SDL_WINDOW_SHOWN);
     w->impl_->window = SDL_CreateWindow(title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height, flags);
-    if (!w->impl_->window) throw DisplayUnavailable(std::string("no display: cannot open a window (") + SDL_GetError() + ")");
+    if (!w->impl_->window) throw DisplayUnavailable(std::string("cannot open a window (") + SDL_GetError() + ")");
     w->impl_->context = SDL_GL_CreateContext(w->impl_->window);
     if (!w->impl_->context)
         throw DisplayUnavailable(std::string("no OpenGL 3.3 core context (") + SDL_GetError() + ")");

@@ -64,9 +64,12 @@ struct UiVertex {
     vec2 mode;
 };
 
+// A mesh as the renderer knows it: its bounds and sub-meshes (kept up to date while the frame
+// is prepared) and its GL buffers (filled when the frame is submitted).
 struct GpuMesh {
     std::weak_ptr<Mesh> source;
     uint64_t version = 0;
+    bool needsUpload = true;
     GLuint vao = 0, vbo = 0, ibo = 0;
     std::vector<SubMesh> subMeshes;
     Bounds bounds;
@@ -92,6 +95,7 @@ struct Item {
     uint32_t subMesh;
     uint32_t slot;
     float depth;          // view distance (transparent sorting)
+    uint32_t order;       // walk order, to keep sorting stable without a merge buffer
     Instance instance;
 };
 
@@ -163,8 +167,12 @@ struct Renderer::Impl {
 
     // Per-frame scratch, kept to reuse the memory.
     std::vector<Item> opaque, transparent;
-    std::vector<Instance> instances;
-    std::vector<Batch> batches;
+    std::vector<MeshRenderer*> renderers;
+    std::vector<TextLabel*> labels;
+    std::vector<ParticleEffect*> effects;
+    std::vector<Instance> opaqueInstances, transparentInstances;
+    std::vector<Batch> opaqueBatches, transparentBatches;
+    bool prepared = false, haveCamera = false;
     std::vector<ShadowInstance> shadows;
     std::vector<ParticleInstance> particlesAlpha, particlesAdd;
     std::vector<LabelVertex> labelVerts[2], labelTopVerts[2];
@@ -266,20 +274,29 @@ struct Renderer::Impl {
 
     // ---------------------------------------------------------------- resources
 
-    GpuMesh* Upload(const MeshPtr& mesh) {
+    GpuMesh* Track(const MeshPtr& mesh) {
         GpuMesh& g = meshes[mesh.get()];
         g.lastUsed = frame;
-        if (g.vao && g.version == mesh->version() && g.source.lock() == mesh) return &g;
-        if (!g.vao) {
-            glGenVertexArrays(1, &g.vao);
-            glGenBuffers(1, &g.vbo);
-            glGenBuffers(1, &g.ibo);
-        }
+        if (g.version == mesh->version() && g.source.lock() == mesh) return &g;
         g.source = mesh;
         g.version = mesh->version();
         g.bounds = mesh->bounds();
         g.subMeshes.clear();
         for (size_t i = 0; i < mesh->subMeshCount(); ++i) g.subMeshes.push_back(mesh->subMesh(i));
+        g.needsUpload = true;
+        return &g;
+    }
+
+    void Upload(GpuMesh& g) {
+        if (!g.needsUpload) return;
+        MeshPtr mesh = g.source.lock();
+        if (!mesh) return;
+        g.needsUpload = false;
+        if (!g.vao) {
+            glGenVertexArrays(1, &g.vao);
+            glGenBuffers(1, &g.vbo);
+            glGenBuffers(1, &g.ibo);
+        }
         // Positions and normals interleaved; a mesh without normals gets flat ones here.
         std::vector<float> data;
         data.reserve(mesh->vertices.size() * 6);
@@ -289,7 +306,7 @@ struct Renderer::Impl {
             vec3 n = haveNormals ? mesh->normals[i] : vec3(0, 1, 0);
             data.insert(data.end(), {p.x, p.y, p.z, n.x, n.y, n.z});
         }
-        // Indices that point past the vertex list would read garbage: drop those triangles.
+        // Indices that point past the vertex list would read garbage: those triangles collapse.
         std::vector<uint32_t> idx;
         idx.reserve(mesh->indices.size());
         for (size_t i = 0; i + 2 < mesh->indices.size(); i += 3) {
@@ -299,7 +316,6 @@ struct Renderer::Impl {
             else
                 idx.insert(idx.end(), {0, 0, 0});   // keeps sub-mesh ranges in place
         }
-        if (mesh->vertices.empty()) idx.assign(idx.size(), 0);
         glBindVertexArray(g.vao);
         glBindBuffer(GL_ARRAY_BUFFER, g.vbo);
         glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(data.size() * sizeof(float)), data.data(), GL_STATIC_DRAW);
@@ -309,7 +325,6 @@ struct Renderer::Impl {
         glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(idx.size() * sizeof(uint32_t)), idx.data(), GL_STATIC_DRAW);
         glBindVertexArray(0);
         ++stats.uploads;
-        return &g;
     }
 
     void DropUnusedMeshes() {
@@ -380,6 +395,8 @@ struct Renderer::Impl {
 
     // ---------------------------------------------------------------- scene walk
 
+    // One walk over the scene's live components finds everything the frame draws, and the
+    // scene's render settings on the way.
     void Collect(Scene& scene) {
         opaque.clear();
         transparent.clear();
@@ -388,17 +405,26 @@ struct Renderer::Impl {
         particlesAdd.clear();
         for (auto& v : labelVerts) v.clear();
         for (auto& v : labelTopVerts) v.clear();
-        scene.ForEachActive([this](Component& c) {
-            if (auto* r = dynamic_cast<MeshRenderer*>(&c)) CollectRenderer(*r);
-            else if (auto* l = dynamic_cast<TextLabel*>(&c)) CollectLabel(*l);
-            else if (auto* p = dynamic_cast<ParticleEffect*>(&c)) CollectParticles(*p);
+        renderers.clear();
+        labels.clear();
+        effects.clear();
+        const RenderSettings* found = nullptr;
+        scene.ForEachActive([&](Component& c) {
+            if (auto* r = dynamic_cast<MeshRenderer*>(&c)) renderers.push_back(r);
+            else if (auto* l = dynamic_cast<TextLabel*>(&c)) labels.push_back(l);
+            else if (auto* p = dynamic_cast<ParticleEffect*>(&c)) effects.push_back(p);
+            else if (auto* rs = dynamic_cast<RenderSettings*>(&c); rs && !found) found = rs;
         });
+        CopySettings(found ? *found : RenderSettings::Defaults());
+        for (MeshRenderer* r : renderers) CollectRenderer(*r);
+        for (TextLabel* l : labels) CollectLabel(*l);
+        for (ParticleEffect* p : effects) CollectParticles(*p);
     }
 
     void CollectRenderer(MeshRenderer& r) {
         auto* filter = r.gameObject().GetComponent<MeshFilter>();
         if (!filter || !filter->mesh || filter->mesh->indices.empty()) return;
-        GpuMesh* g = Upload(filter->mesh);
+        GpuMesh* g = Track(filter->mesh);
         mat4 model = r.transform().localToWorldMatrix();
         vec3 scale(glm::length(vec3(model[0])), glm::length(vec3(model[1])), glm::length(vec3(model[2])));
         vec3 centre = vec3(model * vec4(g->bounds.center, 1.0f));
@@ -427,6 +453,7 @@ struct Renderer::Impl {
             item.subMesh = uint32_t(std::min(slot, g->subMeshes.size() - 1));
             item.slot = uint32_t(slot);
             item.depth = depth;
+            item.order = uint32_t(opaque.size() + transparent.size());
             Color e = m->EffectiveEmission();
             item.instance = {model, m->color.ToVec4(), vec4(e.r, e.g, e.b, m->unlit ? 1.0f : 0.0f)};
             (m->transparent ? transparent : opaque).push_back(item);
@@ -454,7 +481,15 @@ struct Renderer::Impl {
         }
         TextAlign align = l.alignment == TextAlignment::Left ? TextAlign::Left
                           : l.alignment == TextAlignment::Right ? TextAlign::Right : TextAlign::Center;
-        std::vector<GlyphQuad> quads = font->Layout(l.text, emSize, align);
+        TextLabel::LayoutCache& cache = l.layout_;
+        if (cache.text != l.text || cache.bold != l.bold || cache.alignment != l.alignment || cache.emSize != emSize) {
+            cache.quads = font->Layout(l.text, emSize, align);
+            cache.text = l.text;
+            cache.bold = l.bold;
+            cache.alignment = l.alignment;
+            cache.emSize = emSize;
+        }
+        const std::vector<GlyphQuad>& quads = cache.quads;
         // Centre the capitals of the first line on the anchor.
         float lift = -l.size * 0.5f;
         float outline = l.outlineWidth > 0 ? std::min(l.outlineWidth * font->capHeight() / font->distanceRange(), 0.45f) : 0.0f;
@@ -491,12 +526,15 @@ struct Renderer::Impl {
 
     // ---------------------------------------------------------------- passes
 
-    void BuildBatches(std::vector<Item>& items, bool sortByDepth) {
+    static void BuildBatches(std::vector<Item>& items, bool sortByDepth, bool instancing, std::vector<Instance>& instances,
+                             std::vector<Batch>& batches) {
         if (sortByDepth) {
-            std::stable_sort(items.begin(), items.end(), [](const Item& a, const Item& b) { return a.depth > b.depth; });
+            std::sort(items.begin(), items.end(), [](const Item& a, const Item& b) {
+                return a.depth != b.depth ? a.depth > b.depth : a.order < b.order;
+            });
         } else {
-            std::stable_sort(items.begin(), items.end(), [](const Item& a, const Item& b) {
-                return std::tie(a.slot, a.mesh, a.subMesh) < std::tie(b.slot, b.mesh, b.subMesh);
+            std::sort(items.begin(), items.end(), [](const Item& a, const Item& b) {
+                return std::tie(a.slot, a.mesh, a.subMesh, a.order) < std::tie(b.slot, b.mesh, b.subMesh, b.order);
             });
         }
         instances.clear();
@@ -510,8 +548,9 @@ struct Renderer::Impl {
         }
     }
 
-    void DrawBatches() {
+    void DrawBatches(const std::vector<Instance>& instances, const std::vector<Batch>& batches) {
         if (batches.empty()) return;
+        for (const Batch& b : batches) Upload(meshes[b.mesh]);
         glBindBuffer(GL_ARRAY_BUFFER, instanceVbo);
         glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(instances.size() * sizeof(Instance)), instances.data(), GL_STREAM_DRAW);
         for (const Batch& b : batches) {
@@ -594,15 +633,8 @@ struct Renderer::Impl {
         }
     }
 
-    void DrawParticles(std::vector<ParticleInstance>& list, bool additive) {
+    void DrawParticles(const std::vector<ParticleInstance>& list, bool additive) {
         if (list.empty()) return;
-        // Back to front, so that soft edges blend over what lies behind them.
-        if (!additive) {
-            vec3 eye = cameraPos, fwd = camForward;
-            std::sort(list.begin(), list.end(), [&](const ParticleInstance& a, const ParticleInstance& b) {
-                return glm::dot(vec3(a.centre) - eye, fwd) > glm::dot(vec3(b.centre) - eye, fwd);
-            });
-        }
         CommonUniforms(particleProg);
         glUniform3fv(U(particleProg, "uCamRight"), 1, &camRight[0]);
         glUniform3fv(U(particleProg, "uCamUp"), 1, &camUp[0]);
@@ -628,22 +660,44 @@ struct Renderer::Impl {
         glViewport(0, 0, w, h);
     }
 
-    void RenderScene() {
+    // Everything the frame needs that is not GL: the scene walk, batching, label layout.
+    void Prepare() {
         stats = RenderStats{};
         ++frame;
+        prepared = true;
+        Camera* cam = Engine::HasCurrent() ? Camera::main() : nullptr;
+        haveCamera = cam != nullptr;
+        opaque.clear();
+        transparent.clear();
+        opaqueBatches.clear();
+        transparentBatches.clear();
+        if (!cam) {
+            // Nothing to film; the background still takes the scene's colour.
+            RenderSettings* found = RenderSettings::Find();
+            CopySettings(found ? *found : RenderSettings::Defaults());
+            return;
+        }
+        SetFrameConstants(*cam);
+        Collect(Engine::Current().activeScene());
+        BuildBatches(opaque, false, instancing, opaqueInstances, opaqueBatches);
+        BuildBatches(transparent, true, instancing, transparentInstances, transparentBatches);
+        // Back to front, so that soft edges blend over what lies behind them.
+        vec3 eye = cameraPos, fwd = camForward;
+        std::sort(particlesAlpha.begin(), particlesAlpha.end(), [&](const ParticleInstance& a, const ParticleInstance& b) {
+            return glm::dot(vec3(a.centre) - eye, fwd) > glm::dot(vec3(b.centre) - eye, fwd);
+        });
+    }
+
+    void Submit() {
+        if (!prepared) Prepare();
+        prepared = false;
         Viewport();
         glDisable(GL_SCISSOR_TEST);
         glDepthMask(GL_TRUE);
         glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
-        RenderSettings* found = RenderSettings::Find();
-        const RenderSettings& s = found ? *found : RenderSettings::Defaults();
-        CopySettings(s);
-        glClearColor(s.clearColor.r, s.clearColor.g, s.clearColor.b, 1.0f);
+        glClearColor(settings.clearColor.r, settings.clearColor.g, settings.clearColor.b, 1.0f);
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-        Camera* cam = Camera::main();
-        if (!cam || !Engine::HasCurrent()) return;
-        SetFrameConstants(*cam);
-        Collect(Engine::Current().activeScene());
+        if (!haveCamera) return;
 
         glEnable(GL_DEPTH_TEST);
         glDepthFunc(GL_LEQUAL);   // later material slots draw over the same triangles
@@ -653,20 +707,18 @@ struct Renderer::Impl {
         glDisable(GL_BLEND);
         glDepthMask(GL_TRUE);
         MeshUniforms();
-        BuildBatches(opaque, false);
-        DrawBatches();
+        DrawBatches(opaqueInstances, opaqueBatches);
 
         DrawShadows();
         DrawLabels(labelVerts, false);
 
-        if (!transparent.empty()) {
+        if (!transparentBatches.empty()) {
             MeshUniforms();
             glEnable(GL_BLEND);
             glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
             glDepthMask(GL_FALSE);
             glEnable(GL_CULL_FACE);
-            BuildBatches(transparent, true);
-            DrawBatches();
+            DrawBatches(transparentInstances, transparentBatches);
         }
         DrawParticles(particlesAlpha, false);
         DrawParticles(particlesAdd, true);
@@ -810,7 +862,15 @@ Renderer::~Renderer() = default;
 
 void Renderer::OnRender() {
     if (!impl_->Init()) return;
-    impl_->RenderScene();
+    impl_->Prepare();
+    impl_->Submit();
+}
+
+void Renderer::Prepare() { impl_->Prepare(); }
+
+void Renderer::Submit() {
+    if (!impl_->Init()) return;
+    impl_->Submit();
 }
 
 void Renderer::OnEndOfFrame() {

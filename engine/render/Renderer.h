@@ -38,7 +38,7 @@ public:
 
     /// After the game's services; the user interface records its 2D commands after this too.
     int order() const override { return 1000; }
-    void OnRender() override;        // draws the scene
+    void OnRender() override;        // draws the scene: Prepare, then Submit
     void OnEndOfFrame() override;    // draws the Draw2D list on top
     void OnSceneUnloading() override;
 
@@ -52,6 +52,12 @@ public:
     FrameImage ReadPixels() const;
     /// Writes the current frame buffer as a PNG; false (with a log line) when it cannot.
     bool SaveScreenshot(const std::string& path) const;
+
+    /// The two halves of drawing the scene. Prepare walks the scene and builds the frame's
+    /// batches, labels and particles on the CPU (no GL); Submit uploads what changed and issues
+    /// the GL commands (it prepares first when Prepare was not called for this frame).
+    void Prepare();
+    void Submit();
 
     /// Instancing on or off (benchmarks compare them).
     void SetInstancing(bool on);

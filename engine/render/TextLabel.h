@@ -4,6 +4,7 @@
 #include "engine/core/Component.h"
 #include "engine/core/Math.h"
 #include "engine/render/Color.h"
+#include "engine/render/Font.h"
 
 #include <string>
 
@@ -31,6 +32,18 @@ public:
     explicit TextLabel(std::string t) : text(std::move(t)) {}
 
     void SetText(std::string value) { text = std::move(value); }
+
+private:
+    friend class Renderer;
+    // The glyphs laid out for the last text drawn, kept while text and look stay the same.
+    struct LayoutCache {
+        std::string text;
+        bool bold = false;
+        TextAlignment alignment = TextAlignment::Center;
+        float emSize = 0.0f;
+        std::vector<GlyphQuad> quads;
+    };
+    LayoutCache layout_;
 };
 
 }
