@@ -2,7 +2,9 @@
 
 #include "engine/core/Application.h"
 #include "engine/render/Draw2D.h"
+#include "engine/render/ParticleRenderer.h"
 #include "engine/render/TextLabel.h"
+#include "engine/fx/ParticleEffect.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -92,6 +94,49 @@ TEST_F(RenderTest, WorldLabelDrawsOverItsBlock) {
         }
     EXPECT_GT(lighter, 100);
     EXPECT_EQ(elsewhere, 0);
+}
+
+TEST_F(RenderTest, CameraFacingLabelTurnsWithTheCamera) {
+    auto& s = PlainSettings();
+    // Seen from the side, a label fixed to face -z is edge-on; one facing the camera is not.
+    MakeCamera({-6, 0, 0}, {0, 0, 0});
+    auto& go = GameObject::Create("Label");
+    auto& text = go.AddComponent<TextLabel>("888");
+    text.size = 1.5f;
+    text.facing = TextFacing::Fixed;
+    int edgeOn = ChangedPixels(Frame(), s.clearColor);
+    text.facing = TextFacing::Camera;
+    int facing = ChangedPixels(Frame(), s.clearColor);
+    EXPECT_LT(edgeOn, 20);
+    EXPECT_GT(facing, 500);
+}
+
+TEST_F(RenderTest, ParticlesDrawAsSoftQuadsBlendedByAlphaOrAdded) {
+    auto& s = PlainSettings();
+    s.clearColor = Color(0.4f, 0.4f, 0.4f);
+    MakeCamera({0, 0, -6}, {0, 0, 0});
+    auto& go = GameObject::Create("Sparks");
+    auto& fx = go.AddComponent<ParticleEffect>();
+    fx.main.playOnAwake = false;
+    fx.main.startSpeed = 0.0f;
+    fx.main.startSize = 2.5f;
+    fx.main.startLifetime = 100.0f;
+    fx.main.startColor = Color(0.0f, 0.0f, 1.0f, 1.0f);
+    fx.shape.enabled = false;
+    fx.Emit(3);
+    ASSERT_EQ(fx.particleCount(), 3);
+    Color blended = At(Frame(), 0.5f, 0.5f);
+    EXPECT_EQ(renderer->stats().particles, 3);
+    EXPECT_GT(blended.b, 0.9f);   // opaque blue in the middle of the disc
+    EXPECT_LT(blended.r, 0.1f);
+    // 0.9 of the way out (1.125 of the 3.46 units that half the view spans): the soft rim.
+    Color rim = At(Frame(), 0.5f, 0.5f + 0.5f * 1.125f / 3.464f);
+    EXPECT_GT(rim.r, blended.r);
+
+    go.AddComponent<ParticleRenderer>(ParticleBlend::Additive);
+    Color added = At(Frame(), 0.5f, 0.5f);
+    EXPECT_NEAR(added.r, 0.4f, 0.03f);   // adds blue light to the grey behind
+    EXPECT_GT(added.b, 0.95f);
 }
 
 TEST_F(RenderTest, RepeatedMeshesShareOneDrawCall) {
