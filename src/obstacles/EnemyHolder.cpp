@@ -72,7 +72,10 @@ void EnemyHolder::OnTriggerStay(engine::Collider& other) {
     if (player) {
         if (&touching == &player->gameObject()) {
             GameManager::instance->Lose();
-        } else if (touching.GetComponent<DisableEnemyOffset>() && inRange) {
+        } else if (touching.GetComponent<DisableEnemyOffset>() && inRange && !wokeThisStep_) {
+            // The zone met the enemy's body, not its detection box: contacts of the waking
+            // step were found with the large box, which also holds the zone ahead of the
+            // character, and would end the chase as it begins.
             inRange = false;
             ResetModelRotation();
         }
@@ -84,7 +87,10 @@ void EnemyHolder::OnTriggerStay(engine::Collider& other) {
     }
 }
 
+void EnemyHolder::FixedUpdate() { wokeThisStep_ = false; }
+
 void EnemyHolder::Activate() {
+    wokeThisStep_ = true;
     player->ActiveZone();
     if (animationController) animationController->StartRun();
     inRange = true;

@@ -61,6 +61,7 @@ public:
 
 protected:
     void Awake() override;
+    void FixedUpdate() override;
     void Update() override;
 
 private:
@@ -71,6 +72,7 @@ private:
     engine::Routine MakeKillable();
 
     engine::Tween turn_;
+    bool wokeThisStep_ = false;   // activated during the current physics step
 };
 
 }

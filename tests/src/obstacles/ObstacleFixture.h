@@ -13,6 +13,7 @@
 #include "obstacles/DisableEnemyOffset.h"
 #include "obstacles/EnemyCrowdHolder.h"
 #include "obstacles/EnemyHolder.h"
+#include "player/AnimatonController.h"
 #include "player/PlayerMain.h"
 #include "player/UserInput.h"
 #include "runscene/GameManager.h"
@@ -61,6 +62,7 @@ protected:
     GameManager* manager = nullptr;
     PlayerMain* player = nullptr;
     int loses = 0;   // OnPlayerLose raises seen
+    float frameTime = 1.0f / 60.0f;   // a fixture that times things closely makes it shorter
 
     void SetUp() override {
         world.reset();
@@ -73,7 +75,7 @@ protected:
         UserData::Init();
         UserData::Coins().SetValue(0);
         engine::Random::InitState(77);
-        world = std::make_unique<engine::World>();
+        world = std::make_unique<engine::World>(frameTime);
 
         GameObject& roadObject = GameObject::Create("Road");
         road = &roadObject.AddComponent<engine::SplineComputer>();
