@@ -270,6 +270,16 @@ TEST_F(CharacterTest, EveryAnimationStateHasItsOwnPose) {
         }
 }
 
+TEST_F(CharacterTest, FigureWithoutAStateMachineIgnoresEveryOperation) {
+    auto& go = engine::GameObject::Create("Enemy");
+    auto& animation = go.AddComponent<AnimatonController>();
+    Step();
+    for (auto operation : {&AnimatonController::StartRun, &AnimatonController::Idle, &AnimatonController::Dance,
+                           &AnimatonController::MoveLeft, &AnimatonController::MoveRight, &AnimatonController::Stay})
+        (animation.*operation)();
+    EXPECT_FALSE(animation._animator);
+}
+
 TEST_F(CharacterTest, PlainRunnerOnlySwitchesItsFollowerOn) {
     auto& go = engine::GameObject::Create("Runner");
     auto& follower = go.AddComponent<engine::SplineFollower>();
