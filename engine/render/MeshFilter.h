@@ -11,7 +11,6 @@ public:
 
     MeshFilter() = default;
     explicit MeshFilter(MeshPtr m) : mesh(std::move(m)) {}
-
 };
 
 }

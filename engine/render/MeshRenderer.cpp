@@ -9,16 +9,12 @@ void MeshRenderer::SetSharedMaterial(MaterialPtr material) {
 
 MaterialPtr MeshRenderer::OwnCopy(size_t slot) {
     if (sharedMaterials.size() <= slot) sharedMaterials.resize(slot + 1);
-    if (owned_.size() < sharedMaterials.size()) {
-        owned_.resize(sharedMaterials.size());
-        copiedFrom_.resize(sharedMaterials.size(), nullptr);
-    }
+    if (owned_.size() < sharedMaterials.size()) owned_.resize(sharedMaterials.size());
     MaterialPtr& current = sharedMaterials[slot];
     // The slot already holds this renderer's own copy: hand it out again.
     if (current && owned_[slot] == current) return current;
     MaterialPtr copy = current ? std::make_shared<Material>(*current) : std::make_shared<Material>("Default");
     if (current && copy->name.find(" (Instance)") == std::string::npos) copy->name += " (Instance)";
-    copiedFrom_[slot] = current.get();
     owned_[slot] = copy;
     current = copy;
     return copy;

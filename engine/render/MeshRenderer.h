@@ -34,10 +34,8 @@ public:
     void SetMaterial(size_t slot, MaterialPtr material);
     void SetMaterials(std::vector<MaterialPtr> list) { sharedMaterials = std::move(list); }
 
-
 private:
     MaterialPtr OwnCopy(size_t slot);
-    std::vector<const Material*> copiedFrom_;   // which shared material each own copy came from
     std::vector<MaterialPtr> owned_;
 };
 

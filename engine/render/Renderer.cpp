@@ -297,13 +297,28 @@ struct Renderer::Impl {
             glGenBuffers(1, &g.vbo);
             glGenBuffers(1, &g.ibo);
         }
-        // Positions and normals interleaved; a mesh without normals gets flat ones here.
+        // Positions and normals interleaved; a mesh without (enough) normals gets them from its
+        // faces here, as RecalculateNormals would, without touching the mesh.
+        const std::vector<vec3>* normals = &mesh->normals;
+        std::vector<vec3> computed;
+        if (mesh->normals.size() != mesh->vertices.size()) {
+            Mesh copy;
+            copy.vertices = mesh->vertices;
+            copy.indices.reserve(mesh->indices.size());
+            for (size_t i = 0; i + 2 < mesh->indices.size(); i += 3) {
+                uint32_t a = mesh->indices[i], b = mesh->indices[i + 1], c = mesh->indices[i + 2];
+                if (a < copy.vertices.size() && b < copy.vertices.size() && c < copy.vertices.size())
+                    copy.indices.insert(copy.indices.end(), {a, b, c});
+            }
+            copy.RecalculateNormals();
+            computed = std::move(copy.normals);
+            normals = &computed;
+        }
         std::vector<float> data;
         data.reserve(mesh->vertices.size() * 6);
-        bool haveNormals = mesh->normals.size() == mesh->vertices.size();
         for (size_t i = 0; i < mesh->vertices.size(); ++i) {
             const vec3& p = mesh->vertices[i];
-            vec3 n = haveNormals ? mesh->normals[i] : vec3(0, 1, 0);
+            const vec3& n = (*normals)[i];
             data.insert(data.end(), {p.x, p.y, p.z, n.x, n.y, n.z});
         }
         // Indices that point past the vertex list would read garbage: those triangles collapse.

@@ -251,6 +251,22 @@ TEST_F(RenderTest, EditedMeshIsUploadedAgain) {
     EXPECT_EQ(renderer->stats().uploads, 1);
 }
 
+TEST_F(RenderTest, MeshWithoutNormalsIsLitByItsFaces) {
+    PlainSettings();
+    MakeCamera({3, 4, -5}, {0, 0, 0});
+    auto& r = MakeMesh("Box", Primitives::Box(vec3(2.0f)), Color::White());
+    FrameImage lit = Frame();
+    auto bare = std::make_shared<Mesh>(*Primitives::Box(vec3(2.0f)));
+    bare->normals.clear();   // a mesh built at run time may come without them
+    r.GetComponent<MeshFilter>()->mesh = bare;
+    FrameImage computed = Frame();
+    EXPECT_TRUE(bare->normals.empty());   // the renderer did not edit the mesh
+    for (float fy : {0.4f, 0.5f, 0.6f}) {   // top, front and side faces
+        Color a = At(lit, 0.5f, fy), b = At(computed, 0.5f, fy);
+        EXPECT_NEAR(a.r, b.r, 0.01f) << fy;
+    }
+}
+
 TEST_F(RenderTest, ScreenshotIsAPngOfTheFrame) {
     PlainSettings();
     MakeCamera();
