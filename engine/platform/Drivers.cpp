@@ -26,9 +26,11 @@ WindowDriver::~WindowDriver() = default;
 
 void WindowDriver::Open(const DriverOptions& options) {
     if (impl_->window) return;
-    // A screenshot run needs no one to look at the window: it may draw off screen.
-    bool hidden = options.hidden || !options.screenshotPath.empty();
-    impl_->window = GlWindow::Open(options.width, options.height, hidden, options.vsync);
+    // A screenshot run needs no one to look at the window: without a display it may draw off
+    // screen. With one, the window is shown, so that its pixels are kept for the read-back.
+    bool screenshot = !options.screenshotPath.empty();
+    impl_->window = GlWindow::Open(options.width, options.height, options.hidden, options.vsync, "Quarrow",
+                                   options.hidden || screenshot);
 }
 
 bool WindowDriver::isOpen() const { return impl_->window != nullptr; }

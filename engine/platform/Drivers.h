@@ -30,7 +30,7 @@ struct DriverOptions {
     int startScene = 0;              // build index loaded first; -1 keeps the engine's scene
     uint64_t maxFrames = 0;          // stop after this many frames; 0: no limit
     bool vsync = true;
-    bool hidden = false;             // window not shown (tests); implied by a screenshot
+    bool hidden = false;             // window not shown (tests)
     /// Called after every frame; return false to stop the loop (the bot, tools).
     std::function<bool()> afterFrame;
     /// Window only: every SDL event (an SDL_Event*) before the engine sees it, and a hook after
@@ -46,8 +46,8 @@ public:
     WindowDriver(const WindowDriver&) = delete;
     WindowDriver& operator=(const WindowDriver&) = delete;
 
-    /// Opens the window and its GL 3.3 core context. Throws DisplayUnavailable. Screenshot
-    /// runs open a hidden window, which may draw off screen when there is no display.
+    /// Opens the window and its GL 3.3 core context. Throws DisplayUnavailable. A screenshot
+    /// run falls back to drawing off screen when there is no display.
     void Open(const DriverOptions& options);
     bool isOpen() const;
     /// Opens the window if needed, runs the before-scene-load hooks, loads the start scene and

@@ -25,7 +25,13 @@ GlWindow::~GlWindow() {
 }
 
 std::unique_ptr<GlWindow> GlWindow::Open(int width, int height, bool hidden, bool vsync, const char* title) {
+    return Open(width, height, hidden, vsync, title, hidden);
+}
+
+std::unique_ptr<GlWindow> GlWindow::Open(int width, int height, bool hidden, bool vsync, const char* title,
+                                         bool offscreenWithoutDisplay) {
     std::unique_ptr<GlWindow> w(new GlWindow());
+    const bool mayGoOffscreen = hidden || offscreenWithoutDisplay;
     // A finger must not also arrive as the mouse (touch 0 would move twice), nor the mouse as
     // a finger.
     SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
@@ -38,7 +44,7 @@ std::unique_ptr<GlWindow> GlWindow::Open(int width, int height, bool hidden, boo
     bool haveDisplay = (std::getenv("DISPLAY") && *std::getenv("DISPLAY")) ||
                        (std::getenv("WAYLAND_DISPLAY") && *std::getenv("WAYLAND_DISPLAY"));
     if (!haveDisplay && !explicitDriver) {
-        if (!hidden) throw DisplayUnavailable("neither DISPLAY nor WAYLAND_DISPLAY is set");
+        if (!mayGoOffscreen) throw DisplayUnavailable("neither DISPLAY nor WAYLAND_DISPLAY is set");
         SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");
     }
 #endif
@@ -46,7 +52,7 @@ std::unique_ptr<GlWindow> GlWindow::Open(int width, int height, bool hidden, boo
         throw DisplayUnavailable(std::string("the video system does not start (") + SDL_GetError() + ")");
     w->impl_->ownsVideo = true;
     std::string driver = SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "";
-    if (!hidden && !explicitDriver && (driver == "offscreen" || driver == "dummy"))
+    if (!mayGoOffscreen && !explicitDriver && (driver == "offscreen" || driver == "dummy"))
         throw DisplayUnavailable("only SDL's " + driver + " video driver is available");
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);

@@ -10,9 +10,14 @@ public:
     /// Opens a window of `width` x `height` points. Throws DisplayUnavailable (Drivers.h) with
     /// one line when there is no display or no GL 3.3 core context. A hidden window may live
     /// off screen (SDL's offscreen driver over EGL) when there is no display; a visible one
-    /// may not, unless SDL_VIDEODRIVER asks for it.
+    /// may not, unless SDL_VIDEODRIVER asks for it. (On a real display a hidden window's pixels
+    /// are not guaranteed to be kept: read frames back from shown windows there.)
     static std::unique_ptr<GlWindow> Open(int width, int height, bool hidden = false, bool vsync = true,
                                           const char* title = "Quarrow");
+    /// As above; `offscreenWithoutDisplay` lets a shown window fall back to drawing off screen
+    /// when there is no display (a screenshot run needs no one to look).
+    static std::unique_ptr<GlWindow> Open(int width, int height, bool hidden, bool vsync, const char* title,
+                                          bool offscreenWithoutDisplay);
     /// Name of SDL's video driver in use ("x11", "wayland", "offscreen").
     const char* videoDriver() const;
     ~GlWindow();

@@ -155,6 +155,24 @@ TEST_F(DriverTest, WindowScreenshotAfterSomeGameTimeThenExits) {
     EXPECT_GT(std::filesystem::file_size(path), 100u);
     std::filesystem::remove(path);
 
+    // Without a display a screenshot run still draws, off screen.
+    {
+        ScopedEnv env;
+        env.Set("DISPLAY", nullptr);
+        env.Set("WAYLAND_DISPLAY", nullptr);
+        env.Set("SDL_VIDEODRIVER", nullptr);
+        Engine offscreen;
+        DriverOptions shown = options;
+        shown.hidden = false;
+        try {
+            EXPECT_EQ(WindowDriver().Run(offscreen, shown), 0);
+            EXPECT_TRUE(std::filesystem::exists(path));
+            std::filesystem::remove(path);
+        } catch (const DisplayUnavailable& e) {
+            GTEST_SKIP() << "SDL cannot draw off screen here (no EGL?): " << e.what();
+        }
+    }
+
     // A screenshot that cannot be written is a failed run.
     Engine again;
     options.screenshotPath = "no/such/folder/shot.png";
