@@ -53,6 +53,7 @@ namespace {
 using Tuning = ObstacleTuning;
 
 constexpr float kPi = 3.14159265358979f;
+constexpr float kLabelSize = 0.42f;   // letter height of a block's number, world units
 
 // ---- the palette ----
 const Color kLabelOutline = Color(0.08f, 0.08f, 0.16f, 0.85f);
@@ -203,6 +204,11 @@ public:
         const Color color = BlockBandColor(hp);
         if (body) body->material().color = color;
         if (burst) burst->main.startColor = color;
+        // Long numbers get smaller letters, so that they stay on the face.
+        if (block->hpText) {
+            const size_t digits = std::to_string(hp).size();
+            block->hpText->size = digits <= 2 ? kLabelSize : kLabelSize * 2.6f / (float(digits) + 0.6f);
+        }
     }
 
 protected:
@@ -412,7 +418,7 @@ engine::Prefab<Quarrow::Obstacle::BlockHolder> RoadBlockTemplate() {
 
         GameObject& labelObject = Part("Hp", bodyObject.transform(), vec3(0.0f, 0.0f, -s * 0.5f - 0.01f));
         auto& label = labelObject.AddComponent<engine::TextLabel>("0");
-        label.size = 0.42f;
+        label.size = kLabelSize;
         label.bold = true;
         label.color = Color::White();
         label.facing = engine::TextFacing::Fixed;   // printed on the face toward the character
@@ -539,6 +545,8 @@ engine::Prefab<Quarrow::Enemy::EnemyHolder> RoadEnemyTemplate() {
 
         GameObject& model = BuildFigure(root, RoadEnemyPalette(), false);
         model.transform().SetLocalScale(k);
+        // Authored facing down the road, as the enemy turns it when it wakes up.
+        model.transform().SetLocalEulerAngles(vec3(0.0f, 180.0f, 0.0f));
         auto& animation = go.AddComponent<Quarrow::Character::AnimatonController>();
         animation._animator = model.GetComponent<engine::Animator>();
 
@@ -622,7 +630,7 @@ engine::Prefab<Quarrow::Boss::BossBulletHolder> BossBulletTemplate() {
 }
 
 engine::Prefab<Quarrow::Boss::BossHolder> BossTemplate() {
-    static const MeshPtr horn = engine::Primitives::Cone(0.06f, 0.2f, 8);
+    static const MeshPtr horn = engine::Primitives::Cone(0.075f, 0.3f, 8);
     static const MaterialPtr hornBone = Flat("Horn", Color::Hex(0xFFF3B0));
 
     return engine::MakePrefab("Boss", []() -> Quarrow::Boss::BossHolder& {
@@ -641,7 +649,7 @@ engine::Prefab<Quarrow::Boss::BossHolder> BossTemplate() {
         model.transform().SetLocalScale(k);
         if (Transform* head = model.transform().Find("Hips/Torso/Head")) {
             for (int side = -1; side <= 1; side += 2) {
-                GameObject& h = MeshPart(side < 0 ? "HornL" : "HornR", *head, vec3(0.11f * float(side), 0.31f, 0.0f), horn, hornBone);
+                GameObject& h = MeshPart(side < 0 ? "HornL" : "HornR", *head, vec3(0.12f * float(side), 0.38f, 0.0f), horn, hornBone);
                 h.transform().SetLocalEulerAngles(vec3(0.0f, 0.0f, -25.0f * float(side)));
             }
         }
@@ -652,7 +660,7 @@ engine::Prefab<Quarrow::Boss::BossHolder> BossTemplate() {
         controller._animator = animator;
         ApplyBossPose(model, BossIdlePose(0.0f));
 
-        GameObject& labelObject = Part("Hp", root, vec3(0.0f, 1.45f * k, back));
+        GameObject& labelObject = Part("Hp", root, vec3(0.0f, 1.65f * k, back));
         auto& label = labelObject.AddComponent<engine::TextLabel>("0");
         label.size = 0.75f;
         label.bold = true;
