@@ -11,9 +11,6 @@ void CoinHolder::MoveToPlayer(engine::Transform* newTarget) {
     // Out of the block, so that it flies on when the block's object goes.
     transform().SetParent(nullptr, true);
     target = newTarget;
-    // Inside a whole block the coin touches nothing, so that bullets meant for the block
-    // never end on it; once free it can meet the character.
-    for (auto* collider : gameObject().GetComponents<engine::Collider>()) collider->SetEnabled(true);
 }
 
 void CoinHolder::Update() {

@@ -18,7 +18,7 @@ public:
     static constexpr float kFlightSpeed = 10.0f;
 
     /// Releases the coin: it becomes a root object (so it outlives its block) and flies to
-    /// `target`, its colliders switched on. A null target leaves the coin where it is.
+    /// `target`. A null target leaves the coin where it is.
     void MoveToPlayer(engine::Transform* target);
 
     void OnTriggerEnter(engine::Collider& other) override;

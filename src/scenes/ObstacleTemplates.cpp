@@ -425,11 +425,10 @@ engine::Prefab<Quarrow::Obstacle::BlockHolder> RoadBlockTemplate() {
         label.outlineWidth = 0.14f;
         label.outlineColor = kLabelOutline;
 
-        // The coin waits inside; its trigger switches on when it is set free.
+        // The coin waits inside, wholly within the block's box: a bullet meets the block first.
         GameObject& coinObject = Part("Coin", root, vec3(0.0f, s * 0.5f, 0.0f));
         auto& coinCollider = coinObject.AddComponent<engine::SphereCollider>(Tuning::kCoinRadius + 0.05f);
         coinCollider.isTrigger = true;
-        coinCollider.SetEnabled(false);
         KinematicBody(coinObject);
         coinObject.AddComponent<CoinHolder>();
         GameObject& face = Part("Face", coinObject.transform(), vec3(0.0f));
