@@ -1,12 +1,14 @@
 #include "app/Game.h"
 
 #include "persistence/Preloader.h"
+#include "scenes/RunScene.h"
 #include "scenes/UpgradeScene.h"
 
 namespace Quarrow::App {
 
 void InstallGame() {
     Palvane::Preloader::Preloader::Install();
+    Quarrow::Scenes::RegisterRunScene();
     Quarrow::Scenes::RegisterUpgradeScene();
 }
 

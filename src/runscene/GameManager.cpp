@@ -1,11 +1,23 @@
 #include "runscene/GameManager.h"
 
+#include "analytics/AnalyticsManager.h"
+#include "engine/core/Engine.h"
 #include "engine/core/GameObject.h"
+#include "engine/core/Log.h"
+#include "engine/ui/Graphic.h"
+#include "persistence/UserData.h"
+#include "player/PlayerManager.h"
+#include "player/UserInput.h"
+#include "runscene/CanvasManager.h"
+#include "runscene/LevelManager.h"
 
-// The controller's behaviour comes with the game flow; until then the face links and the
-// operations that need the rest of the scene do nothing.
+#include <exception>
+#include <string>
 
 namespace Quarrow::Managers {
+
+using Palvane::Analytics::AnalyticsManager;
+using Quarrow::User::Data::UserData;
 
 engine::Ref<GameManager> GameManager::instance;
 engine::Signal<> GameManager::OnPlayerEndRoadReached;
@@ -13,32 +25,107 @@ engine::Signal<> GameManager::OnPlayerLose;
 int GameManager::RewardMultiplier = 0;
 int GameManager::DefaultReward = 0;
 
-int GameManager::GetLevelCount() const { return 0; }
-void GameManager::Win() { gameEnd = true; }
-void GameManager::Lose() {
-    if (gameEnd) return;
-    OnPlayerLose.Raise();
-    gameEnd = true;
-}
-void GameManager::SecondPhase() { OnPlayerEndRoadReached.Raise(); }
-void GameManager::StopPlayer() {}
-void GameManager::GoToMetaScene() {}
-void GameManager::RestartLevel() {}
 void GameManager::Awake() {
-    if (instance) {
+    if (instance && instance.get() != this) {
+        duplicate_ = true;
+        engine::Log::Warning("[GameManager] a second controller in the scene; \"" + gameObject().name + "\" removes itself");
         engine::Object::Destroy(&gameObject());
         return;
     }
     instance = this;
     RewardMultiplier = rewardMultiplier;
     DefaultReward = defaultLevelReward;
+    PrepareRefs();
 }
-void GameManager::Start() {}
-void GameManager::OnDisable() {}
-void GameManager::OnApplicationQuit() {}
-void GameManager::PrepareRefs() {}
-void GameManager::SetupEvents() {}
-void GameManager::FirstTouch() { isGameStarted_ = true; }
-void GameManager::UpdateCoinText(int) {}
+
+void GameManager::PrepareRefs() { levelManager = GetComponent<LevelManager>(); }
+
+void GameManager::Start() {
+    if (duplicate_) return;
+    auto& currentLevel = UserData::CurrentLevel();
+    // After the last level the game starts again from the first.
+    if (currentLevel.Value() > GetLevelCount() - 1) currentLevel.SetValue(0);
+    if (loadSpecificLevel) currentLevel.SetValue(levelToLoad);
+    SetupEvents();
+
+    if (!levelManager) {
+        engine::Log::Error("[GameManager] no LevelManager on \"" + gameObject().name + "\"; the level is not built");
+        return;
+    }
+    try {
+        levelManager->PrepareLevel(currentLevel.Value());
+    } catch (const std::exception& e) {
+        // The scene stays up (its screens, the character) so the player can still leave it.
+        engine::Log::Error(std::string("[GameManager] the level is not built: ") + e.what());
+    }
+}
+
+void GameManager::SetupEvents() {
+    if (subscribed_) return;
+    subscribed_ = true;
+    UserInput::OnFirstTouch.Subscribe(this, &GameManager::FirstTouch);
+    UserData::Coins().Changed.Subscribe(this, &GameManager::UpdateCoinText);
+}
+
+void GameManager::OnDisable() {
+    if (!subscribed_) return;
+    subscribed_ = false;
+    UserData::Coins().Changed.Unsubscribe(this, &GameManager::UpdateCoinText);
+    UserInput::OnFirstTouch.Unsubscribe(this, &GameManager::FirstTouch);
+}
+
+void GameManager::OnApplicationQuit() {
+    if (duplicate_) return;
+    AnalyticsManager::SendLevelEndedEvent(0.0f, AnalyticsManager::LeaveResult, 0);
+}
+
+int GameManager::GetLevelCount() const { return levelManager ? levelManager->TotalLevelCount() : 0; }
+
+void GameManager::FirstTouch() {
+    AnalyticsManager::SendLevelStartedEvent();
+    isGameStarted_ = true;
+    if (canvasManager) canvasManager->ShowScreen(ScreenType::main, 0.0f);
+}
+
+void GameManager::UpdateCoinText(int value) {
+    if (coinText) coinText->text = std::to_string(value);
+}
+
+void GameManager::Win() {
+    if (gameEnd) return;
+    // A win always pays this; the designer's reward numbers are for the win screen.
+    UserData::Coins().SetValue(UserData::Coins().Value() + 10);
+    UserData::CurrentLevel().SetValue(UserData::CurrentLevel().Value() + 1);
+    UserData::TotalPlayed().SetValue(UserData::TotalPlayed().Value() + 1);
+    if (playerManager) playerManager->StopEndless();
+    gameEnd = true;
+    if (playerManager) playerManager->Stop();
+    // The level and play count have moved on already, so the event carries the new ones.
+    AnalyticsManager::SendLevelEndedEvent(100.0f, AnalyticsManager::WinResult, 0);
+    if (canvasManager) canvasManager->ShowScreen(ScreenType::win, 0.0f);
+}
+
+void GameManager::Lose() {
+    if (gameEnd) return;
+    UserData::Coins().SetValue(UserData::Coins().Value() + 5);
+    // Before the character stops and before the run counts as ended: the crowd dances.
+    OnPlayerLose.Raise();
+    if (playerManager) playerManager->StopEndless();
+    gameEnd = true;
+    if (playerManager) playerManager->Lose();
+    AnalyticsManager::SendLevelEndedEvent(100.0f, AnalyticsManager::LoseResult, 0);
+    if (playerManager) playerManager->Stop();
+    if (canvasManager) canvasManager->ShowScreen(ScreenType::lose, 0.0f);
+}
+
+void GameManager::SecondPhase() { OnPlayerEndRoadReached.Raise(); }
+
+void GameManager::StopPlayer() {
+    if (playerManager) playerManager->Stop();
+}
+
+void GameManager::GoToMetaScene() { engine::SceneManager::LoadScene(MetaScene); }
+
+void GameManager::RestartLevel() { engine::SceneManager::LoadScene(0); }
 
 }

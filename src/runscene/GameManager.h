@@ -66,6 +66,9 @@ private:
     engine::Ref<LevelManager> levelManager;
     bool gameEnd = false;
     bool isGameStarted_ = false;
+    // A second controller only waits for its object's destruction: it never runs the level.
+    bool duplicate_ = false;
+    bool subscribed_ = false;
 };
 
 }

@@ -1,0 +1,103 @@
+#pragma once
+// The built-in player. It plays the run scene through the same touch input a player uses:
+// it puts a finger down once the opening fade has ended, holds it (so the gun fires) and drags
+// sideways toward what it can break in time and away from whole blocks and road enemies it
+// cannot. At the finale it lines up with the nearest boss ball or crowd enemy. When a run has
+// ended it lifts the finger and, if told to go on, taps the result panel's play button (the
+// next level after a win, a retry after a loss), as a player would.
+//
+// The bot reads the scene but never the shared random generator, so a seeded run repeats.
+#include "engine/core/Math.h"
+#include "engine/core/Ref.h"
+#include "engine/input/Input.h"
+
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+namespace engine {
+class Button;
+class SplineComputer;
+}
+namespace Quarrow::Managers {
+class GameManager;
+}
+namespace Quarrow::Character {
+class PlayerController;
+class PlayerMain;
+}
+namespace Quarrow::Obstacle {
+class BarrelHolder;
+class BlockHolder;
+}
+namespace Quarrow::Enemy {
+class EnemyHolder;
+}
+namespace Quarrow::Boss {
+class BossHolder;
+}
+namespace Quarrow::EndGame::Crowd {
+class CrowdHolder;
+}
+class RoadEnd;
+class UserInput;
+
+namespace Quarrow::App {
+
+class Bot {
+public:
+    struct Tuning {
+        float lookAhead = 30.0f;        // road units ahead the bot plans for
+        float bulletRange = 11.0f;      // road units a bullet surely flies
+        float bulletSpeed = 15.0f;      // units per second
+        float slideTime = 0.3f;         // seconds the steering takes to slide across to a new aim
+        float hitShare = 0.7f;          // share of the fired bullets that reach the block aimed at
+        float runSpeed = 8.0f;          // the character's road speed, units per second (read when known)
+        float laneStep = 0.1f;          // candidate places are this far apart
+        float borderMargin = 0.1f;      // stays this far inside the steering's borders
+        float bodyHalfWidth = 0.35f;    // the character's half width
+        float blockHalfWidth = 0.525f;  // a block's half width
+        float enemyHalfWidth = 0.45f;
+        float safety = 0.15f;           // extra sideways clearance from what it cannot break
+    };
+    Tuning tuning;
+
+    /// Whether to tap the result panel's play button after a run (the headless runner stops
+    /// taking frames before it would matter for the last run).
+    std::function<bool()> goOn = [] { return true; };
+
+    /// Appends the finger's events for frame `frame`: the live part of a scripted input.
+    void Poll(uint64_t frame, std::vector<engine::InputEvent>& out);
+
+    /// The sideways offset the bot is steering to, road units.
+    float aim() const { return aim_; }
+    bool fingerDown() const { return fingerDown_; }
+
+private:
+    void Reset(Quarrow::Managers::GameManager& flow);
+    float ChooseAim();
+    float ChooseFinaleAim(float x);
+    float Firepower() const;
+    engine::Button* PlayButton() const;
+
+    engine::Ref<Quarrow::Managers::GameManager> flow_;
+    engine::Ref<Quarrow::Character::PlayerMain> player_;
+    engine::Ref<Quarrow::Character::PlayerController> steering_;
+    engine::Ref<UserInput> reader_;
+    engine::Ref<RoadEnd> end_;
+    std::vector<engine::Ref<Quarrow::Obstacle::BlockHolder>> blocks_;
+    std::vector<engine::Ref<Quarrow::Enemy::EnemyHolder>> enemies_;
+    std::vector<engine::Ref<Quarrow::Obstacle::BarrelHolder>> barrels_;
+    engine::Ref<Quarrow::Boss::BossHolder> boss_;
+    engine::Ref<Quarrow::EndGame::Crowd::CrowdHolder> crowd_;
+    bool contentSeen_ = false;
+
+    bool fingerDown_ = false;
+    engine::vec2 finger_{0.0f};
+    bool tapping_ = false;
+    bool tapped_ = false;
+    engine::vec2 tap_{0.0f};
+    float aim_ = 0.0f;
+};
+
+}

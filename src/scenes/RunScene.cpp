@@ -1,0 +1,378 @@
+#include "scenes/RunScene.h"
+
+#include "content/ShippedLibraries.h"
+#include "content/SoHolders.h"
+#include "engine/core/Camera.h"
+#include "engine/core/Engine.h"
+#include "engine/core/GameObject.h"
+#include "engine/core/Transform.h"
+#include "engine/path/SplineComputer.h"
+#include "engine/path/SplineFollower.h"
+#include "engine/render/Material.h"
+#include "engine/render/MeshFilter.h"
+#include "engine/render/MeshRenderer.h"
+#include "engine/render/Primitives.h"
+#include "engine/render/RenderSettings.h"
+#include "engine/tween/Tween.h"
+#include "engine/ui/Ui.h"
+#include "player/PlayerController.h"
+#include "player/PlayerMain.h"
+#include "player/PlayerManager.h"
+#include "player/UserInput.h"
+#include "runscene/CanvasManager.h"
+#include "runscene/FadeScreen.h"
+#include "runscene/GameManager.h"
+#include "runscene/LevelManager.h"
+#include "runscene/RoadEnd.h"
+#include "runscene/RoadMesh.h"
+#include "runscene/RunLabels.h"
+#include "runscene/ScreenHolder.h"
+#include "scenes/ObstacleTemplates.h"
+#include "scenes/PlayerTemplates.h"
+#include "scenes/UpgradeScene.h"
+
+#include <memory>
+#include <string>
+
+namespace Quarrow::Scenes {
+
+using engine::Color;
+using engine::GameObject;
+using engine::MaterialPtr;
+using engine::Transform;
+using engine::vec2;
+using engine::vec3;
+using Quarrow::Managers::GameManager;
+using Quarrow::Managers::LevelManager;
+
+namespace {
+
+// The palette: a light road on a grassy ground under a clear sky, warm kerbs.
+constexpr Color kSky = Color::Hex(0x8FD3FF);
+constexpr Color kGround = Color::Hex(0x7BCB6A);
+constexpr Color kRoad = Color::Hex(0xEDE6DA);
+constexpr Color kKerbLight = Color::Hex(0xFFFFFF);
+constexpr Color kKerbDark = Color::Hex(0xFF6B5B);
+constexpr Color kMarking = Color::Hex(0xD2C8B8);
+constexpr Color kGold = Color::Hex(0xFFC83D);
+constexpr Color kInk = Color::Hex(0x2B2F55);
+constexpr Color kGreen = Color::Hex(0x35C46A);
+constexpr Color kPurple = Color::Hex(0x7A5CFA);
+constexpr Color kRed = Color::Hex(0xF0544F);
+constexpr Color kPill = Color(0.12f, 0.14f, 0.3f, 0.55f);
+constexpr Color kDim = Color(0.06f, 0.07f, 0.16f, 0.55f);
+
+// Road units between the finish line, where the character stops, and the road's end, where
+// the boss stands and the crowd comes from: the boss's balls roll for about two seconds before
+// they reach the character, and the whole finale stays within bullet range.
+constexpr float kFinishBeforeEnd = 12.0f;
+
+MaterialPtr Flat(const std::string& name, Color color) { return std::make_shared<engine::Material>(name, color); }
+
+// ---------------------------------------------------------------- the world
+
+void BuildEnvironment() {
+    auto& settings = GameObject::Create("Environment").AddComponent<engine::RenderSettings>();
+    settings.clearColor = kSky;
+    settings.fogColor = kSky;
+    settings.fogStart = 45.0f;
+    settings.fogEnd = 150.0f;
+    settings.sunDirection = glm::normalize(vec3(-0.35f, -0.85f, 0.45f));
+    settings.sunIntensity = 0.62f;
+}
+
+engine::SplineComputer& BuildRoad() {
+    // The ground: a unit plane the road's mesh stretches along the road.
+    GameObject& ground = GameObject::Create("Ground");
+    ground.transform().SetLocalPosition(vec3(0.0f, -0.45f, 0.0f));
+    ground.transform().SetLocalScale(vec3(260.0f, 1.0f, 1.0f));
+    ground.AddComponent<engine::MeshFilter>(engine::Primitives::Plane(vec2(1.0f), 1));
+    ground.AddComponent<engine::MeshRenderer>(Flat("Ground", kGround));
+
+    GameObject& go = GameObject::Create("Road");
+    auto& path = go.AddComponent<engine::SplineComputer>();
+    // The level builder lays its points out on a straight line: straight segments keep it exact.
+    path.SetType(engine::SplineComputer::Type::Linear);
+    path.SetPoints({engine::SplinePoint(vec3(0.0f)), engine::SplinePoint(vec3(0.0f, 0.0f, 200.0f))});
+    go.AddComponent<engine::MeshFilter>();
+    auto& renderer = go.AddComponent<engine::MeshRenderer>();
+    renderer.sharedMaterials = {Flat("Road", kRoad), Flat("Kerb light", kKerbLight), Flat("Kerb dark", kKerbDark),
+                                Flat("Marking", kMarking)};
+    auto& look = go.AddComponent<RoadMesh>();
+    look.spline = path;
+    look.ground = ground.transform();
+    look.finishBeforeEnd = kFinishBeforeEnd;
+    return path;
+}
+
+// ---------------------------------------------------------------- the canvas
+
+engine::RectTransform& Layout(const engine::Component& c) { return *c.gameObject().GetComponent<engine::RectTransform>(); }
+
+engine::Text& Label(const std::string& name, Transform& parent, const std::string& text, float size, Color color) {
+    engine::Text& label = engine::ui::CreateText(name, parent, text, size, color);
+    label.bold = true;
+    label.raycastTarget = false;
+    return label;
+}
+
+engine::canvas_ui::Image& Picture(const std::string& name, Transform& parent, Color color) {
+    engine::canvas_ui::Image& image = engine::ui::CreateImage(name, parent, color);
+    image.raycastTarget = false;
+    return image;
+}
+
+// A panel: a holder that stays active with its content, switched off, as its first child.
+struct Panel {
+    ScreenHolder& holder;
+    Transform& content;
+};
+
+Panel MakePanel(const std::string& name, Transform& canvas, ScreenType type, bool fixed) {
+    engine::RectTransform& root = engine::ui::CreatePanel(name, canvas);
+    auto& holder = root.gameObject().AddComponent<ScreenHolder>();
+    holder.myScreen = type;
+    holder.fixedOnScreen = fixed;
+    engine::RectTransform& content = engine::ui::CreatePanel("Content", root.transform());
+    content.gameObject().SetActive(false);
+    return {holder, content.transform()};
+}
+
+engine::Button& MakeButton(const char* name, Transform& parent, Color color, const std::string& caption, vec2 position) {
+    engine::Button& button = engine::ui::CreateButton(name, parent, color);
+    auto& image = *dynamic_cast<engine::canvas_ui::Image*>(button.targetGraphic.get());
+    image.cornerRadius = 48.0f;
+    Layout(image).Place(vec2(0.5f, 0.0f), position, vec2(600.0f, 190.0f));
+    engine::Text& text = Label("Label", image.transform(), caption, 78.0f, Color::White());
+    Layout(text).Stretch();
+    text.shadow = true;
+    return button;
+}
+
+struct CanvasParts {
+    CanvasManager* manager = nullptr;
+    engine::Text* coins = nullptr;
+    std::vector<engine::Ref<engine::Text>> levelLabels;
+    engine::canvas_ui::Image* progressFill = nullptr;
+    engine::canvas_ui::Image* fade = nullptr;
+    engine::Button* next = nullptr;
+    engine::Button* retry = nullptr;
+    engine::Button* upgradeAfterWin = nullptr;
+    engine::Button* upgradeAfterLoss = nullptr;
+    ScreenHolder* win = nullptr;
+    ScreenHolder* lose = nullptr;
+    engine::Text* winReward = nullptr;
+    engine::Text* loseReward = nullptr;
+    Transform* winCoin = nullptr;
+    Transform* loseCoin = nullptr;
+};
+
+void BuildStartPanel(Transform& canvas) {
+    Panel start = MakePanel("StartScreen", canvas, ScreenType::start, false);
+    Transform& c = start.content;
+
+    // A track with a hand gliding along it: hold, then drag sideways.
+    engine::canvas_ui::Image& track = Picture("Track", c, Color(1.0f, 1.0f, 1.0f, 0.35f));
+    track.cornerRadius = 22.0f;
+    Layout(track).Place(vec2(0.5f, 0.0f), vec2(0.0f, 560.0f), vec2(640.0f, 44.0f));
+    for (int side = -1; side <= 1; side += 2) {
+        engine::Text& arrow = Label(side < 0 ? "Left" : "Right", c, side < 0 ? "<" : ">", 110.0f, Color::White());
+        Layout(arrow).Place(vec2(0.5f, 0.0f), vec2(float(side) * 390.0f, 565.0f), vec2(120.0f, 140.0f));
+        arrow.outline = true;
+    }
+    engine::RectTransform& handRoot = engine::ui::CreateRect("HandRoot", c);
+    handRoot.Place(vec2(0.5f, 0.0f), vec2(0.0f, 540.0f), vec2(0.0f, 0.0f));
+    engine::canvas_ui::Image& hand = Picture("Hand", handRoot.transform(), Color::White());
+    hand.shape = engine::ImageShape::Hand;
+    Layout(hand).pivot = vec2(0.5f, 1.0f);
+    Layout(hand).sizeDelta = vec2(190.0f, 245.0f);
+    Layout(hand).SetAnchoredPosition(vec2(-260.0f, 0.0f));
+    engine::DOLocalMoveX(hand.transform(), 260.0f, 1.1f)
+        .SetEase(engine::Ease::InOutSine)
+        .SetLoops(-1, engine::LoopType::Yoyo)
+        .SetTarget(hand.transform());
+
+    engine::Text& title = Label("Hint", c, "HOLD & DRAG", 104.0f, Color::White());
+    Layout(title).Place(vec2(0.5f, 0.0f), vec2(0.0f, 820.0f), vec2(1000.0f, 140.0f));
+    title.outline = true;
+    title.outlineColor = Color(0.1f, 0.12f, 0.3f, 0.7f);
+    title.outlineWidth = 6.0f;
+    engine::Text& sub = Label("Sub", c, "to run, steer and shoot", 56.0f, Color::White());
+    Layout(sub).Place(vec2(0.5f, 0.0f), vec2(0.0f, 720.0f), vec2(1000.0f, 80.0f));
+    sub.shadow = true;
+}
+
+void BuildMainPanel(Transform& canvas, CanvasParts& parts) {
+    // The run's heads-up display stays once shown, also under the result panels.
+    Panel main = MakePanel("MainScreen", canvas, ScreenType::main, true);
+    Transform& c = main.content;
+
+    engine::canvas_ui::Image& levelPill = Picture("LevelPill", c, kPill);
+    levelPill.cornerRadius = 55.0f;
+    Layout(levelPill).Place(vec2(0.5f, 1.0f), vec2(0.0f, -120.0f), vec2(420.0f, 110.0f));
+    engine::Text& level = Label("Level", levelPill.transform(), "LEVEL 1", 64.0f, Color::White());
+    Layout(level).Stretch();
+    parts.levelLabels.emplace_back(level);
+
+    engine::canvas_ui::Image& bar = Picture("Progress", c, Color(1.0f, 1.0f, 1.0f, 0.45f));
+    bar.cornerRadius = 14.0f;
+    Layout(bar).Place(vec2(0.5f, 1.0f), vec2(0.0f, -215.0f), vec2(560.0f, 28.0f));
+    engine::canvas_ui::Image& fill = Picture("Fill", bar.transform(), kGold);
+    fill.cornerRadius = 14.0f;
+    fill.fillAmount = 0.0f;
+    Layout(fill).Stretch();
+    parts.progressFill = &fill;
+
+    engine::canvas_ui::Image& coinPill = Picture("CoinPill", c, kPill);
+    coinPill.cornerRadius = 50.0f;
+    Layout(coinPill).Place(vec2(1.0f, 1.0f), vec2(-200.0f, -120.0f), vec2(320.0f, 100.0f));
+    engine::canvas_ui::Image& icon = Picture("Icon", coinPill.transform(), kGold);
+    icon.shape = engine::ImageShape::Coin;
+    Layout(icon).Place(vec2(0.0f, 0.5f), vec2(55.0f, 0.0f), vec2(78.0f, 78.0f));
+    engine::Text& coins = Label("Coins", coinPill.transform(), "0", 62.0f, Color::White());
+    Layout(coins).Place(vec2(0.5f, 0.5f), vec2(35.0f, 0.0f), vec2(220.0f, 96.0f));
+    parts.coins = &coins;
+}
+
+// A result card: title, subtitle, the coins the run earned and the two buttons.
+void BuildResultPanel(Transform& canvas, CanvasParts& parts, bool won) {
+    Panel panel = MakePanel(won ? "WinScreen" : "LoseScreen", canvas, won ? ScreenType::win : ScreenType::lose, false);
+    Transform& c = panel.content;
+
+    engine::canvas_ui::Image& dim = Picture("Dim", c, kDim);
+    Layout(dim).Stretch();
+
+    engine::canvas_ui::Image& card = Picture("Card", c, Color::White());
+    card.cornerRadius = 70.0f;
+    Layout(card).Place(vec2(0.5f, 0.5f), vec2(0.0f, 150.0f), vec2(860.0f, 820.0f));
+    engine::canvas_ui::Image& ribbon = Picture("Ribbon", card.transform(), won ? kGold : kRed);
+    ribbon.cornerRadius = 60.0f;
+    Layout(ribbon).Place(vec2(0.5f, 1.0f), vec2(0.0f, 0.0f), vec2(780.0f, 200.0f));
+    engine::Text& title = Label("Title", ribbon.transform(), won ? "LEVEL COMPLETE!" : "OUCH!", won ? 82.0f : 100.0f,
+                                Color::White());
+    Layout(title).Stretch();
+    title.shadow = true;
+
+    engine::Text& level = Label("Level", card.transform(), "LEVEL 1", 64.0f, kInk);
+    Layout(level).Place(vec2(0.5f, 1.0f), vec2(0.0f, -200.0f), vec2(760.0f, 90.0f));
+    parts.levelLabels.emplace_back(level);
+    engine::Text& sub = Label("Sub", card.transform(), won ? "You earned" : "Upgrade your gun and try again", 52.0f,
+                              Color(kInk.r, kInk.g, kInk.b, 0.7f));
+    Layout(sub).Place(vec2(0.5f, 1.0f), vec2(0.0f, won ? -300.0f : -290.0f), vec2(760.0f, 120.0f));
+
+    engine::RectTransform& reward = engine::ui::CreateRect("Reward", card.transform());
+    reward.Place(vec2(0.5f, 0.5f), vec2(0.0f, -110.0f), vec2(600.0f, 220.0f));
+    engine::canvas_ui::Image& coin = Picture("Coin", reward.transform(), kGold);
+    coin.shape = engine::ImageShape::Coin;
+    Layout(coin).Place(vec2(0.5f, 0.5f), vec2(-150.0f, 0.0f), vec2(170.0f, 170.0f));
+    engine::Text& amount = Label("Amount", reward.transform(), "+0", 130.0f, kGold);
+    Layout(amount).Place(vec2(0.5f, 0.5f), vec2(90.0f, 0.0f), vec2(340.0f, 200.0f));
+    amount.outline = true;
+    amount.outlineColor = Color(0.55f, 0.35f, 0.0f, 0.8f);
+    amount.outlineWidth = 5.0f;
+
+    engine::Button& play = MakeButton(won ? kNextButtonName : kRetryButtonName, c, kGreen, won ? "NEXT" : "RETRY",
+                                      vec2(0.0f, 520.0f));
+    engine::Button& upgrade = MakeButton(kUpgradeButtonName, c, kPurple, "UPGRADE", vec2(0.0f, 290.0f));
+    if (won) {
+        parts.win = &panel.holder;
+        parts.next = &play;
+        parts.upgradeAfterWin = &upgrade;
+        parts.winReward = &amount;
+        parts.winCoin = &coin.transform();
+    } else {
+        parts.lose = &panel.holder;
+        parts.retry = &play;
+        parts.upgradeAfterLoss = &upgrade;
+        parts.loseReward = &amount;
+        parts.loseCoin = &coin.transform();
+    }
+}
+
+CanvasParts BuildCanvas() {
+    CanvasParts parts;
+    engine::Canvas& canvas = engine::ui::CreateCanvas("Canvas", 0);
+    Transform& root = canvas.transform();
+    BuildStartPanel(root);
+    BuildMainPanel(root, parts);
+    BuildResultPanel(root, parts, true);
+    BuildResultPanel(root, parts, false);
+
+    // The opening cover, drawn over everything; it removes itself once faded.
+    engine::canvas_ui::Image& fade = engine::ui::CreateImage("Fade", root, Color::Black());
+    Layout(fade).Stretch();
+    fade.raycastTarget = false;
+    parts.fade = &fade;
+
+    parts.manager = &canvas.gameObject().AddComponent<CanvasManager>();
+    return parts;
+}
+
+}
+
+void BuildRunScene() {
+    BuildEnvironment();
+    engine::SplineComputer& road = BuildRoad();
+    GameObject& level = GameObject::Create("Level");
+
+    // The character first: its set-up seeds the main row on the very first run, before the
+    // level builder reads it.
+    Quarrow::Character::PlayerMain& player = engine::Instantiate(RunnerCharacterTemplate());
+    PlaceOnRoad(player, road);
+    BuildCameraRig(player.transform());
+    // The finish line: the run stops there and the finale, at the road's very end, begins.
+    auto& end = GameObject::Create("RoadEnd").AddComponent<RoadEnd>();
+    end.spline = road;
+    end.player = player;
+    end.distanceBeforeEnd = kFinishBeforeEnd;
+    UserInput& touchReader = BuildTouchReader();
+
+    CanvasParts ui = BuildCanvas();
+
+    GameObject& managers = GameObject::Create("Managers");
+    auto& holders = managers.AddComponent<Quarrow::SO::SoHolders>();
+    holders.GunLibrary = Content::ShippedGunLibrary();
+    holders.LevelLibrary = Content::ShippedLevelLibrary();
+
+    auto& builder = managers.AddComponent<LevelManager>();
+    builder.spline = road;
+    builder.blockTemplate = RoadBlockTemplate();
+    builder.bossTemplate = BossTemplate();
+    builder.enemyTemplate = RoadEnemyTemplate();
+    builder.barrelTemplate = BarrelTemplate();
+    builder._crowdHolder = CrowdTemplate();
+    builder.parentObj = level.transform();
+
+    auto& flow = managers.AddComponent<GameManager>();
+    flow.MetaScene = kUpgradeSceneIndex;
+    flow.canvasManager = ui.manager;
+    flow.playerManager = player.GetComponent<PlayerManager>();
+    flow.coinText = ui.coins;
+
+    // Made after the controller, so that they start after it.
+    auto& levelLabel = managers.AddComponent<LevelLabel>();
+    levelLabel.labels = ui.levelLabels;
+    auto& progress = managers.AddComponent<RoadProgressBar>();
+    progress.fill = ui.progressFill;
+    progress.follower = player.splineFollower;
+    auto& winReward = ui.win->gameObject().AddComponent<RewardLabel>();
+    winReward.label = ui.winReward;
+    winReward.icon = ui.winCoin;
+    auto& loseReward = ui.lose->gameObject().AddComponent<RewardLabel>();
+    loseReward.label = ui.loseReward;
+    loseReward.icon = ui.loseCoin;
+
+    ui.next->onClick.Subscribe(&flow, &GameManager::RestartLevel);
+    ui.retry->onClick.Subscribe(&flow, &GameManager::RestartLevel);
+    ui.upgradeAfterWin->onClick.Subscribe(&flow, &GameManager::GoToMetaScene);
+    ui.upgradeAfterLoss->onClick.Subscribe(&flow, &GameManager::GoToMetaScene);
+
+    auto& fade = ui.fade->gameObject().AddComponent<FadeScreen>();
+    fade._canvasManager = ui.manager;
+    fade._userInput = touchReader;
+    fade._playerController = player.GetComponent<Quarrow::Character::PlayerController>();
+}
+
+void RegisterRunScene() { engine::SceneManager::Register(kRunSceneIndex, "Run", BuildRunScene); }
+
+}

@@ -1,0 +1,21 @@
+#pragma once
+// The run scene (build index 0): the road with its look, the runner character, the camera rig,
+// the managers (game flow, level builder, libraries) and the canvas with its four panels, the
+// coin label and the opening fade. The level itself is placed when the game flow controller
+// starts.
+
+namespace Quarrow::Scenes {
+
+inline constexpr int kRunSceneIndex = 0;
+
+/// Names of the result panels' buttons, as tools and the bot look them up.
+inline constexpr const char* kNextButtonName = "Next";        // win panel: plays the next level
+inline constexpr const char* kRetryButtonName = "Retry";      // lose panel: plays the level again
+inline constexpr const char* kUpgradeButtonName = "Upgrade";  // both: opens the upgrade scene
+
+/// Registers the run scene under build index 0.
+void RegisterRunScene();
+/// Builds the run scene into the active scene (what the registered builder runs).
+void BuildRunScene();
+
+}
