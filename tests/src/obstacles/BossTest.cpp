@@ -18,7 +18,6 @@ protected:
     BossFightTest() { frameTime = 1.0f / 240.0f; }
 
     std::vector<float> effectTimes, bulletTimes;   // seconds after the road's end
-    std::vector<vec3> effectPlaces, bulletPlaces;  // local to the boss
     float roadEnd = 0.0f;
 
     /// A boss at the road's end whose spawn effects and bullets are recorded as they appear.

@@ -15,7 +15,6 @@ protected:
     CrowdFinaleTest() { frameTime = 1.0f / 240.0f; }
 
     std::vector<float> effectTimes, enemyTimes;   // seconds after the road's end
-    std::vector<vec3> effectPlaces;               // local to the spawner
     float roadEnd = 0.0f;
 
     /// A spawner at the road's end whose spawn effects and enemies are recorded as they appear.
@@ -92,6 +91,10 @@ TEST_F(CrowdFinaleTest, CrowdEnemyPopsInThenChasesTheCharacterAndLosesOnTouch) {
     const vec3 local = enemy.transform().localPosition();
     EXPECT_NEAR(local.z, CrowdHolder::kSpawnDistance, 1e-4f);
     EXPECT_LE(std::fabs(local.x), CrowdHolder::kSpawnHalfWidth + 1e-4f);
+    engine::Transform* effect = crowd.transform().Find("CrowdSpawnFx");
+    ASSERT_NE(effect, nullptr);
+    EXPECT_NEAR(glm::length(effect->localPosition() - (local + vec3(0.0f, 0.5f, 0.0f))), 0.0f, 1e-4f)
+        << "the effect stood where the enemy appeared, half a unit higher";
     EXPECT_EQ(enemy.hp, 0) << "no hit points until it has popped in";
     EXPECT_FALSE(enemy.myTarget);
     EXPECT_LT(enemy.modelTransform->localScale().x, 0.1f);
