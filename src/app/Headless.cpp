@@ -348,6 +348,7 @@ SessionResult PlaySession(engine::Engine& engine, const SessionSettings& setting
     engine::DriverOptions driver;
     driver.startScene = -1;  // loaded above
     driver.afterFrame = [&]() -> bool {
+        if (settings.onFrame) settings.onFrame();
         if (auto run = watcher.Finished()) {
             session.runs.push_back(*run);
             if (settings.onRun) settings.onRun(*run);

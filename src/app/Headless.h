@@ -75,6 +75,8 @@ struct SessionSettings {
     uint64_t maxFramesPerRun = 60ull * 60ull * 10ull;
     /// Called with every finished run as it happens.
     std::function<void(const RunReport&)> onRun;
+    /// Called after every frame (tools and tests that watch the scene).
+    std::function<void()> onFrame;
 };
 
 struct SessionResult {
