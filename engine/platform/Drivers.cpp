@@ -38,8 +38,19 @@ bool WindowDriver::isOpen() const { return impl_->window != nullptr; }
 int WindowDriver::Run(Engine& engine, const DriverOptions& options) {
     Open(options);
     GlWindow& window = *impl_->window;
-    SdlInput input(window.sdlWindow());
-    input.onEvent = options.onSdlEvent;
+    SdlInput windowInput(window.sdlWindow());
+    windowInput.onEvent = options.onSdlEvent;
+    // The window's events first, then whatever else plays along.
+    struct Merged : InputSource {
+        InputSource* first;
+        InputSource* second;
+        void Poll(uint64_t frame, std::vector<InputEvent>& out) override {
+            first->Poll(frame, out);
+            if (second) second->Poll(frame, out);
+        }
+    } input;
+    input.first = &windowInput;
+    input.second = options.extraInput;
     engine.SetInputSource(&input);
 
     auto syncSize = [&](Renderer& r) {

@@ -31,6 +31,9 @@ struct DriverOptions {
     uint64_t maxFrames = 0;          // stop after this many frames; 0: no limit
     bool vsync = true;
     bool hidden = false;             // window not shown (tests)
+    /// Polled after the window's own events every frame: a second finger from code (the bot
+    /// playing in a window). Not owned.
+    InputSource* extraInput = nullptr;
     /// Called after every frame; return false to stop the loop (the bot, tools).
     std::function<bool()> afterFrame;
     /// Window only: every SDL event (an SDL_Event*) before the engine sees it, and a hook after

@@ -1,5 +1,6 @@
 #include "app/CommandLine.h"
 
+#include "app/Bot.h"
 #include "app/Game.h"
 #include "app/Headless.h"
 #include "app/Options.h"
@@ -24,6 +25,12 @@ int RunWindow(const Options& options) {
     driver.startScene = options.scene;
     driver.screenshotPath = options.screenshotPath;
     driver.screenshotAfter = options.screenshotAfter;
+    // With --autoplay the bot plays in the window, through the same touches as a finger.
+    struct BotInput : engine::InputSource {
+        Bot bot;
+        void Poll(uint64_t frame, std::vector<engine::InputEvent>& out) override { bot.Poll(frame, out); }
+    } botInput;
+    if (options.autoplay) driver.extraInput = &botInput;
     try {
         engine::Engine engine;
         engine::WindowDriver window;

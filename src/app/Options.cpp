@@ -30,6 +30,7 @@ float ParseSeconds(const std::string& flag, const std::string& text) {
 
 const char* UsageText() {
     return "usage: quarrow [options]                 play in a window (the mouse acts as a finger)\n"
+           "       quarrow --autoplay                 the bot plays in the window\n"
            "       quarrow --headless --autoplay [--levels N] [--seed S] [--record FILE | --replay FILE]\n"
            "                                          the bot plays N runs without a window, one JSON line each\n"
            "       quarrow --screenshot FILE --after SECONDS\n"
