@@ -209,14 +209,14 @@ void BuildMainPanel(Transform& canvas, CanvasParts& parts) {
 
     engine::canvas_ui::Image& levelPill = Picture("LevelPill", c, kPill);
     levelPill.cornerRadius = 55.0f;
-    Layout(levelPill).Place(vec2(0.5f, 1.0f), vec2(0.0f, -120.0f), vec2(420.0f, 110.0f));
+    Layout(levelPill).Place(vec2(0.5f, 1.0f), vec2(0.0f, -120.0f), vec2(360.0f, 110.0f));
     engine::Text& level = Label("Level", levelPill.transform(), "LEVEL 1", 64.0f, Color::White());
     Layout(level).Stretch();
     parts.levelLabels.emplace_back(level);
 
     engine::canvas_ui::Image& bar = Picture("Progress", c, Color(1.0f, 1.0f, 1.0f, 0.45f));
     bar.cornerRadius = 14.0f;
-    Layout(bar).Place(vec2(0.5f, 1.0f), vec2(0.0f, -215.0f), vec2(560.0f, 28.0f));
+    Layout(bar).Place(vec2(0.5f, 1.0f), vec2(0.0f, -255.0f), vec2(560.0f, 28.0f));
     engine::canvas_ui::Image& fill = Picture("Fill", bar.transform(), kGold);
     fill.cornerRadius = 14.0f;
     fill.fillAmount = 0.0f;
@@ -225,7 +225,9 @@ void BuildMainPanel(Transform& canvas, CanvasParts& parts) {
 
     engine::canvas_ui::Image& coinPill = Picture("CoinPill", c, kPill);
     coinPill.cornerRadius = 50.0f;
-    Layout(coinPill).Place(vec2(1.0f, 1.0f), vec2(-200.0f, -120.0f), vec2(320.0f, 100.0f));
+    // Place puts the pivot on the anchor: this is the pill's top right corner, clear of the
+    // level pill in the middle.
+    Layout(coinPill).Place(vec2(1.0f, 1.0f), vec2(-30.0f, -125.0f), vec2(300.0f, 100.0f));
     engine::canvas_ui::Image& icon = Picture("Icon", coinPill.transform(), kGold);
     icon.shape = engine::ImageShape::Coin;
     Layout(icon).Place(vec2(0.0f, 0.5f), vec2(55.0f, 0.0f), vec2(78.0f, 78.0f));
@@ -354,7 +356,8 @@ void BuildRunScene() {
     levelLabel.labels = ui.levelLabels;
     auto& progress = managers.AddComponent<RoadProgressBar>();
     progress.fill = ui.progressFill;
-    progress.follower = player.splineFollower;
+    // The character has not woken yet, so its own reference to the follower is still empty.
+    progress.follower = player.GetComponent<engine::SplineFollower>();
     auto& winReward = ui.win->gameObject().AddComponent<RewardLabel>();
     winReward.label = ui.winReward;
     winReward.icon = ui.winCoin;
