@@ -68,6 +68,9 @@ void Bot::Reset(GameManager& flow) {
     boss_ = nullptr;
     crowd_ = nullptr;
     contentSeen_ = false;
+    newestBullet_ = 0;
+    firedShots_ = 0.0f;
+    firedSeconds_ = 0.0f;
     fingerDown_ = false;
     tapping_ = false;
     tapped_ = false;
@@ -153,13 +156,31 @@ engine::Button* Bot::PlayButton() const {
 }
 
 float Bot::Firepower() const {
-    // Shots a second from every muzzle that may fire; a muzzle fires at most every other frame.
-    if (!player_ || !player_->gunHolder) return 0.0f;
-    const float fastest = 2.0f / 60.0f;
+    // What the muzzles say: shots a second from every muzzle that may fire.
     float shots = 0.0f;
-    for (const auto& muzzle : player_->gunHolder->muzzles)
-        if (muzzle && muzzle->canShoot) shots += 1.0f / std::max(muzzle->cd, fastest);
-    return shots;
+    if (player_ && player_->gunHolder) {
+        for (const auto& muzzle : player_->gunHolder->muzzles)
+            if (muzzle && muzzle->canShoot) shots += 1.0f / std::max(muzzle->cd, 1.0f / 60.0f);
+    }
+    // What the gun really fires, once the bot has watched it for a while, wins.
+    return firedSeconds_ >= 0.5f ? firedShots_ / firedSeconds_ : shots;
+}
+
+void Bot::CountShots(const std::vector<Quarrow::Data::BulletHolder*>& bullets) {
+    uint64_t newest = newestBullet_;
+    int fresh = 0;
+    for (auto* bullet : bullets) {
+        const uint64_t id = bullet->GetInstanceID();
+        if (id > newestBullet_) ++fresh;
+        newest = std::max(newest, id);
+    }
+    newestBullet_ = newest;
+    if (!fingerDown_) return;
+    // A sliding window of about two seconds of fire.
+    const float dt = engine::Time::deltaTime();
+    const float keep = std::max(0.0f, 1.0f - dt / 2.0f);
+    firedShots_ = firedShots_ * keep + float(fresh);
+    firedSeconds_ = firedSeconds_ * keep + dt;
 }
 
 float Bot::ChooseAim() {
@@ -193,8 +214,10 @@ float Bot::ChooseAim() {
     std::sort(ahead.begin(), ahead.end(), [](const Obstacle& a, const Obstacle& b) { return a.dz < b.dz; });
 
     // Bullets already flying will land: each counts against the first thing in its way.
+    const auto bullets = flow_->gameObject().scene().FindObjectsOfType<Quarrow::Data::BulletHolder>();
+    CountShots(bullets);
     if (!ahead.empty()) {
-        for (auto* bullet : flow_->gameObject().scene().FindObjectsOfType<Quarrow::Data::BulletHolder>()) {
+        for (auto* bullet : bullets) {
             if (bullet->gameObject().destroyRequested()) continue;
             const vec3 b = bullet->transform().position();
             const vec3 v = -bullet->moveDirection;
@@ -219,57 +242,133 @@ float Bot::ChooseAim() {
         const float theirs = o.closing - runSpeed;  // what the obstacle itself runs
         return std::max(0.05f, 1.0f - o.closing / (tuning.bulletSpeed + theirs));
     };
-    // While the character slides across, it passes what stands this near.
-    const float sweep = runSpeed * tuning.slideTime;
-    const float wallCost = 1000.0f;
+    const float slide = runSpeed * tuning.slideTime;             // road covered while sliding across
+    const float clear = tuning.blockHalfWidth + tuning.bodyHalfDepth;  // a row is behind past this
 
-    float best = x, bestCost = 1e30f;
-    const int steps = int(std::floor((hi - lo) / tuning.laneStep + 0.5f));
-    for (int i = 0; i <= steps; ++i) {
-        const float c = lo + float(i) * (hi - lo) / float(std::max(steps, 1));
-        // Moving costs a little, changing its mind more.
-        float cost = 0.4f * std::fabs(c - x) + 1.0f * std::fabs(c - aim_);
-        float hpOnTheWay = 0.0f;
-        for (const Obstacle& o : ahead) {
-            const float reach = o.halfWidth + tuning.bodyHalfWidth + tuning.safety;
-            const float contactGap = o.halfWidth + tuning.bodyHalfWidth;
-            const float side = std::fabs(c - o.x);
-            const float near = std::max(0.0f, o.dz) / tuning.lookAhead;
-            if (side >= reach) {
-                // Sliding over to `c` crosses whatever stands between here and there.
-                const bool crossed = o.x > std::min(x, c) - reach && o.x < std::max(x, c) + reach;
-                if (crossed && o.dz < sweep + contactGap && o.hp > 0.0f) {
-                    cost += wallCost * (2.0f - near);
-                    break;
-                }
-                continue;
-            }
-            if (o.hp <= 0.0f) continue;  // what is in the air breaks it
-            hpOnTheWay += o.hp;
-            // Bullets leave from the character's middle: a block it only brushes is barely hit.
-            const bool aimed = side < o.halfWidth * 0.75f;
-            const float lastShot = contactGap / arrival(o);  // fired any nearer, a bullet comes too late
-            const float firstShot = std::min(o.dz, tuning.bulletRange);
-            const float capacity = dps * std::max(0.0f, (firstShot - lastShot) / o.closing);
-            const float load = capacity > 0.0f ? hpOnTheWay / capacity : 1e9f;
-            if (!aimed || load > 0.9f) {
-                // A wall: the nearer, the worse; nothing behind it matters.
-                cost += wallCost * (2.0f - near);
-                break;
-            }
-            cost += 3.0f * load - 0.3f;  // something to break on the way, the more slack the better
+    // What stands ahead, in rows across the road, nearest first; a few rows are enough.
+    struct Row {
+        float dz = 0.0f;
+        std::vector<Obstacle> items;
+    };
+    std::vector<Row> rows;
+    for (const Obstacle& o : ahead) {
+        if (rows.empty() || o.dz - rows.back().dz > 1.2f) {
+            if (rows.size() == size_t(tuning.plannedRows)) break;
+            rows.push_back({o.dz, {}});
         }
+        rows.back().items.push_back(o);
+    }
+
+    // How much of its capacity a lane needs to get through a row; "wall" when it cannot.
+    struct Load {
+        bool wall = false;
+        float share = 0.0f;  // hit points in the way over what the gun can take off in time
+        float hp = 0.0f;     // hit points in the way
+    };
+    auto rowLoad = [&](const Row& row, float c, float firstShot, float spent) {
+        Load load;
+        float closing = runSpeed, contactGap = 0.0f, k = 1.0f;
+        for (const Obstacle& o : row.items) {
+            const float side = std::fabs(c - o.x);
+            if (side >= o.halfWidth + tuning.bodyHalfWidth + tuning.safety || o.hp <= 0.0f) continue;
+            // Bullets leave from the character's middle: what it only brushes is barely hit.
+            if (side >= o.halfWidth * 0.75f || o.dz <= o.halfWidth + tuning.bodyHalfWidth) {
+                load.wall = true;
+                return load;
+            }
+            load.hp += o.hp;
+            closing = std::max(closing, o.closing);
+            contactGap = std::max(contactGap, o.halfWidth + tuning.bodyHalfWidth);
+            k = std::min(k, arrival(o));
+        }
+        if (load.hp <= 0.0f) return load;
+        const float lastShot = contactGap / k;  // fired any nearer, a bullet comes too late
+        const float capacity = dps * std::max(0.0f, (std::min(firstShot, tuning.bulletRange) - lastShot) / closing) - spent;
+        load.share = capacity > 0.0f ? load.hp / capacity : 1e9f;
+        load.wall = load.share > 0.9f;
+        return load;
+    };
+    // Whether sliding from `a` to `b` while `row` is this near runs into it.
+    auto crosses = [&](const Row& row, float a, float b, float nearness) {
+        if (std::fabs(a - b) < 0.05f || nearness >= slide + clear) return false;
+        for (const Obstacle& o : row.items) {
+            const float reach = o.halfWidth + tuning.bodyHalfWidth + tuning.safety;
+            if (o.hp > 0.0f && o.x > std::min(a, b) - reach && o.x < std::max(a, b) + reach) return true;
+        }
+        return false;
+    };
+
+    std::vector<float> lanes;
+    const int steps = std::max(1, int(std::floor((hi - lo) / tuning.laneStep + 0.5f)));
+    for (int i = 0; i <= steps; ++i) lanes.push_back(lo + float(i) * (hi - lo) / float(steps));
+    const size_t n = lanes.size();
+
+    // The cheapest way through the rows, lane by lane: walls cost most, the nearer the more;
+    // a lane that needs most of the gun's capacity costs more than one with slack; moving
+    // costs a little, changing its mind more.
+    const float wallCost = 1000.0f;
+    std::vector<float> cost(n), next(n);
+    std::vector<float> spentHp(n), nextSpent(n);
+    std::vector<std::vector<size_t>> from(rows.size(), std::vector<size_t>(n, 0));
+    for (size_t j = 0; j < n; ++j) {
+        const float c = lanes[j];
+        float total = 0.4f * std::fabs(c - x) + 1.0f * std::fabs(c - aim_);
         for (const auto& barrel : barrels_) {
             if (!barrel || barrel->exploded()) continue;
             const vec3 p = barrel->transform().position();
             const float dz = p.z - at.z;
-            if (dz > 0.0f && dz < tuning.lookAhead && std::fabs(c - p.x) < 0.4f) cost -= 1.0f;
+            const float before = rows.empty() ? tuning.lookAhead : rows.front().dz;
+            if (dz > 0.0f && dz < std::min(before, tuning.bulletRange) && std::fabs(c - p.x) < 0.4f) total -= 1.0f;
         }
-        if (cost < bestCost) {
-            bestCost = cost;
-            best = c;
+        if (!rows.empty()) {
+            const bool moving = std::fabs(c - x) >= 0.05f;
+            if (crosses(rows[0], x, c, rows[0].dz)) {
+                total += wallCost * float(rows.size() + 1);
+            } else {
+                const Load load = rowLoad(rows[0], c, rows[0].dz - (moving ? slide : 0.0f), 0.0f);
+                total += load.wall ? wallCost * float(rows.size() + 1) : 3.0f * load.share - (load.hp > 0.0f ? 0.3f : 0.0f);
+                spentHp[j] = load.hp;
+            }
         }
+        cost[j] = total;
     }
+    for (size_t r = 1; r < rows.size(); ++r) {
+        const float gap = rows[r].dz - rows[r - 1].dz;
+        const float weight = wallCost * float(rows.size() + 1 - r);
+        for (size_t j = 0; j < n; ++j) {
+            const float c = lanes[j];
+            float bestHere = 1e30f;
+            for (size_t i = 0; i < n; ++i) {
+                const float p = lanes[i];
+                const bool moving = std::fabs(c - p) >= 0.05f;
+                // A new lane can be taken only once the row before is behind.
+                const float nearness = gap - clear;
+                float step = cost[i] + 0.2f * std::fabs(c - p);
+                float spent = 0.0f;
+                if (moving && crosses(rows[r], p, c, nearness)) {
+                    step += weight;
+                } else {
+                    const float firstShot = moving ? nearness - slide : rows[r].dz;
+                    const Load load = rowLoad(rows[r], c, firstShot, moving ? 0.0f : spentHp[i]);
+                    step += load.wall ? weight : 3.0f * load.share - (load.hp > 0.0f ? 0.3f : 0.0f);
+                    spent = load.hp + (moving ? 0.0f : spentHp[i]);
+                }
+                if (step < bestHere) {
+                    bestHere = step;
+                    from[r][j] = i;
+                    nextSpent[j] = spent;
+                }
+            }
+            next[j] = bestHere;
+        }
+        cost.swap(next);
+        spentHp.swap(nextSpent);
+    }
+    size_t end = 0;
+    for (size_t j = 1; j < n; ++j)
+        if (cost[j] < cost[end]) end = j;
+    for (size_t r = rows.size(); r-- > 1;) end = from[r][end];
+    const float best = lanes[end];
     return best;
 }
 

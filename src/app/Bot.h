@@ -26,6 +26,9 @@ namespace Quarrow::Character {
 class PlayerController;
 class PlayerMain;
 }
+namespace Quarrow::Data {
+class BulletHolder;
+}
 namespace Quarrow::Obstacle {
 class BarrelHolder;
 class BlockHolder;
@@ -47,15 +50,17 @@ namespace Quarrow::App {
 class Bot {
 public:
     struct Tuning {
-        float lookAhead = 30.0f;        // road units ahead the bot plans for
-        float bulletRange = 11.0f;      // road units a bullet surely flies
+        float lookAhead = 45.0f;        // road units ahead the bot plans for
+        float bulletRange = 13.5f;      // road units a bullet flies on average
         float bulletSpeed = 15.0f;      // units per second
         float slideTime = 0.3f;         // seconds the steering takes to slide across to a new aim
-        float hitShare = 0.7f;          // share of the fired bullets that reach the block aimed at
+        float hitShare = 0.85f;         // share of the fired bullets that reach the block aimed at
         float runSpeed = 8.0f;          // the character's road speed, units per second (read when known)
         float laneStep = 0.1f;          // candidate places are this far apart
         float borderMargin = 0.1f;      // stays this far inside the steering's borders
         float bodyHalfWidth = 0.35f;    // the character's half width
+        float bodyHalfDepth = 0.3f;     // and half its depth along the road
+        int plannedRows = 4;            // rows of obstacles the bot plans its way through
         float blockHalfWidth = 0.525f;  // a block's half width
         float enemyHalfWidth = 0.45f;
         float safety = 0.15f;           // extra sideways clearance from what it cannot break
@@ -78,6 +83,7 @@ private:
     float ChooseAim();
     float ChooseFinaleAim(float x);
     float Firepower() const;
+    void CountShots(const std::vector<Quarrow::Data::BulletHolder*>& bullets);
     engine::Button* PlayButton() const;
 
     engine::Ref<Quarrow::Managers::GameManager> flow_;
@@ -91,6 +97,9 @@ private:
     engine::Ref<Quarrow::Boss::BossHolder> boss_;
     engine::Ref<Quarrow::EndGame::Crowd::CrowdHolder> crowd_;
     bool contentSeen_ = false;
+    uint64_t newestBullet_ = 0;   // instance id of the newest bullet seen
+    float firedShots_ = 0.0f;     // bullets fired in the recent window
+    float firedSeconds_ = 0.0f;   // length of that window, seconds of game time
 
     bool fingerDown_ = false;
     engine::vec2 finger_{0.0f};
