@@ -181,7 +181,7 @@ struct ClassLayout {
 
 enum class ObjectKind : uint8_t { Class, Array, String };
 
-/// Rank, lengths and element type of an array object.
+/// Rank, lengths and element type of an array object, shared like a layout by the arrays that have it.
 struct ArrayShape {
     ArrayType type = ArrayType::Single;
     TypeInfo element;
@@ -203,7 +203,7 @@ struct Document {
     std::vector<Object> objects;
     std::vector<Value> values;
     std::vector<std::shared_ptr<const ClassLayout>> layouts;
-    std::vector<ArrayShape> arrays;
+    std::vector<std::shared_ptr<const ArrayShape>> arrays;
     std::vector<std::string> texts;  // strings, and Char and Decimal values
     Value root;                      // Null or Object
 
@@ -222,7 +222,8 @@ struct Document {
         layouts.push_back(std::move(layout));
         return uint32_t(layouts.size() - 1);
     }
-    uint32_t AddArray(ArrayShape shape) {
+    uint32_t AddArray(ArrayShape shape) { return AddArray(std::make_shared<const ArrayShape>(std::move(shape))); }
+    uint32_t AddArray(std::shared_ptr<const ArrayShape> shape) {
         arrays.push_back(std::move(shape));
         return uint32_t(arrays.size() - 1);
     }
@@ -234,7 +235,7 @@ struct Document {
     std::span<const Value> ValuesOf(const Object& o) const { return {values.data() + o.first, o.count}; }
     std::span<Value> ValuesOf(const Object& o) { return {values.data() + o.first, o.count}; }
     const ClassLayout& LayoutOf(const Object& o) const { return *layouts[o.detail]; }
-    const ArrayShape& ArrayOf(const Object& o) const { return arrays[o.detail]; }
+    const ArrayShape& ArrayOf(const Object& o) const { return *arrays[o.detail]; }
     const std::string& TextOf(const Object& o) const { return texts[o.detail]; }
 };
 
@@ -245,6 +246,7 @@ struct ReadLimits {
     size_t maxObjects = 1u << 16;   // objects (classes, arrays, strings) in one stream
     size_t maxValues = 1u << 20;    // member values plus array elements in one stream
     size_t maxDepth = 64;           // nesting of in-place objects
+    size_t maxLibraries = 1u << 16; // BinaryLibrary records in one stream
 };
 
 /// Reads one stream from the start of `bytes`, up to and including its MessageEnd; what follows

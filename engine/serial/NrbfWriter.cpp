@@ -163,7 +163,7 @@ private:
     }
 
     void WriteArray(const Object& object, int32_t id) {
-        if (object.detail >= doc_.arrays.size()) throw Error("an array object without its shape");
+        if (object.detail >= doc_.arrays.size() || !doc_.arrays[object.detail]) throw Error("an array object without its shape");
         const ArrayShape& o = doc_.ArrayOf(object);
         size_t total = 1;
         for (int32_t n : o.lengths) {

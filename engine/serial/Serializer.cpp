@@ -39,10 +39,10 @@ std::string DescribeValue(const Document& doc, const Value& v) {
             const Object& o = doc.objects[v.object];
             switch (o.kind) {
                 case ObjectKind::Class:
-                    return o.detail < doc.layouts.size() ? "an object of class " + doc.LayoutOf(o).name : "an object";
+                    return o.detail < doc.layouts.size() && doc.layouts[o.detail] ? "an object of class " + doc.LayoutOf(o).name : "an object";
                 case ObjectKind::String: return "a string";
                 case ObjectKind::Array: {
-                    if (o.detail >= doc.arrays.size()) return "an array";
+                    if (o.detail >= doc.arrays.size() || !doc.arrays[o.detail]) return "an array";
                     const TypeInfo& e = doc.ArrayOf(o).element;
                     std::string element = e.binary == BinaryType::Primitive ? PrimitiveName(e.primitive) : e.className.empty() ? "object" : e.className;
                     return "an array of " + element;
@@ -55,20 +55,20 @@ std::string DescribeValue(const Document& doc, const Value& v) {
 
 }
 
-std::string DocumentReader::Where() const {
+CastError detail::BindError::WithPath() const {
     std::string out;
-    for (auto& s : path_) {
-        if (s.name) {
+    for (auto s = segments_.rbegin(); s != segments_.rend(); ++s) {
+        if (s->name) {
             if (!out.empty()) out += '.';
-            out += s.name;
+            out += s->name;
         } else {
-            out += '[' + std::to_string(s.index) + ']';
+            out += '[' + std::to_string(s->index) + ']';
         }
     }
-    return out.empty() ? "root" : out;
+    return CastError((out.empty() ? "root" : out) + ": " + message_);
 }
 
-void DocumentReader::Fail(const std::string& message) const { throw CastError(Where() + ": " + message); }
+void DocumentReader::Fail(const std::string& message) const { throw detail::BindError(message); }
 
 void DocumentReader::Mismatch(const std::string& expected, const Value& found) const {
     Fail("expected " + expected + ", found " + detail::DescribeValue(doc_, found));

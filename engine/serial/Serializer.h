@@ -24,6 +24,7 @@
 // through Visitor::List a std::vector stored as the runtime's generic List<T>.
 #include "engine/serial/Nrbf.h"
 
+#include <array>
 #include <bit>
 #include <concepts>
 #include <memory>
@@ -286,6 +287,28 @@ template <Serializable T> std::vector<uint8_t> Serialize(const T& value) { retur
 
 // ---- reading -------------------------------------------------------------------------------------
 
+namespace detail {
+/// Where a typed read stands: a member name, or an element index when `name` is null.
+struct PathSegment {
+    const char* name;
+    size_t index;
+};
+
+/// A cast error on its way out of the members it happened in: every member and element it leaves
+/// adds itself, so that a read keeps no path while it succeeds. FromDocument turns it into a
+/// CastError whose text starts with the whole path ("dataList._items[3].cellId: ...").
+class BindError : public CastError {
+public:
+    explicit BindError(const std::string& message) : CastError(message), message_(message) {}
+    void Add(PathSegment s) { segments_.push_back(s); }
+    CastError WithPath() const;
+
+private:
+    std::string message_;
+    std::vector<PathSegment> segments_;  // innermost first
+};
+}
+
 class DocumentReader {
 public:
     explicit DocumentReader(const Document& doc) : doc_(doc), active_(doc.objects.size(), 0) {}
@@ -328,23 +351,22 @@ public:
         int items = layout.Find("_items"), size = layout.Find("_size");
         if (items < 0 || size < 0) Fail(layout.name + " lacks its _items or _size member");
         int32_t count = 0;
-        Push("_size");
-        Read(At(list, size_t(size)), count);
-        Pop();
+        Within({"_size", 0}, [&] { Read(At(list, size_t(size)), count); });
         if (count < 0) Fail("_size is " + std::to_string(count) + ", expected 0 or more");
-        Push("_items");
-        const Value& itemsValue = At(list, size_t(items));
-        if (itemsValue.isNull() && count > 0) Fail("null, but _size is " + std::to_string(count));
-        ReadArray(itemsValue, out, size_t(count));
-        Pop();
+        Within({"_items", 0}, [&] {
+            const Value& itemsValue = At(list, size_t(items));
+            if (itemsValue.isNull() && count > 0) Fail("null, but _size is " + std::to_string(count));
+            ReadArray(itemsValue, out, size_t(count));
+        });
         Leave(v.object);
     }
 
     template <class C> void ReadClass(const Value& v, C& out) {
         const Object* o = ObjectAt(v);
-        if (!o || o->kind != ObjectKind::Class || doc_.LayoutOf(*o).name != C::serialName) Mismatch(FullName<C>(), v);
+        if (!o || o->kind != ObjectKind::Class) Mismatch(FullName<C>(), v);
+        const Binding* binding = Bind<C>(doc_.LayoutOf(*o), v, out);
         Enter(v.object);
-        MemberReader r{*this, *o};
+        MemberReader r{*this, *o, binding};
         C::SerialMembers(out, r);
         Leave(v.object);
     }
@@ -353,39 +375,91 @@ public:
     [[noreturn]] void Mismatch(const std::string& expected, const Value& found) const;
 
 private:
-    struct Segment {
-        const char* name;  // member name, or nullptr for an index
-        size_t index;
+    // A class of the document bound to a C++ type: its name checked and the layout's index of
+    // each member the type visits (-1 for one it lacks) found once, then used for every object of
+    // that class. SerialMembers visits the same members in the same order every time.
+    static constexpr size_t kBoundMembers = 16;
+    struct Binding {
+        const ClassLayout* layout = nullptr;
+        const void* type = nullptr;
+        std::array<int, kBoundMembers> members{};
     };
+    template <class C> struct TypeTag {
+        static constexpr char tag = 0;
+    };
+
+    /// Objects decoded within one another, so that a long chain of references cannot exhaust the stack.
+    static constexpr size_t kMaxNesting = 256;
 
     const Document& doc_;
     std::vector<uint8_t> active_;   // objects being decoded, to refuse cycles
+    size_t nesting_ = 0;
     size_t budget_ = size_t(1) << 22;  // decode steps, so shared references cannot multiply the work
-    std::vector<Segment> path_;
+    std::array<Binding, 8> bindings_{};  // filled in order and never replaced, so a binding stays put while in use
+    size_t bound_ = 0;
 
     struct MemberReader {
         DocumentReader& r;
         const Object& o;
+        const Binding* binding;  // null when the binding table is full
+        size_t next = 0;         // how many members have been visited
         template <class F> void Field(const char* name, F& f) {
-            r.Push(name);
-            r.Read(r.Member(o, name), f);
-            r.Pop();
+            r.Within({name, 0}, [&] { r.Read(Member(name), f); });
         }
         template <class V> void List(const char* name, V& v) {
-            r.Push(name);
-            r.ReadList(r.Member(o, name), v);
-            r.Pop();
+            r.Within({name, 0}, [&] { r.ReadList(Member(name), v); });
+        }
+        const Value& Member(const char* name) {
+            size_t k = next++;
+            if (!binding || k >= kBoundMembers) return r.Member(o, name);
+            int i = binding->members[k];
+            if (i < 0) r.MissingMember(o, name);
+            return r.At(o, size_t(i));
+        }
+    };
+    struct MemberFinder {
+        const ClassLayout& layout;
+        Binding& binding;
+        size_t next = 0;
+        template <class F> void Field(const char* name, F&) { Find(name); }
+        template <class V> void List(const char* name, V&) { Find(name); }
+        void Find(const char* name) {
+            if (next < kBoundMembers) binding.members[next] = layout.Find(name);
+            ++next;
         }
     };
 
-    void Push(const char* name) { path_.push_back({name, 0}); }
-    void PushIndex(size_t i) { path_.push_back({nullptr, i}); }
-    void Pop() { path_.pop_back(); }
+    template <class C> const Binding* Bind(const ClassLayout& layout, const Value& v, C& out) {
+        const void* type = &TypeTag<C>::tag;
+        for (size_t i = 0; i < bound_; ++i)
+            if (bindings_[i].layout == &layout && bindings_[i].type == type) return &bindings_[i];
+        if (layout.name != C::serialName) Mismatch(FullName<C>(), v);
+        if (bound_ == bindings_.size()) return nullptr;
+        Binding& b = bindings_[bound_++];
+        b.layout = &layout;
+        b.type = type;
+        MemberFinder finder{layout, b};
+        C::SerialMembers(out, finder);  // names only: the finder touches no field
+        return &b;
+    }
+
+    // Runs `read` for the member or element `at`; a failure inside names it on its way out.
+    template <class Read> void Within(detail::PathSegment at, Read&& read) {
+        try {
+            read();
+        } catch (detail::BindError& e) {
+            e.Add(at);
+            throw;
+        }
+    }
 
     const Value& Member(const Object& o, const char* name) const {
         int i = doc_.LayoutOf(o).Find(name);
-        if (i < 0) Fail("class " + doc_.LayoutOf(o).name + " has no member " + name);
+        if (i < 0) MissingMember(o, name);
         return At(o, size_t(i));
+    }
+    [[noreturn]] void MissingMember(const Object& o, const char* name) const {
+        Fail("class " + doc_.LayoutOf(o).name + " has no member " + name);
     }
 
     const Value& At(const Object& o, size_t i) const { return doc_.values[o.first + i]; }
@@ -396,10 +470,14 @@ private:
 
     void Enter(uint32_t index) {
         if (active_[index]) Fail("the stream refers back to an object that contains it (a cycle)");
+        if (++nesting_ > kMaxNesting) Fail("objects nest more than " + std::to_string(kMaxNesting) + " deep");
         active_[index] = 1;
         Step(1);
     }
-    void Leave(uint32_t index) { active_[index] = 0; }
+    void Leave(uint32_t index) {
+        active_[index] = 0;
+        --nesting_;
+    }
     void Step(size_t n) {
         if (n > budget_) Fail("decoding takes too many steps (an object referenced from too many places?)");
         budget_ -= n;
@@ -429,20 +507,16 @@ private:
         Step(n);
         out.reserve(n);
         for (size_t i = 0; i < n; ++i) {
-            PushIndex(i);
             E e{};
-            Read(At(a, i), e);
+            Within({nullptr, i}, [&] { Read(At(a, i), e); });
             out.push_back(std::move(e));
-            Pop();
         }
         Leave(v.object);
     }
-
-    std::string Where() const;
 };
 
-/// Reads a document as a T. Throws CastError when it holds something else.
-template <Serializable T> T FromDocument(const Document& doc) {
+namespace detail {
+template <Serializable T> T Bind(const Document& doc) {
     DocumentReader r(doc);
     if constexpr (Primitive<T>) {
         T out{};
@@ -464,6 +538,16 @@ template <Serializable T> T FromDocument(const Document& doc) {
         if (doc.root.isNull()) return out;
         r.Read(doc.root, out);
         return out;
+    }
+}
+}
+
+/// Reads a document as a T. Throws CastError when it holds something else.
+template <Serializable T> T FromDocument(const Document& doc) {
+    try {
+        return detail::Bind<T>(doc);
+    } catch (const detail::BindError& e) {
+        throw e.WithPath();
     }
 }
 
