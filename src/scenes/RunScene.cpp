@@ -172,16 +172,16 @@ void BuildStartPanel(Transform& canvas) {
     Transform& c = start.content;
 
     // A track with a hand gliding along it: hold, then drag sideways.
-    engine::canvas_ui::Image& track = Picture("Track", c, Color(1.0f, 1.0f, 1.0f, 0.35f));
+    engine::canvas_ui::Image& track = Picture("Track", c, kPill);
     track.cornerRadius = 22.0f;
-    Layout(track).Place(vec2(0.5f, 0.0f), vec2(0.0f, 560.0f), vec2(640.0f, 44.0f));
+    Layout(track).Place(vec2(0.5f, 0.0f), vec2(0.0f, 290.0f), vec2(640.0f, 44.0f));
     for (int side = -1; side <= 1; side += 2) {
         engine::Text& arrow = Label(side < 0 ? "Left" : "Right", c, side < 0 ? "<" : ">", 110.0f, Color::White());
-        Layout(arrow).Place(vec2(0.5f, 0.0f), vec2(float(side) * 390.0f, 565.0f), vec2(120.0f, 140.0f));
+        Layout(arrow).Place(vec2(0.5f, 0.0f), vec2(float(side) * 390.0f, 295.0f), vec2(120.0f, 140.0f));
         arrow.outline = true;
     }
     engine::RectTransform& handRoot = engine::ui::CreateRect("HandRoot", c);
-    handRoot.Place(vec2(0.5f, 0.0f), vec2(0.0f, 540.0f), vec2(0.0f, 0.0f));
+    handRoot.Place(vec2(0.5f, 0.0f), vec2(0.0f, 270.0f), vec2(0.0f, 0.0f));
     engine::canvas_ui::Image& hand = Picture("Hand", handRoot.transform(), Color::White());
     hand.shape = engine::ImageShape::Hand;
     Layout(hand).pivot = vec2(0.5f, 1.0f);
@@ -192,13 +192,16 @@ void BuildStartPanel(Transform& canvas) {
         .SetLoops(-1, engine::LoopType::Yoyo)
         .SetTarget(hand.transform());
 
+    engine::canvas_ui::Image& back = Picture("HintBack", c, kPill);
+    back.cornerRadius = 60.0f;
+    Layout(back).Place(vec2(0.5f, 0.0f), vec2(0.0f, 435.0f), vec2(940.0f, 290.0f));
     engine::Text& title = Label("Hint", c, "HOLD & DRAG", 104.0f, Color::White());
-    Layout(title).Place(vec2(0.5f, 0.0f), vec2(0.0f, 820.0f), vec2(1000.0f, 140.0f));
+    Layout(title).Place(vec2(0.5f, 0.0f), vec2(0.0f, 560.0f), vec2(1000.0f, 140.0f));
     title.outline = true;
     title.outlineColor = Color(0.1f, 0.12f, 0.3f, 0.7f);
     title.outlineWidth = 6.0f;
     engine::Text& sub = Label("Sub", c, "to run, steer and shoot", 56.0f, Color::White());
-    Layout(sub).Place(vec2(0.5f, 0.0f), vec2(0.0f, 720.0f), vec2(1000.0f, 80.0f));
+    Layout(sub).Place(vec2(0.5f, 0.0f), vec2(0.0f, 460.0f), vec2(1000.0f, 80.0f));
     sub.shadow = true;
 }
 
@@ -208,9 +211,10 @@ void BuildMainPanel(Transform& canvas, CanvasParts& parts) {
     Transform& c = main.content;
 
     engine::canvas_ui::Image& levelPill = Picture("LevelPill", c, kPill);
-    levelPill.cornerRadius = 55.0f;
-    Layout(levelPill).Place(vec2(0.5f, 1.0f), vec2(0.0f, -120.0f), vec2(360.0f, 110.0f));
-    engine::Text& level = Label("Level", levelPill.transform(), "LEVEL 1", 64.0f, Color::White());
+    levelPill.cornerRadius = 50.0f;
+    // Top left, as the coins are top right: the middle stays clear for the boss's number.
+    Layout(levelPill).Place(vec2(0.0f, 1.0f), vec2(30.0f, -125.0f), vec2(340.0f, 100.0f));
+    engine::Text& level = Label("Level", levelPill.transform(), "LEVEL 1", 58.0f, Color::White());
     Layout(level).Stretch();
     parts.levelLabels.emplace_back(level);
 
@@ -246,11 +250,11 @@ void BuildResultPanel(Transform& canvas, CanvasParts& parts, bool won) {
 
     engine::canvas_ui::Image& card = Picture("Card", c, Color::White());
     card.cornerRadius = 70.0f;
-    Layout(card).Place(vec2(0.5f, 0.5f), vec2(0.0f, 150.0f), vec2(860.0f, 820.0f));
+    Layout(card).Place(vec2(0.5f, 0.5f), vec2(0.0f, 230.0f), vec2(860.0f, 700.0f));
     engine::canvas_ui::Image& ribbon = Picture("Ribbon", card.transform(), won ? kGold : kRed);
     ribbon.cornerRadius = 60.0f;
     Layout(ribbon).Place(vec2(0.5f, 1.0f), vec2(0.0f, 0.0f), vec2(780.0f, 200.0f));
-    engine::Text& title = Label("Title", ribbon.transform(), won ? "LEVEL COMPLETE!" : "OUCH!", won ? 82.0f : 100.0f,
+    engine::Text& title = Label("Title", ribbon.transform(), won ? "LEVEL COMPLETE!" : "OUCH!", won ? 68.0f : 100.0f,
                                 Color::White());
     Layout(title).Stretch();
     title.shadow = true;
@@ -258,12 +262,12 @@ void BuildResultPanel(Transform& canvas, CanvasParts& parts, bool won) {
     engine::Text& level = Label("Level", card.transform(), "LEVEL 1", 64.0f, kInk);
     Layout(level).Place(vec2(0.5f, 1.0f), vec2(0.0f, -200.0f), vec2(760.0f, 90.0f));
     parts.levelLabels.emplace_back(level);
-    engine::Text& sub = Label("Sub", card.transform(), won ? "You earned" : "Upgrade your gun and try again", 52.0f,
+    engine::Text& sub = Label("Sub", card.transform(), won ? "You earned" : "Upgrade and try again", 52.0f,
                               Color(kInk.r, kInk.g, kInk.b, 0.7f));
-    Layout(sub).Place(vec2(0.5f, 1.0f), vec2(0.0f, won ? -300.0f : -290.0f), vec2(760.0f, 120.0f));
+    Layout(sub).Place(vec2(0.5f, 1.0f), vec2(0.0f, -300.0f), vec2(760.0f, 90.0f));
 
     engine::RectTransform& reward = engine::ui::CreateRect("Reward", card.transform());
-    reward.Place(vec2(0.5f, 0.5f), vec2(0.0f, -110.0f), vec2(600.0f, 220.0f));
+    reward.Place(vec2(0.5f, 0.5f), vec2(0.0f, -120.0f), vec2(600.0f, 220.0f));
     engine::canvas_ui::Image& coin = Picture("Coin", reward.transform(), kGold);
     coin.shape = engine::ImageShape::Coin;
     Layout(coin).Place(vec2(0.5f, 0.5f), vec2(-150.0f, 0.0f), vec2(170.0f, 170.0f));
@@ -274,8 +278,8 @@ void BuildResultPanel(Transform& canvas, CanvasParts& parts, bool won) {
     amount.outlineWidth = 5.0f;
 
     engine::Button& play = MakeButton(won ? kNextButtonName : kRetryButtonName, c, kGreen, won ? "NEXT" : "RETRY",
-                                      vec2(0.0f, 520.0f));
-    engine::Button& upgrade = MakeButton(kUpgradeButtonName, c, kPurple, "UPGRADE", vec2(0.0f, 290.0f));
+                                      vec2(0.0f, 640.0f));
+    engine::Button& upgrade = MakeButton(kUpgradeButtonName, c, kPurple, "UPGRADE", vec2(0.0f, 410.0f));
     if (won) {
         parts.win = &panel.holder;
         parts.next = &play;
