@@ -93,16 +93,14 @@ int UserPrefs::OpenForReading(const std::string& path) {
     return fd;
 }
 
-bool UserPrefs::ReadSome(int fd, const std::string& path, std::vector<uint8_t>& bytes) {
-    bytes.resize(4096);
+size_t UserPrefs::ReadSome(int fd, const std::string& path, std::span<uint8_t> buffer) {
     for (;;) {
-        ssize_t n = ::read(fd, bytes.data(), bytes.size());
+        ssize_t n = ::read(fd, buffer.data(), buffer.size());
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) FailIo("read", path);
-        bytes.resize(size_t(n));
         // A short read of a regular file is its end, and an empty one certainly is; a full buffer
         // or a short read elsewhere may not be, so the caller reads on if the stream needs it.
-        return n == 0;
+        return size_t(n);
     }
 }
 

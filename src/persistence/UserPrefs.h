@@ -8,7 +8,9 @@
 // never damages the stored value. The leftover is invisible to HasKey and Load and removed at Init.
 #include "engine/serial/Serializer.h"
 
+#include <array>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -35,19 +37,25 @@ public:
             return defaultValue;
         } else {
             std::string path = GetFilePath<T>(key);
-            std::vector<uint8_t> bytes;
             int fd = OpenForReading(path);
             if (fd < 0) return defaultValue;
             FileCloser closer{fd};
             try {
-                // One read holds any preference file; read on only when the stream needs more.
-                bool whole = ReadSome(fd, path, bytes);
+                // One read into a buffer on the stack holds any preference file; the bytes move to
+                // the heap and reading goes on only when the stream needs more.
+                std::array<uint8_t, kFirstRead> first;
+                size_t got = ReadSome(fd, path, first);
+                std::span<const uint8_t> in(first.data(), got);
+                std::vector<uint8_t> more;
+                bool whole = got == 0;  // a short read of a regular file is its end too, but not of every file
                 for (;;) {
                     try {
-                        return engine::serial::Deserialize<T>(bytes);
+                        return engine::serial::Deserialize<T>(in);
                     } catch (const engine::serial::FormatError&) {
                         if (whole) throw;
-                        whole = ReadRest(fd, path, bytes);
+                        if (more.empty()) more.assign(in.begin(), in.end());
+                        whole = ReadRest(fd, path, more);
+                        in = more;
                     }
                 }
             } catch (const engine::serial::FormatError& e) {
@@ -109,8 +117,9 @@ private:
     };
     /// A descriptor, or -1 when there is no file; throws for other failures.
     static int OpenForReading(const std::string& path);
-    /// Reads what one read gives; true when that was the whole file.
-    static bool ReadSome(int fd, const std::string& path, std::vector<uint8_t>& bytes);
+    static constexpr size_t kFirstRead = 4096;
+    /// Reads what one read gives into `buffer`; returns how many bytes that was.
+    static size_t ReadSome(int fd, const std::string& path, std::span<uint8_t> buffer);
     /// Reads on to the end of the file (or the size limit); true when the whole file is in.
     static bool ReadRest(int fd, const std::string& path, std::vector<uint8_t>& bytes);
     static void WriteFile(const std::string& path, const std::vector<uint8_t>& bytes);
