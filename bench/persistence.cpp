@@ -107,6 +107,15 @@ void BM_DeserializeGrid(benchmark::State& state) {
     auto bytes = engine::serial::Serialize<MetaMuzzleCellPtr>(Grid());
     for (auto _ : state) benchmark::DoNotOptimize(engine::serial::Deserialize<MetaMuzzleCellPtr>(bytes));
 }
+// Its two halves: the bounded reader that makes a document of the bytes, and the typed binding.
+void BM_ReadDocumentGrid(benchmark::State& state) {
+    auto bytes = engine::serial::Serialize<MetaMuzzleCellPtr>(Grid());
+    for (auto _ : state) benchmark::DoNotOptimize(engine::serial::ReadDocument(bytes));
+}
+void BM_FromDocumentGrid(benchmark::State& state) {
+    auto document = engine::serial::ReadDocument(engine::serial::Serialize<MetaMuzzleCellPtr>(Grid()));
+    for (auto _ : state) benchmark::DoNotOptimize(engine::serial::FromDocument<MetaMuzzleCellPtr>(document));
+}
 
 BENCHMARK(BM_SaveInt);
 BENCHMARK(BM_FloorWriteRenameInt);
@@ -118,5 +127,7 @@ BENCHMARK(BM_LoadGrid);
 BENCHMARK(BM_FloorReadGrid);
 BENCHMARK(BM_SerializeGrid);
 BENCHMARK(BM_DeserializeGrid);
+BENCHMARK(BM_ReadDocumentGrid);
+BENCHMARK(BM_FromDocumentGrid);
 
 }
