@@ -45,15 +45,19 @@ void GameObject::HierarchyActivationChanged(bool wasActive) {
 }
 
 void GameObject::PropagateActivation() {
-    Transform* parent = transform_->parent();
-    bool now = activeSelf_ && (!parent || parent->gameObject().activeInHierarchy());
-    bool changed = now != activeInHierarchy_;
-    activeInHierarchy_ = now;
-    if (changed) {
+    // First every object of the subtree takes its new state, then the callbacks run in
+    // hierarchy order: a parent's Awake or OnEnable already finds its children active.
+    std::vector<Ref<GameObject>> changed;
+    CollectActivationChanges(changed);
+    for (auto& ref : changed) {
+        if (!ref) continue;
+        GameObject& g = *ref;
+        bool now = g.activeInHierarchy_;
         // Index loop: a callback may add components to this object.
-        for (size_t i = 0; i < components_.size(); ++i) {
-            Component& c = *components_[i];
+        for (size_t i = 0; i < g.components_.size(); ++i) {
+            Component& c = *g.components_[i];
             if (c.retired_ || !c.receivesFrameCallbacks()) continue;
+            if (g.activeInHierarchy_ != now) break;  // a callback switched the object again
             if (now) {
                 if (!scene_->awakeSuspended()) scene_->Wake(c);
             } else {
@@ -61,12 +65,19 @@ void GameObject::PropagateActivation() {
             }
         }
     }
+}
+
+void GameObject::CollectActivationChanges(std::vector<Ref<GameObject>>& changed) {
+    Transform* parent = transform_->parent();
+    bool now = activeSelf_ && (!parent || parent->gameObject().activeInHierarchy());
+    if (now != activeInHierarchy_) {
+        activeInHierarchy_ = now;
+        changed.emplace_back(*this);
+    }
     // Children follow even when this object did not change (their own flags decide).
-    auto children = transform_->children();
-    for (Transform* child : children) {
+    for (Transform* child : transform_->children()) {
         GameObject& g = child->gameObject();
-        bool childNow = g.activeSelf_ && now;
-        if (childNow != g.activeInHierarchy_) g.PropagateActivation();
+        if ((g.activeSelf_ && now) != g.activeInHierarchy_) g.CollectActivationChanges(changed);
     }
 }
 

@@ -81,6 +81,7 @@ private:
     GameObject(Scene& scene, std::string name);
     void Attach(std::unique_ptr<Component> component, unsigned char frameCallbacks);
     void PropagateActivation();
+    void CollectActivationChanges(std::vector<Ref<GameObject>>& changed);
     template <class T> void CollectInChildren(std::vector<T*>& out, bool includeInactive) const {
         if (!includeInactive && !activeInHierarchy()) return;
         for (auto& c : components_)

@@ -235,3 +235,21 @@ TEST_F(LifecycleTest, SceneChangeDisablesEverythingBeforeFreeingAnything) {
     EXPECT_EQ(ChildCounter::seen, 1) << "the parent's disable still finds its child";
     EXPECT_EQ(g_calls, (std::vector<std::string>{"kid.OnDisable", "kid.OnDestroy"}));
 }
+
+namespace {
+// Counts the recorders below it when it wakes.
+class ChildFinder : public Behaviour {
+public:
+    size_t found = 0;
+    void Awake() override { found = GetComponentsInChildren<Recorder>().size(); }
+};
+}
+
+TEST_F(LifecycleTest, ActivatingAParentWakesItWithItsChildrenAlreadyActive) {
+    auto& parent = GameObject::Create("panel");
+    parent.SetActive(false);
+    GameObject::Create("button", &parent.transform()).AddComponent<Recorder>();
+    auto& finder = parent.AddComponent<ChildFinder>();
+    parent.SetActive(true);
+    EXPECT_EQ(finder.found, 1u);
+}
