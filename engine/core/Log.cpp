@@ -8,9 +8,14 @@
 namespace engine {
 namespace {
 
+// log.txt is rolled over to log.1.txt at this size, so long sessions (a finger held down logs
+// every frame) never fill the disk; the last two files are kept.
+constexpr std::streamoff kMaxLogBytes = 4 << 20;
+
 struct LogState {
     std::mutex mutex;
     std::ofstream file;
+    std::string path;
     bool echo = true;
     int nextId = 1;
     std::map<int, Log::Listener> listeners;
@@ -19,6 +24,15 @@ struct LogState {
 LogState& State() {
     static LogState state;
     return state;
+}
+
+void RollOver(LogState& s) {
+    s.file.close();
+    std::string previous = s.path;
+    auto dot = previous.rfind('.');
+    previous.insert(dot == std::string::npos ? previous.size() : dot, ".1");
+    std::rename(s.path.c_str(), previous.c_str());
+    s.file.open(s.path, std::ios::app);
 }
 
 const char* Prefix(LogLevel level) {
@@ -45,6 +59,7 @@ void Log::Write(LogLevel level, std::string_view message) {
         if (s.file.is_open()) {
             s.file << Prefix(level) << message << '\n';
             s.file.flush();
+            if (s.file.tellp() > kMaxLogBytes) RollOver(s);
         }
         listeners = s.listeners;
     }
@@ -55,6 +70,7 @@ void Log::SetFile(const std::string& path) {
     auto& s = State();
     std::lock_guard lock(s.mutex);
     if (s.file.is_open()) s.file.close();
+    s.path = path;
     if (!path.empty()) s.file.open(path, std::ios::app);
 }
 

@@ -1,8 +1,12 @@
 #include "engine/core/World.h"
+#include "engine/core/Log.h"
 #include "engine/core/Random.h"
 #include "engine/core/Time.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
 
 #include <string>
 #include <vector>
@@ -252,4 +256,20 @@ TEST_F(LifecycleTest, ActivatingAParentWakesItWithItsChildrenAlreadyActive) {
     auto& finder = parent.AddComponent<ChildFinder>();
     parent.SetActive(true);
     EXPECT_EQ(finder.found, 1u);
+}
+
+TEST(Log, LongSessionsRollTheFileOverInsteadOfGrowingWithoutEnd) {
+    namespace fs = std::filesystem;
+    fs::path dir = fs::temp_directory_path() / ("quarrow-log-" + std::to_string(::getpid()));
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    Log::SetEchoToStderr(false);
+    Log::SetFile((dir / "log.txt").string());
+    const std::string line(1000, 'x');
+    for (int i = 0; i < 6000; ++i) Log::Info(line);  // about 6 MB
+    Log::SetFile("");
+    Log::SetEchoToStderr(true);
+    EXPECT_TRUE(fs::exists(dir / "log.1.txt"));
+    EXPECT_LT(fs::file_size(dir / "log.txt"), 4u << 20);
+    fs::remove_all(dir);
 }
