@@ -74,10 +74,6 @@ private:
     std::unique_ptr<Impl> impl_;
 };
 
-/// The first name of FrameImage, kept for code written against it. The user interface's Image
-/// component is a different thing; prefer FrameImage in new code.
-using Image = FrameImage;
-
 /// Writes an RGBA image as a PNG. False when the file cannot be written.
 bool WritePng(const std::string& path, const FrameImage& image);
 

@@ -35,9 +35,6 @@ enum class ImageShape {
     Coin,        // a gold coin with a rim
 };
 
-// The renderer's header also has an engine::Image (a pixel buffer). The inner namespace keeps
-// the two apart in the linker; a file that includes both headers must say which it means.
-inline namespace canvas_ui {
 class Image final : public Graphic {
 public:
     ImageShape shape = ImageShape::Rectangle;
@@ -46,7 +43,6 @@ public:
     /// Fraction of the width drawn from the left edge (progress bars).
     float fillAmount = 1.0f;
 };
-}
 
 /// Where text sits in its rectangle.
 enum class TextAnchor { UpperLeft, UpperCenter, UpperRight, MiddleLeft, MiddleCenter, MiddleRight, LowerLeft, LowerCenter, LowerRight };

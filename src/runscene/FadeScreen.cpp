@@ -9,7 +9,7 @@
 #include "runscene/CanvasManager.h"
 
 void FadeScreen::Start() {
-    _image = GetComponent<engine::canvas_ui::Image>();
+    _image = GetComponent<engine::Image>();
     if (_image) _image->color = engine::Color(0.0f, 0.0f, 0.0f, 1.0f);
     StartRoutine(Fade());
 }

@@ -20,7 +20,7 @@ public:
     /// The character's steering; disabled until the fade has ended.
     engine::Ref<Quarrow::Character::PlayerController> _playerController;
     /// The cover on the fade's own object, found when the fade starts.
-    engine::Ref<engine::canvas_ui::Image> _image;
+    engine::Ref<engine::Image> _image;
 
     static constexpr float kFadeDuration = 1.0f;  // seconds of game time
 

@@ -50,7 +50,7 @@ private:
 /// Fills its image as the character runs down the road.
 class RoadProgressBar : public engine::Behaviour {
 public:
-    engine::Ref<engine::canvas_ui::Image> fill;
+    engine::Ref<engine::Image> fill;
     engine::Ref<engine::SplineFollower> follower;
 
 protected:

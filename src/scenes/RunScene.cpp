@@ -116,8 +116,8 @@ engine::Text& Label(const std::string& name, Transform& parent, const std::strin
     return label;
 }
 
-engine::canvas_ui::Image& Picture(const std::string& name, Transform& parent, Color color) {
-    engine::canvas_ui::Image& image = engine::ui::CreateImage(name, parent, color);
+engine::Image& Picture(const std::string& name, Transform& parent, Color color) {
+    engine::Image& image = engine::ui::CreateImage(name, parent, color);
     image.raycastTarget = false;
     return image;
 }
@@ -140,7 +140,7 @@ Panel MakePanel(const std::string& name, Transform& canvas, ScreenType type, boo
 
 engine::Button& MakeButton(const char* name, Transform& parent, Color color, const std::string& caption, vec2 position) {
     engine::Button& button = engine::ui::CreateButton(name, parent, color);
-    auto& image = *dynamic_cast<engine::canvas_ui::Image*>(button.targetGraphic.get());
+    auto& image = *dynamic_cast<engine::Image*>(button.targetGraphic.get());
     image.cornerRadius = 48.0f;
     Layout(image).Place(vec2(0.5f, 0.0f), position, vec2(600.0f, 190.0f));
     engine::Text& text = Label("Label", image.transform(), caption, 78.0f, Color::White());
@@ -153,8 +153,8 @@ struct CanvasParts {
     CanvasManager* manager = nullptr;
     engine::Text* coins = nullptr;
     std::vector<engine::Ref<engine::Text>> levelLabels;
-    engine::canvas_ui::Image* progressFill = nullptr;
-    engine::canvas_ui::Image* fade = nullptr;
+    engine::Image* progressFill = nullptr;
+    engine::Image* fade = nullptr;
     engine::Button* next = nullptr;
     engine::Button* retry = nullptr;
     engine::Button* upgradeAfterWin = nullptr;
@@ -172,7 +172,7 @@ void BuildStartPanel(Transform& canvas) {
     Transform& c = start.content;
 
     // A track with a hand gliding along it: hold, then drag sideways.
-    engine::canvas_ui::Image& track = Picture("Track", c, kPill);
+    engine::Image& track = Picture("Track", c, kPill);
     track.cornerRadius = 22.0f;
     Layout(track).Place(vec2(0.5f, 0.0f), vec2(0.0f, 290.0f), vec2(640.0f, 44.0f));
     for (int side = -1; side <= 1; side += 2) {
@@ -182,7 +182,7 @@ void BuildStartPanel(Transform& canvas) {
     }
     engine::RectTransform& handRoot = engine::ui::CreateRect("HandRoot", c);
     handRoot.Place(vec2(0.5f, 0.0f), vec2(0.0f, 270.0f), vec2(0.0f, 0.0f));
-    engine::canvas_ui::Image& hand = Picture("Hand", handRoot.transform(), Color::White());
+    engine::Image& hand = Picture("Hand", handRoot.transform(), Color::White());
     hand.shape = engine::ImageShape::Hand;
     Layout(hand).pivot = vec2(0.5f, 1.0f);
     Layout(hand).sizeDelta = vec2(190.0f, 245.0f);
@@ -192,7 +192,7 @@ void BuildStartPanel(Transform& canvas) {
         .SetLoops(-1, engine::LoopType::Yoyo)
         .SetTarget(hand.transform());
 
-    engine::canvas_ui::Image& back = Picture("HintBack", c, kPill);
+    engine::Image& back = Picture("HintBack", c, kPill);
     back.cornerRadius = 60.0f;
     Layout(back).Place(vec2(0.5f, 0.0f), vec2(0.0f, 435.0f), vec2(940.0f, 290.0f));
     engine::Text& title = Label("Hint", c, "HOLD & DRAG", 104.0f, Color::White());
@@ -210,7 +210,7 @@ void BuildMainPanel(Transform& canvas, CanvasParts& parts) {
     Panel main = MakePanel("MainScreen", canvas, ScreenType::main, true);
     Transform& c = main.content;
 
-    engine::canvas_ui::Image& levelPill = Picture("LevelPill", c, kPill);
+    engine::Image& levelPill = Picture("LevelPill", c, kPill);
     levelPill.cornerRadius = 50.0f;
     // Top left, as the coins are top right: the middle stays clear for the boss's number.
     Layout(levelPill).Place(vec2(0.0f, 1.0f), vec2(30.0f, -125.0f), vec2(340.0f, 100.0f));
@@ -218,21 +218,21 @@ void BuildMainPanel(Transform& canvas, CanvasParts& parts) {
     Layout(level).Stretch();
     parts.levelLabels.emplace_back(level);
 
-    engine::canvas_ui::Image& bar = Picture("Progress", c, Color(1.0f, 1.0f, 1.0f, 0.45f));
+    engine::Image& bar = Picture("Progress", c, Color(1.0f, 1.0f, 1.0f, 0.45f));
     bar.cornerRadius = 14.0f;
     Layout(bar).Place(vec2(0.5f, 1.0f), vec2(0.0f, -255.0f), vec2(560.0f, 28.0f));
-    engine::canvas_ui::Image& fill = Picture("Fill", bar.transform(), kGold);
+    engine::Image& fill = Picture("Fill", bar.transform(), kGold);
     fill.cornerRadius = 14.0f;
     fill.fillAmount = 0.0f;
     Layout(fill).Stretch();
     parts.progressFill = &fill;
 
-    engine::canvas_ui::Image& coinPill = Picture("CoinPill", c, kPill);
+    engine::Image& coinPill = Picture("CoinPill", c, kPill);
     coinPill.cornerRadius = 50.0f;
     // Place puts the pivot on the anchor: this is the pill's top right corner, clear of the
     // level pill in the middle.
     Layout(coinPill).Place(vec2(1.0f, 1.0f), vec2(-30.0f, -125.0f), vec2(300.0f, 100.0f));
-    engine::canvas_ui::Image& icon = Picture("Icon", coinPill.transform(), kGold);
+    engine::Image& icon = Picture("Icon", coinPill.transform(), kGold);
     icon.shape = engine::ImageShape::Coin;
     Layout(icon).Place(vec2(0.0f, 0.5f), vec2(55.0f, 0.0f), vec2(78.0f, 78.0f));
     engine::Text& coins = Label("Coins", coinPill.transform(), "0", 62.0f, Color::White());
@@ -245,13 +245,13 @@ void BuildResultPanel(Transform& canvas, CanvasParts& parts, bool won) {
     Panel panel = MakePanel(won ? "WinScreen" : "LoseScreen", canvas, won ? ScreenType::win : ScreenType::lose, false);
     Transform& c = panel.content;
 
-    engine::canvas_ui::Image& dim = Picture("Dim", c, kDim);
+    engine::Image& dim = Picture("Dim", c, kDim);
     Layout(dim).Stretch();
 
-    engine::canvas_ui::Image& card = Picture("Card", c, Color::White());
+    engine::Image& card = Picture("Card", c, Color::White());
     card.cornerRadius = 70.0f;
     Layout(card).Place(vec2(0.5f, 0.5f), vec2(0.0f, 230.0f), vec2(860.0f, 700.0f));
-    engine::canvas_ui::Image& ribbon = Picture("Ribbon", card.transform(), won ? kGold : kRed);
+    engine::Image& ribbon = Picture("Ribbon", card.transform(), won ? kGold : kRed);
     ribbon.cornerRadius = 60.0f;
     Layout(ribbon).Place(vec2(0.5f, 1.0f), vec2(0.0f, 0.0f), vec2(780.0f, 200.0f));
     engine::Text& title = Label("Title", ribbon.transform(), won ? "LEVEL COMPLETE!" : "OUCH!", won ? 68.0f : 100.0f,
@@ -268,7 +268,7 @@ void BuildResultPanel(Transform& canvas, CanvasParts& parts, bool won) {
 
     engine::RectTransform& reward = engine::ui::CreateRect("Reward", card.transform());
     reward.Place(vec2(0.5f, 0.5f), vec2(0.0f, -120.0f), vec2(600.0f, 220.0f));
-    engine::canvas_ui::Image& coin = Picture("Coin", reward.transform(), kGold);
+    engine::Image& coin = Picture("Coin", reward.transform(), kGold);
     coin.shape = engine::ImageShape::Coin;
     Layout(coin).Place(vec2(0.5f, 0.5f), vec2(-150.0f, 0.0f), vec2(170.0f, 170.0f));
     engine::Text& amount = Label("Amount", reward.transform(), "+0", 130.0f, kGold);
@@ -305,7 +305,7 @@ CanvasParts BuildCanvas() {
     BuildResultPanel(root, parts, false);
 
     // The opening cover, drawn over everything; it removes itself once faded.
-    engine::canvas_ui::Image& fade = engine::ui::CreateImage("Fade", root, Color::Black());
+    engine::Image& fade = engine::ui::CreateImage("Fade", root, Color::Black());
     Layout(fade).Stretch();
     fade.raycastTarget = false;
     parts.fade = &fade;

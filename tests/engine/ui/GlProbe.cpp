@@ -11,7 +11,7 @@ struct GlProbe::Impl {
     SDL_Window* window = nullptr;
     SDL_GLContext context = nullptr;
     int width = 0, height = 0;
-    engine::Image frame;
+    engine::FrameImage frame;
     ~Impl() {
         if (context) SDL_GL_DeleteContext(context);
         if (window) SDL_DestroyWindow(window);
@@ -61,7 +61,7 @@ bool GlProbe::RendererReady() const {
 void GlProbe::ReadBack() { impl_->frame = engine::Engine::Current().Service<engine::Renderer>().ReadPixels(); }
 
 engine::Color GlProbe::At(int x, int y) const {
-    const engine::Image& f = impl_->frame;
+    const engine::FrameImage& f = impl_->frame;
     if (x < 0 || y < 0 || x >= f.width || y >= f.height) return engine::Color::Clear();
     return f.At(x, f.height - 1 - y);
 }
