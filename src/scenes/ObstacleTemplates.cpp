@@ -1,3 +1,4 @@
+#include "scenes/SceneParts.h"
 #include "scenes/ObstacleTemplates.h"
 
 #include "engine/anim/Animator.h"
@@ -50,6 +51,12 @@ using engine::vec3;
 
 namespace {
 
+using Parts::AddMesh;
+using Parts::Flat;
+using Parts::MeshPart;
+using Parts::Part;
+using Parts::Unlit;
+
 using Tuning = ObstacleTuning;
 
 constexpr float kPi = 3.14159265358979f;
@@ -97,30 +104,10 @@ FigurePalette BossPalette() {
     return p;
 }
 
-MaterialPtr Flat(const std::string& name, Color color) { return std::make_shared<engine::Material>(name, color); }
 
-MaterialPtr Glow(const std::string& name, Color color) {
-    auto m = Flat(name, color);
-    m->unlit = true;
-    return m;
-}
 
-GameObject& Part(const std::string& name, Transform& parent, vec3 localPosition) {
-    GameObject& go = GameObject::Create(name, &parent);
-    go.transform().SetLocalPosition(localPosition);
-    return go;
-}
 
-engine::MeshRenderer& AddMesh(GameObject& go, MeshPtr mesh, MaterialPtr material) {
-    go.AddComponent<engine::MeshFilter>(std::move(mesh));
-    return go.AddComponent<engine::MeshRenderer>(std::move(material));
-}
 
-GameObject& MeshPart(const std::string& name, Transform& parent, vec3 localPosition, MeshPtr mesh, MaterialPtr material) {
-    GameObject& go = Part(name, parent, localPosition);
-    AddMesh(go, std::move(mesh), std::move(material));
-    return go;
-}
 
 engine::Rigidbody& KinematicBody(GameObject& go) {
     auto& body = go.AddComponent<engine::Rigidbody>();
@@ -734,7 +721,7 @@ engine::Prefab<Quarrow::EndGame::Crowd::CrowdHolder> CrowdTemplate() {
     static const MeshPtr lintel = engine::Primitives::SharedRoundedBox(vec3(6.4f, 0.6f, 0.7f), 0.12f, 2);
     static const MeshPtr portal = engine::Primitives::Cylinder(2.6f, 0.04f, 28);
     static const MaterialPtr stone = Flat("Gate", kGateStone);
-    static const MaterialPtr glow = Glow("Gate glow", kGateGlow);
+    static const MaterialPtr glow = Unlit("Gate glow", kGateGlow);
 
     return engine::MakePrefab("Crowd", []() -> Quarrow::EndGame::Crowd::CrowdHolder& {
         using Quarrow::EndGame::Crowd::CrowdHolder;

@@ -1,3 +1,4 @@
+#include "scenes/SceneParts.h"
 #include "scenes/PlayerTemplates.h"
 
 #include "engine/anim/Animator.h"
@@ -46,6 +47,12 @@ using engine::vec3;
 
 namespace {
 
+using Parts::AddMesh;
+using Parts::Flat;
+using Parts::Glow;
+using Parts::MeshPart;
+using Parts::Part;
+
 using Tuning = PlayerTuning;
 
 constexpr float kPi = 3.14159265358979f;
@@ -66,32 +73,10 @@ const Color kGunBody = Color::Hex(0x2E3440);
 const Color kGunTrim = Color::Hex(0xFF9F1C);
 const Color kBulletGlow = Color::Hex(0xFFC01E);
 
-MaterialPtr Flat(const std::string& name, Color color) { return std::make_shared<engine::Material>(name, color); }
 
-MaterialPtr Glow(const std::string& name, Color color) {
-    auto m = Flat(name, color);
-    m->unlit = true;
-    m->EnableKeyword("_EMISSION");
-    m->SetColor("_EmissionColor", color);
-    return m;
-}
 
-GameObject& Part(const std::string& name, Transform& parent, vec3 localPosition) {
-    GameObject& go = GameObject::Create(name, &parent);
-    go.transform().SetLocalPosition(localPosition);
-    return go;
-}
 
-engine::MeshRenderer& AddMesh(GameObject& go, MeshPtr mesh, MaterialPtr material) {
-    go.AddComponent<engine::MeshFilter>(std::move(mesh));
-    return go.AddComponent<engine::MeshRenderer>(std::move(material));
-}
 
-GameObject& MeshPart(const std::string& name, Transform& parent, vec3 localPosition, MeshPtr mesh, MaterialPtr material) {
-    GameObject& go = Part(name, parent, localPosition);
-    AddMesh(go, std::move(mesh), std::move(material));
-    return go;
-}
 
 // ---- poses ----
 

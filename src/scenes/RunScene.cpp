@@ -1,3 +1,4 @@
+#include "scenes/SceneParts.h"
 #include "scenes/RunScene.h"
 
 #include "content/ShippedLibraries.h"
@@ -47,6 +48,8 @@ using Quarrow::Managers::LevelManager;
 
 namespace {
 
+using Parts::Flat;
+
 // The palette: a light road on a grassy ground under a clear sky, warm kerbs.
 constexpr Color kSky = Color::Hex(0x8FD3FF);
 constexpr Color kGround = Color::Hex(0x7BCB6A);
@@ -67,7 +70,6 @@ constexpr Color kDim = Color(0.06f, 0.07f, 0.16f, 0.55f);
 // they reach the character, and the whole finale stays within bullet range.
 constexpr float kFinishBeforeEnd = 12.0f;
 
-MaterialPtr Flat(const std::string& name, Color color) { return std::make_shared<engine::Material>(name, color); }
 
 // ---------------------------------------------------------------- the world
 

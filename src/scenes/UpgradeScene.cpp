@@ -1,3 +1,4 @@
+#include "scenes/SceneParts.h"
 #include "scenes/UpgradeScene.h"
 
 #include "content/ColorLibraryHolder.h"
@@ -41,6 +42,9 @@ using MetaUpgrade::CellHolder;
 
 namespace {
 
+using Parts::Flat;
+using Parts::Unlit;
+
 using Tuning = UpgradeSceneTuning;
 
 // Cell and block sizes, world units, in the grid's own (tilted) frame.
@@ -70,13 +74,7 @@ constexpr Color kGold = Color::Hex(0xFFC83D);
 constexpr Color kPlay = Color::Hex(0x35C46A);
 constexpr Color kInk = Color::Hex(0x2B2F55);
 
-MaterialPtr Flat(const std::string& name, Color color) { return std::make_shared<engine::Material>(name, color); }
 
-MaterialPtr Glow(const std::string& name, Color color) {
-    auto m = Flat(name, color);
-    m->unlit = true;
-    return m;
-}
 
 void AddMesh(GameObject& go, engine::MeshPtr mesh, std::vector<MaterialPtr> materials) {
     go.AddComponent<engine::MeshFilter>(std::move(mesh));
@@ -134,7 +132,7 @@ engine::Prefab<CellObjectHolder> BlockTemplate() {
 
 engine::Prefab<PreviewBulletHolder> PreviewBulletTemplate() {
     static const auto mesh = engine::Primitives::Sphere(0.17f, 10, 6);
-    static const auto glow = Glow("Preview bullet", Color::Hex(0xFFE45C));
+    static const auto glow = Unlit("Preview bullet", Color::Hex(0xFFE45C));
     return engine::MakePrefab("PreviewBullet", []() -> PreviewBulletHolder& {
         GameObject& go = GameObject::Create("PreviewBullet");
         go.transform().SetLocalScale(vec3(1.0f, 1.0f, 2.2f));  // stretched along its flight

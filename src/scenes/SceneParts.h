@@ -1,0 +1,28 @@
+#pragma once
+// Small building blocks shared by the scenes and templates built in code: materials and
+// parts made of a mesh.
+#include "engine/core/GameObject.h"
+#include "engine/render/Material.h"
+#include "engine/render/Mesh.h"
+#include "engine/render/MeshRenderer.h"
+
+#include <string>
+
+namespace Quarrow::Scenes::Parts {
+
+/// A lit, flat-shaded material of one colour.
+engine::MaterialPtr Flat(const std::string& name, engine::Color color);
+/// A material drawn without light: it keeps its colour in shade (effects, UI-like props).
+engine::MaterialPtr Unlit(const std::string& name, engine::Color color);
+/// An unlit material that also glows with its own colour (bullets, the muzzle flash).
+engine::MaterialPtr Glow(const std::string& name, engine::Color color);
+
+/// An empty object under `parent` at a local position.
+engine::GameObject& Part(const std::string& name, engine::Transform& parent, engine::vec3 localPosition);
+/// Gives an object a mesh and a renderer with one material.
+engine::MeshRenderer& AddMesh(engine::GameObject& go, engine::MeshPtr mesh, engine::MaterialPtr material);
+/// Both at once: a visible piece of a model.
+engine::GameObject& MeshPart(const std::string& name, engine::Transform& parent, engine::vec3 localPosition,
+                             engine::MeshPtr mesh, engine::MaterialPtr material);
+
+}
