@@ -47,41 +47,41 @@ auto MakePrefab(std::string name, F&& build) {
     return Prefab<R>(std::move(name), std::forward<F>(build));
 }
 
-/// Builds the template under `parent` (or as a root) at the world position and rotation.
-template <class T>
-T& Instantiate(const Prefab<T>& prefab, Transform* parent, const vec3& position, const quat& rotation) {
+namespace detail {
+/// Builds the tree asleep, lets `place` put its root, then wakes it. An exception from the
+/// template's build leaves the scene waking new objects again.
+template <class T, class Place>
+T& BuildAndWake(const Prefab<T>& prefab, Transform* parent, Place&& place) {
     Scene& scene = parent ? parent->gameObject().scene() : Engine::Current().activeScene();
     scene.SuspendAwake();
     T* result = nullptr;
     try {
         result = &prefab.BuildAsleep();
+        Transform& root = result->transform().root();
+        if (parent) root.SetParent(parent, false);
+        place(root);
     } catch (...) {
         scene.ResumeAwake();
         throw;
     }
-    Transform& root = result->transform().root();
-    if (parent) root.SetParent(parent, false);
-    root.SetPosition(position);
-    root.SetRotation(rotation);
     scene.ResumeAwake();
     return *result;
+}
+}
+
+/// Builds the template under `parent` (or as a root) at the world position and rotation.
+template <class T>
+T& Instantiate(const Prefab<T>& prefab, Transform* parent, const vec3& position, const quat& rotation) {
+    return detail::BuildAndWake(prefab, parent, [&](Transform& root) {
+        root.SetPosition(position);
+        root.SetRotation(rotation);
+    });
 }
 
 /// Builds the template under `parent` keeping the template's own local placement.
 template <class T>
 T& Instantiate(const Prefab<T>& prefab, Transform* parent = nullptr) {
-    Scene& scene = parent ? parent->gameObject().scene() : Engine::Current().activeScene();
-    scene.SuspendAwake();
-    T* result = nullptr;
-    try {
-        result = &prefab.BuildAsleep();
-    } catch (...) {
-        scene.ResumeAwake();
-        throw;
-    }
-    if (parent) result->transform().root().SetParent(parent, false);
-    scene.ResumeAwake();
-    return *result;
+    return detail::BuildAndWake(prefab, parent, [](Transform&) {});
 }
 
 template <class T>
