@@ -8,15 +8,37 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
+
+namespace {
+// What one read of `bytes` comes to: the stream written back, or the error.
+std::string Outcome(std::span<const uint8_t> bytes) {
+    using namespace engine::serial;
+    try {
+        std::vector<uint8_t> written = WriteDocument(ReadDocument(bytes));
+        return "stream " + std::string(written.begin(), written.end());
+    } catch (const Error& e) {
+        return std::string("error ") + e.what();
+    }
+}
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     using namespace engine::serial;
     std::span<const uint8_t> bytes(data, size);
-    std::vector<uint8_t> written;
-    try {
-        written = WriteDocument(ReadDocument(bytes));
-    } catch (const Error&) {
+    // The reader keeps the layouts of records it has read. The first read meets those kept from
+    // earlier inputs, the second those of this input, the third none at all: all three must come
+    // to the same result.
+    std::string first = Outcome(bytes);
+    std::string again = Outcome(bytes);
+    ForgetKeptShapes();
+    std::string fresh = Outcome(bytes);
+    if (again != first || fresh != first) {
+        std::fprintf(stderr, "reads of the same bytes differ:\n%s\n%s\n%s\n", first.c_str(), again.c_str(), fresh.c_str());
+        std::abort();
     }
+    std::vector<uint8_t> written;
+    if (first.rfind("stream ", 0) == 0) written.assign(first.begin() + 7, first.end());
     if (!written.empty()) {
         // Written back, objects that stood in place and were also referenced appear twice at most.
         ReadLimits roomy;

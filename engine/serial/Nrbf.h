@@ -253,6 +253,10 @@ struct ReadLimits {
 /// is ignored. `consumed`, when given, receives the stream's length. Throws FormatError.
 Document ReadDocument(std::span<const uint8_t> bytes, const ReadLimits& limits = {}, size_t* consumed = nullptr);
 
+/// Drops the layouts and array shapes this thread keeps from earlier reads (a later read that
+/// meets the same records builds them again). Reading gives the same documents either way.
+void ForgetKeptShapes();
+
 /// Writes the document as one stream. Throws Error for a document that cannot be written
 /// (a dangling object index, a value that does not match its declared type).
 std::vector<uint8_t> WriteDocument(const Document& document);

@@ -2,6 +2,11 @@
 // left and against ReadLimits before anything is allocated, nesting is bounded, and references
 // are resolved only after the whole stream has been read, so a cyclic graph is just a graph here
 // (the typed binding refuses cycles when it walks one).
+//
+// It is also quick on the small streams the game reads again and again: names are views into the
+// input until a layout needs them, layouts and array shapes of records it has seen before come
+// from a small cache per thread, ids live in small tables, and error texts are only put together
+// when a read fails.
 #include "engine/serial/Nrbf.h"
 
 #include <algorithm>
@@ -971,6 +976,12 @@ private:
 
 Document ReadDocument(std::span<const uint8_t> bytes, const ReadLimits& limits, size_t* consumed) {
     return Reader(bytes, limits).Read(consumed);
+}
+
+void ForgetKeptShapes() {
+    ThreadCaches& caches = ThreadCaches::Get();
+    caches.layouts = {};
+    caches.arrays = {};
 }
 
 }

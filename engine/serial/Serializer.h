@@ -444,7 +444,7 @@ private:
     }
 
     // Runs `read` for the member or element `at`; a failure inside names it on its way out.
-    template <class Read> void Within(detail::PathSegment at, Read&& read) {
+    template <class Fn> void Within(detail::PathSegment at, Fn&& read) {
         try {
             read();
         } catch (detail::BindError& e) {
@@ -516,7 +516,7 @@ private:
 };
 
 namespace detail {
-template <Serializable T> T Bind(const Document& doc) {
+template <Serializable T> T ReadAs(const Document& doc) {
     DocumentReader r(doc);
     if constexpr (Primitive<T>) {
         T out{};
@@ -545,7 +545,7 @@ template <Serializable T> T Bind(const Document& doc) {
 /// Reads a document as a T. Throws CastError when it holds something else.
 template <Serializable T> T FromDocument(const Document& doc) {
     try {
-        return detail::Bind<T>(doc);
+        return detail::ReadAs<T>(doc);
     } catch (const detail::BindError& e) {
         throw e.WithPath();
     }
