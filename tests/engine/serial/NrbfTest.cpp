@@ -362,3 +362,22 @@ TEST(Nrbf, ShortNamesDropNamespaces) {
 }
 
 }
+
+TEST(Nrbf, AVeryLongChainOfReferencesIsACastErrorNotAStackOverflow) {
+    // Nodes, each the next member of the one before: flat in the stream, deep as objects.
+    auto chainOf = [](int nodes) {
+        Stream chain;
+        chain.Header().Library(2).U8(5).I32(1).Text("Sample.Node").I32(2).Text("value").Text("next").U8(0).U8(4).U8(8)
+            .Text("Sample.Node").I32(2).I32(2).I32(1).U8(9).I32(2);
+        for (int k = 2; k < nodes; ++k) chain.U8(1).I32(k).I32(1).I32(k).U8(9).I32(k + 1);
+        chain.U8(1).I32(nodes).I32(1).I32(nodes).U8(10).End();
+        return chain.b;
+    };
+    auto shortChain = Deserialize<std::shared_ptr<Node>>(chainOf(100));
+    int length = 0;
+    for (auto n = shortChain; n; n = n->next) ++length;
+    EXPECT_EQ(length, 100);
+    Bytes deep = chainOf(5000);
+    EXPECT_NO_THROW(ReadDocument(deep)) << "the stream itself is well formed";
+    EXPECT_THROW(Deserialize<std::shared_ptr<Node>>(deep), CastError);
+}
