@@ -28,19 +28,19 @@ protected:
         engine::Log::SetEchoToStderr(true);
     }
 
-    struct PanelSpec { ScreenType type; bool fixed = false; bool holderActive = true; };
+    struct PanelPlan { ScreenType type; bool fixed = false; bool holderActive = true; };
 
-    /// A canvas with one panel per spec, every panel's content hidden, and its manager.
-    std::vector<ScreenHolder*> Canvas(std::vector<PanelSpec> specs) {
+    /// A canvas with one panel per plan, every panel's content hidden, and its manager.
+    std::vector<ScreenHolder*> Canvas(std::vector<PanelPlan> plans) {
         canvas = &engine::ui::CreateCanvas("Canvas").gameObject();
         std::vector<ScreenHolder*> holders;
-        for (const PanelSpec& spec : specs) {
-            auto& root = engine::ui::CreatePanel(std::string("Panel ") + ToString(spec.type), canvas->transform());
+        for (const PanelPlan& plan : plans) {
+            auto& root = engine::ui::CreatePanel(std::string("Panel ") + ToString(plan.type), canvas->transform());
             auto& holder = root.gameObject().AddComponent<ScreenHolder>();
-            holder.myScreen = spec.type;
-            holder.fixedOnScreen = spec.fixed;
+            holder.myScreen = plan.type;
+            holder.fixedOnScreen = plan.fixed;
             engine::ui::CreatePanel("Content", root.transform()).gameObject().SetActive(false);
-            root.gameObject().SetActive(spec.holderActive);
+            root.gameObject().SetActive(plan.holderActive);
             holders.push_back(&holder);
         }
         // Made last, as in the scene: it lists the panels there are when it is created.
