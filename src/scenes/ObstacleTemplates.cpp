@@ -37,6 +37,7 @@
 #include <cmath>
 #include <functional>
 #include <memory>
+#include <numbers>
 #include <string>
 #include <vector>
 
@@ -59,7 +60,7 @@ using Parts::Unlit;
 
 using Tuning = ObstacleTuning;
 
-constexpr float kPi = 3.14159265358979f;
+constexpr float kPi = std::numbers::pi_v<float>;
 constexpr float kLabelSize = 0.42f;   // letter height of a block's number, world units
 
 // ---- the palette ----

@@ -33,6 +33,7 @@
 #include "runscene/GameManager.h"
 
 #include <cmath>
+#include <numbers>
 #include <string>
 #include <vector>
 
@@ -55,7 +56,7 @@ using Parts::Part;
 
 using Tuning = PlayerTuning;
 
-constexpr float kPi = 3.14159265358979f;
+constexpr float kPi = std::numbers::pi_v<float>;
 
 // Figure proportions, world units.
 constexpr float kHipHeight = 0.6f;

@@ -3,12 +3,21 @@
 #include "engine/core/GameObject.h"
 #include "engine/path/SplineComputer.h"
 
+#include <gtest/gtest.h>
+
 #include <cmath>
 #include <vector>
 
 namespace pathtest {
 
 using namespace engine;
+
+/// Each coordinate within `tolerance`; `what` names the quantity in the failure message.
+inline void ExpectNear(const vec3& actual, const vec3& expected, float tolerance, const char* what) {
+    EXPECT_NEAR(actual.x, expected.x, tolerance) << what;
+    EXPECT_NEAR(actual.y, expected.y, tolerance) << what;
+    EXPECT_NEAR(actual.z, expected.z, tolerance) << what;
+}
 
 // The road as the level builder lays it: points every ~30 units along +z from the origin.
 inline std::vector<SplinePoint> RoadPoints(int mapSize) {

@@ -11,12 +11,6 @@ using namespace pathtest;
 
 namespace {
 
-void ExpectNear(const vec3& actual, const vec3& expected, float tolerance, const char* what) {
-    EXPECT_NEAR(actual.x, expected.x, tolerance) << what;
-    EXPECT_NEAR(actual.y, expected.y, tolerance) << what;
-    EXPECT_NEAR(actual.z, expected.z, tolerance) << what;
-}
-
 struct SplinePositionerTest : ::testing::Test {
     World world;
 
