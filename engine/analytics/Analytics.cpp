@@ -69,7 +69,9 @@ AnalyticsClient::AnalyticsClient(Settings settings) : settings_(std::move(settin
     std::error_code ec;
     fs::create_directories(fs::path(settings_.outboxPath).parent_path(), ec);
     // Continue numbering after what an earlier session left in the outbox.
-    for (const auto& line : ReadOutbox()) {
+    const auto existing = ReadOutbox();
+    outboxLines_ = existing.size();
+    for (const auto& line : existing) {
         auto j = nlohmann::json::parse(line, nullptr, false);
         if (j.is_object() && j.contains("id") && j["id"].is_number_unsigned())
             nextSequence_ = std::max<uint64_t>(nextSequence_, j["id"].get<uint64_t>() + 1);
@@ -131,14 +133,17 @@ void AnalyticsClient::ReportEvent(const std::string& name, const Parameters& par
         std::ofstream out(settings_.outboxPath, std::ios::app);
         out << line.dump() << '\n';
     }
-    auto lines = ReadOutbox();
-    if (lines.size() > settings_.maxEvents) {
-        size_t drop = lines.size() - settings_.maxEvents;
+    // The outbox is read back only when it has grown past its cap, not for every event.
+    if (++outboxLines_ > settings_.maxEvents) {
+        auto lines = ReadOutbox();
+        size_t drop = lines.size() > settings_.maxEvents ? lines.size() - settings_.maxEvents : 0;
         dropped_ += drop;
         lines.erase(lines.begin(), lines.begin() + long(drop));
         WriteOutbox(lines);
-        Log::Warning("[Analytics] outbox full: dropped " + std::to_string(drop) + " oldest event(s), " +
-                     std::to_string(dropped_) + " this session");
+        outboxLines_ = lines.size();
+        if (drop > 0)
+            Log::Warning("[Analytics] outbox full: dropped " + std::to_string(drop) + " oldest event(s), " +
+                         std::to_string(dropped_) + " this session");
     }
 }
 
@@ -248,6 +253,7 @@ bool AnalyticsClient::UploadOnce() {
         keep.push_back(line);
     }
     WriteOutbox(keep);
+    outboxLines_ = keep.size();
     return true;
 }
 

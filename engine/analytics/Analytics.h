@@ -75,6 +75,7 @@ private:
     bool busy_ = false;
     bool stopping_ = false;
     size_t dropped_ = 0;
+    size_t outboxLines_ = 0;             // lines in the outbox file, kept so appends need no read
     double retryDelay_ = 0;
     std::thread uploader_;
 };

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <fstream>
 #include <map>
+#include <memory>
 #include <mutex>
 
 namespace engine {
@@ -18,7 +19,8 @@ struct LogState {
     std::string path;
     bool echo = true;
     int nextId = 1;
-    std::map<int, Log::Listener> listeners;
+    // Replaced as a whole on every change, so that a line only takes a snapshot, never a copy.
+    std::shared_ptr<const std::map<int, Log::Listener>> listeners = std::make_shared<std::map<int, Log::Listener>>();
 };
 
 LogState& State() {
@@ -52,7 +54,7 @@ void Log::Error(std::string_view message) { Write(LogLevel::Error, message); }
 
 void Log::Write(LogLevel level, std::string_view message) {
     auto& s = State();
-    std::map<int, Listener> listeners;
+    std::shared_ptr<const std::map<int, Listener>> listeners;
     {
         std::lock_guard lock(s.mutex);
         if (s.echo) std::fprintf(stderr, "%s%.*s\n", Prefix(level), int(message.size()), message.data());
@@ -63,7 +65,7 @@ void Log::Write(LogLevel level, std::string_view message) {
         }
         listeners = s.listeners;
     }
-    for (auto& [id, listener] : listeners) listener(level, message);
+    for (auto& [id, listener] : *listeners) listener(level, message);
 }
 
 void Log::SetFile(const std::string& path) {
@@ -84,14 +86,18 @@ int Log::AddListener(Listener listener) {
     auto& s = State();
     std::lock_guard lock(s.mutex);
     int id = s.nextId++;
-    s.listeners.emplace(id, std::move(listener));
+    auto next = std::make_shared<std::map<int, Listener>>(*s.listeners);
+    next->emplace(id, std::move(listener));
+    s.listeners = std::move(next);
     return id;
 }
 
 void Log::RemoveListener(int id) {
     auto& s = State();
     std::lock_guard lock(s.mutex);
-    s.listeners.erase(id);
+    auto next = std::make_shared<std::map<int, Listener>>(*s.listeners);
+    next->erase(id);
+    s.listeners = std::move(next);
 }
 
 LogCapture::LogCapture()
