@@ -27,6 +27,8 @@
 #include "runscene/GameManager.h"
 #include "runscene/RoadEnd.h"
 #include "runscene/ScreenHolder.h"
+#include "scenes/ObstacleTemplates.h"
+#include "scenes/PlayerTemplates.h"
 #include "scenes/RunScene.h"
 
 #include <algorithm>
@@ -39,6 +41,8 @@ using engine::InputEvent;
 using engine::vec2;
 using engine::vec3;
 using Quarrow::Managers::GameManager;
+using Quarrow::Scenes::ObstacleTuning;
+using Quarrow::Scenes::PlayerTuning;
 
 namespace {
 
@@ -192,11 +196,14 @@ float Bot::ChooseAim() {
     s.lo = std::min(steering_->borders[0], steering_->borders[1]) + tuning.borderMargin;
     s.hi = std::max(steering_->borders[0], steering_->borders[1]) - tuning.borderMargin;
     const auto* follower = player_->splineFollower.get();
-    s.runSpeed = follower && follower->followSpeed > 0.0f ? follower->followSpeed : 8.0f;
-    s.bulletSpeed = 15.0f;
-    s.bodyHalfWidth = 0.35f;
-    s.bodyHalfDepth = 0.3f;
-    s.blockHalfWidth = 0.525f;
+    s.runSpeed = follower && follower->followSpeed > 0.0f ? follower->followSpeed : PlayerTuning::kFollowSpeed;
+    // The game's own sizes and speeds: retuning the game retunes the bot.
+    using Quarrow::Data::BulletHolder;
+    s.bulletSpeed = PlayerTuning::kBulletSpeed;
+    s.bulletRange = s.bulletSpeed * (BulletHolder::kMinLifetime + tuning.lifeShare * (BulletHolder::kMaxLifetime - BulletHolder::kMinLifetime));
+    s.bodyHalfWidth = PlayerTuning::kBodySize.x * 0.5f + tuning.bodyMargin;
+    s.bodyHalfDepth = PlayerTuning::kBodySize.z * 0.5f + tuning.bodyMargin;
+    s.blockHalfWidth = ObstacleTuning::kBlockSize * 0.5f;
 
     const bool finale = (end_ && end_->reached()) || (follower && follower->GetPercent() >= 0.999);
     if (finale) {
@@ -214,12 +221,13 @@ float Bot::ChooseAim() {
 }
 
 void Bot::GatherAhead(Situation& s, const vec3& at) const {
+    const float enemyHalfWidth = ObstacleTuning::kEnemyBodySize.x * ObstacleTuning::kEnemyScale * 0.5f + tuning.enemyMargin;
     for (const auto& block : blocks_) {
         if (!block || block->broken() || block->GetHp() <= 0) continue;
         const vec3 p = block->transform().position();
         const float dz = p.z - at.z;
         // Kept until the character is past it.
-        if (dz < -(s.blockHalfWidth + 0.4f) || dz > tuning.lookAhead) continue;
+        if (dz < -(s.blockHalfWidth + tuning.passedBlock) || dz > tuning.lookAhead) continue;
         s.ahead.push_back({p.x, dz, s.blockHalfWidth, float(block->GetHp()), s.runSpeed});
     }
     for (const auto& enemy : enemies_) {
@@ -228,7 +236,7 @@ void Bot::GatherAhead(Situation& s, const vec3& at) const {
         const float dz = p.z - at.z;
         if (dz < -1.0f || dz > tuning.lookAhead) continue;
         const float closing = s.runSpeed + (enemy->inRange ? float(enemy->GetData().moveSpeed) : 0.0f);
-        s.ahead.push_back({p.x, dz, 0.45f, float(enemy->GetHp()), closing});
+        s.ahead.push_back({p.x, dz, enemyHalfWidth, float(enemy->GetHp()), closing});
     }
     std::sort(s.ahead.begin(), s.ahead.end(), [](const Obstacle& a, const Obstacle& b) { return a.dz < b.dz; });
     for (const auto& barrel : barrels_) {
@@ -248,6 +256,7 @@ void Bot::TakeFlyingBullets(Situation& s, const vec3& at) {
     if (s.ahead.empty()) return;
 
     // Bullets already flying will land: each counts against the first thing in its way.
+    const float reach = s.bulletSpeed * std::min(tuning.bulletReach, Quarrow::Data::BulletHolder::kMaxLifetime);
     for (const auto& ref : flying_) {
         const Quarrow::Data::BulletHolder& bullet = *ref;
         if (bullet.gameObject().destroyRequested()) continue;
@@ -257,7 +266,7 @@ void Bot::TakeFlyingBullets(Situation& s, const vec3& at) {
         for (Obstacle& o : s.ahead) {
             const float along = o.dz + at.z - b.z;
             if (along < -o.halfWidth) continue;
-            if (along > s.bulletSpeed * tuning.bulletReach) break;  // it ends before it gets there
+            if (along > reach) break;  // it ends before it gets there
             const float side = b.x + v.x * (std::max(0.0f, along) / v.z);
             if (std::fabs(side - o.x) < o.halfWidth) {
                 o.hp -= float(std::max(bullet.myDamage, 1)) * tuning.hitShare;

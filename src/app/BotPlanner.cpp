@@ -32,14 +32,12 @@ struct Load {
 struct Plan {
     const Situation& s;
     const BotTuning& tuning;
-    float bulletRange;   // road units a bullet flies
     float slide;         // road covered while sliding across
     float clear;         // a row is behind once it is this close
 
     Plan(const Situation& situation, const BotTuning& t)
         : s(situation),
           tuning(t),
-          bulletRange(situation.bulletSpeed * t.bulletLife),
           slide(situation.runSpeed * t.slideTime),
           clear(situation.blockHalfWidth + situation.bodyHalfDepth) {}
 
@@ -71,7 +69,7 @@ struct Plan {
         }
         if (load.hp <= 0.0f) return load;
         const float lastShot = contactGap / k;  // fired any nearer, a bullet comes too late
-        const float capacity = s.dps * std::max(0.0f, (std::min(firstShot, bulletRange) - lastShot) / closing) - spent;
+        const float capacity = s.dps * std::max(0.0f, (std::min(firstShot, s.bulletRange) - lastShot) / closing) - spent;
         load.share = capacity > 0.0f ? load.hp / capacity : 1e9f;
         load.wall = load.share > kFullLoad;
         return load;
@@ -96,7 +94,7 @@ struct Plan {
     float LessBarrels(float cost, float c, const std::vector<Row>& rows) const {
         const float before = rows.empty() ? tuning.lookAhead : rows.front().dz;
         for (const BarrelAhead& b : s.barrels)
-            if (b.dz > 0.0f && b.dz < std::min(before, bulletRange) && std::fabs(c - b.x) < kBarrelReach) cost -= kBarrelBonus;
+            if (b.dz > 0.0f && b.dz < std::min(before, s.bulletRange) && std::fabs(c - b.x) < kBarrelReach) cost -= kBarrelBonus;
         return cost;
     }
 };

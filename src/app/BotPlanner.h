@@ -11,14 +11,17 @@ namespace Quarrow::App {
 /// and body sizes, run speed) come from the game's tuning, not from here.
 struct BotTuning {
     float lookAhead = 45.0f;       // road units ahead the bot plans for
-    float bulletLife = 0.9f;       // seconds of flight the bot counts on (most bullets live longer)
-    float bulletReach = 1.0f;      // seconds after which a flying bullet is taken as spent
+    // The flight the bot counts on, as a share of the way from a bullet's shortest life to its
+    // longest (0.9 s today: most bullets fly longer).
+    float lifeShare = 3.0f / 7.0f;
+    float bulletReach = 1.0f;      // seconds of flight after which a bullet is taken as spent
     float slideTime = 0.3f;        // seconds the steering takes to slide across to a new aim
     float hitShare = 0.85f;        // share of the fired bullets that reach the block aimed at
     float laneStep = 0.1f;         // candidate places are this far apart
     float borderMargin = 0.1f;     // stays this far inside the steering's borders
     float bodyMargin = 0.05f;      // added to the character's half width and half depth
     float enemyMargin = 0.065f;    // added to a road enemy's half width
+    float passedBlock = 0.4f;      // a block is behind once it is this far past its half width
     int plannedRows = 4;           // rows of obstacles the bot plans its way through
     float rowGap = 1.2f;           // obstacles closer than this along the road form one row
     float safety = 0.15f;          // extra sideways clearance from what it cannot break
@@ -48,6 +51,7 @@ struct Situation {
     float runSpeed = 8.0f;   // the character's road speed, units per second
     float dps = 0.0f;        // hit points a second the gun takes off what it aims at
     float bulletSpeed = 15.0f;   // units per second
+    float bulletRange = 13.5f;   // road units a bullet flies, as the bot counts
     float bodyHalfWidth = 0.35f; // the character's, margin included
     float bodyHalfDepth = 0.3f;
     float blockHalfWidth = 0.525f;
