@@ -64,6 +64,9 @@ public:
     /// The sideways offset the bot is steering to, road units.
     float aim() const { return aim_; }
     bool fingerDown() const { return fingerDown_; }
+    /// Bullets a second the gun fires, as the bot has counted them over the last seconds (what
+    /// the muzzles' cool-downs say until it has watched for half a second).
+    float firepower() const { return Firepower(); }
 
 private:
     using MadeBullets = std::vector<engine::Ref<Quarrow::Data::BulletHolder>>;
