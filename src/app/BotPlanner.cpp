@@ -161,12 +161,12 @@ float ChooseLane(const Situation& s, const BotTuning& tuning) {
             // Arriving from another lane, the load does not depend on which.
             const Load moved = plan.RowLoad(rows[r], c, nearness - plan.slide, 0.0f);
             const float movedCost = Plan::LoadCost(moved, weight);
-            float bestHere = 1e30f;
-            for (size_t i = 0; i < n; ++i) {
+            // The step from lane `i`: what it cost to get there, the move, and this row.
+            auto stepFrom = [&](size_t i, float& spent) {
                 const float p = lanes[i];
                 const bool moving = std::fabs(c - p) >= kSameLane;
                 float step = cost[i] + kLaterMoveCost * std::fabs(c - p);
-                float spent = 0.0f;
+                spent = 0.0f;
                 if (moving && plan.Crosses(rows[r], p, c, nearness)) {
                     step += weight;
                 } else if (moving) {
@@ -177,6 +177,18 @@ float ChooseLane(const Situation& s, const BotTuning& tuning) {
                     step += Plan::LoadCost(load, weight);
                     spent = load.hp + spentHp[i];
                 }
+                return step;
+            };
+            // No step costs less than its lane's cost less the break bonus, so the lanes
+            // already dearer than staying (or than the best so far) need no look.
+            float keptSpent = 0.0f;
+            const float stay = stepFrom(j, keptSpent);
+            float bestHere = 1e30f;
+            for (size_t i = 0; i < n; ++i) {
+                const float least = cost[i] - kBreakBonus;
+                if (least > stay || least >= bestHere) continue;
+                float spent = keptSpent;
+                const float step = i == j ? stay : stepFrom(i, spent);
                 if (step < bestHere) {
                     bestHere = step;
                     from[r][j] = i;
