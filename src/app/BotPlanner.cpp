@@ -80,9 +80,12 @@ struct Plan {
         return load.wall ? weight : kLoadCost * load.share - (load.hp > 0.0f ? kBreakBonus : 0.0f);
     }
 
+    // Whether a row this near leaves time to slide anywhere before it comes.
+    bool Far(float nearness) const { return nearness >= slide + clear; }
+
     // Whether sliding from `a` to `b` while `row` is this near runs into it.
     bool Crosses(const Row& row, float a, float b, float nearness) const {
-        if (std::fabs(a - b) < kSameLane || nearness >= slide + clear) return false;
+        if (std::fabs(a - b) < kSameLane || Far(nearness)) return false;
         for (const Obstacle& o : row.items) {
             const float reach = o.halfWidth + s.bodyHalfWidth + tuning.safety;
             if (o.hp > 0.0f && o.x > std::min(a, b) - reach && o.x < std::max(a, b) + reach) return true;
@@ -176,16 +179,18 @@ float LanePlanner::Choose(const Situation& s, const BotTuning& tuning) {
             // Sliding across the row runs into it from every lane past the nearest one that
             // does (the farther the start, the wider the slide), so two bounds say it all.
             size_t below = 0, above = n;   // lanes i < below and i >= above cross the row
-            for (size_t i = j; i-- > 0;)
-                if (plan.Crosses(rows[r], lanes[i], c, nearness)) {
-                    below = i + 1;
-                    break;
-                }
-            for (size_t i = j + 1; i < n; ++i)
-                if (plan.Crosses(rows[r], lanes[i], c, nearness)) {
-                    above = i;
-                    break;
-                }
+            if (!plan.Far(nearness)) {
+                for (size_t i = j; i-- > 0;)
+                    if (plan.Crosses(rows[r], lanes[i], c, nearness)) {
+                        below = i + 1;
+                        break;
+                    }
+                for (size_t i = j + 1; i < n; ++i)
+                    if (plan.Crosses(rows[r], lanes[i], c, nearness)) {
+                        above = i;
+                        break;
+                    }
+            }
             // Arriving from another lane, the load does not depend on which.
             const Load moved = plan.RowLoad(rows[r], c, nearness - plan.slide, 0.0f);
             const float movedCost = Plan::LoadCost(moved, weight);
