@@ -29,10 +29,12 @@ void BulletHolder::Init(int damage) {
     moveDirection = transform().right();
 }
 
-void BulletHolder::Update() {
+void BulletHolder::Update() { Advance(engine::Time::deltaTime()); }
+
+void BulletHolder::Advance(float seconds) {
     engine::Transform& t = transform();
     // Toward a point one unit away: never more than one unit in a frame.
-    t.SetPosition(engine::math::MoveTowards(t.position(), t.position() - moveDirection, speed * engine::Time::deltaTime()));
+    t.SetPosition(engine::math::MoveTowards(t.position(), t.position() - moveDirection, speed * seconds));
 }
 
 void BulletHolder::OnTriggerEnter(engine::Collider& other) {

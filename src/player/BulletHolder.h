@@ -23,6 +23,8 @@ public:
 
     /// Arms a freshly made bullet, after its rotation has been set.
     void Init(int damage);
+    /// Moves the bullet on its way as `seconds` of flight would (at most one unit a frame).
+    void Advance(float seconds);
 
     /// The shortest and longest life of a bullet, seconds of game time.
     static constexpr float kMinLifetime = 0.85f - 0.1f;

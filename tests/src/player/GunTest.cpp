@@ -97,12 +97,52 @@ TEST_F(GunTest, MuzzleTakesItsRateAndFlagFromItsCell) {
     m.Init(0, true);
     int shots = 0;
     for (int frame = 0; frame < 120; ++frame) {   // two seconds of a held finger
-        const size_t before = m.cdTimer ? 1 : 0;
+        shots += int(Bullets().size());
+        for (auto* b : Bullets()) engine::Object::Destroy(&b->gameObject());
         gun.DoShot();
-        shots += (m.cdTimer && !before) ? 1 : 0;
         Step();
     }
     EXPECT_EQ(shots, 3);   // at 0, about 0.7 and about 1.4 s
+}
+
+TEST_F(GunTest, MuzzleFiresItsValueEverySecondAtAnyFrameRate) {
+    // A muzzle of value v fires v shots a second whatever the frame rate: a frame longer than
+    // the cool-down lets several bullets leave, each already as far on as its age in the frame.
+    const std::vector<int> values = {2, 4, 8, 16, 32, 64};
+    for (float fps : {30.0f, 60.0f, 120.0f}) {
+        NewWorld(1.0f / fps);
+        auto& gun = BareGun(int(values.size()));
+        gun.SetupGun(Gun("Six", "", 10.0f, 0.0f));
+        for (size_t i = 0; i < values.size(); ++i) gun.muzzles[i]->Init(values[i], true);
+
+        std::vector<int> shots(values.size(), 0);
+        std::vector<float> gapsOfTheSixtyFour;   // distance between bullets that left in one frame
+        const int frames = int(std::lround(10.0f * fps));
+        for (int f = 0; f < frames; ++f) {
+            gun.DoShot();
+            std::vector<float> sixtyFour;
+            for (auto* b : Bullets()) {
+                if (b->gameObject().name == "counted") continue;
+                b->gameObject().name = "counted";
+                const size_t muzzle = size_t(std::lround((FlightYaw(*b) - gun.angles.front()) / 10.0f));
+                ++shots[muzzle];
+                if (muzzle == values.size() - 1) sixtyFour.push_back(glm::length(b->transform().position() - vec3(0, 1, 0)));
+            }
+            std::sort(sixtyFour.begin(), sixtyFour.end());
+            for (size_t k = 1; k < sixtyFour.size(); ++k) gapsOfTheSixtyFour.push_back(sixtyFour[k] - sixtyFour[k - 1]);
+            Step();
+        }
+        for (size_t i = 0; i < values.size(); ++i) {
+            const float expected = 10.0f * float(values[i]);
+            EXPECT_NEAR(float(shots[i]), expected, std::max(1.0f, 0.02f * expected))
+                << "value " << values[i] << " at " << fps << " fps";
+        }
+        // Bullets of one muzzle keep their spacing (speed / rate) even when they leave together.
+        if (fps < 64.0f) {
+            ASSERT_FALSE(gapsOfTheSixtyFour.empty()) << fps << " fps";
+            for (float gap : gapsOfTheSixtyFour) EXPECT_NEAR(gap, 15.0f / 64.0f, 1e-3f) << fps << " fps";
+        }
+    }
 }
 
 TEST_F(GunTest, MainRowRecordOfTheWrongLengthCountsMissingCellsAsEmpty) {
