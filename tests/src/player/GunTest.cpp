@@ -11,6 +11,7 @@
 #include "obstacles/DisableEnemyOffset.h"
 #include "obstacles/EnemyCrowdHolder.h"
 #include "obstacles/EnemyHolder.h"
+#include "scenes/ObstacleTemplates.h"
 #include "persistence/MetaMuzzleMainCell.h"
 
 #include <algorithm>
@@ -285,19 +286,22 @@ TEST_F(GunTest, BulletActsOnWhatItMeetsByWhatTheObjectCarries) {
          true, false},
         {"scenery", [](auto&) {}, nothing, false, false},
     };
-    for (const Target& t : targets) {
-        NewWorld();
+    // A full box at 60 frames a second, and a thin one at 12, where a frame carries the
+    // bullet a whole unit: the sweep between frames must find it just the same.
+    struct Rate { float fps; float depth; };
+    for (const Target& t : targets) for (Rate rate : {Rate{60.0f, 1.0f}, Rate{12.0f, 0.1f}}) {
+        NewWorld(1.0f / rate.fps);
         auto& go = engine::GameObject::Create(t.kind);
         go.SetActive(false);
-        go.transform().SetPosition(vec3(0.0f, 1.0f, 2.0f));
-        go.AddComponent<engine::BoxCollider>(vec3(1.0f)).isTrigger = true;
+        go.transform().SetPosition(vec3(0.0f, 1.0f, 2.5f));   // between two of the slow frames' stops
+        go.AddComponent<engine::BoxCollider>(vec3(1.0f, 1.0f, rate.depth)).isTrigger = true;
         t.make(go);
         go.SetActive(true);
 
         engine::Ref<BulletHolder> bullet(Fire(90.0f, vec3(0.0f, 1.0f, 0.0f)));
-        Step(18);   // 0.3 s: 4.5 units, through the box
-        EXPECT_EQ(bool(bullet), t.bulletFliesOn) << t.kind;
-        EXPECT_EQ(t.took(go), t.expectTook) << t.kind;
+        world->StepSeconds(0.35f);   // about 5 units, through the box
+        EXPECT_EQ(bool(bullet), t.bulletFliesOn) << t.kind << " at " << rate.fps << " fps";
+        EXPECT_EQ(t.took(go), t.expectTook) << t.kind << " at " << rate.fps << " fps";
     }
 }
 
@@ -315,6 +319,24 @@ TEST_F(GunTest, ABulletActsOnceEvenWhenItMeetsTwoThingsAtOnce) {
     Fire(90.0f, vec3(0.0f, 1.0f, 0.0f));
     Step(18);
     EXPECT_EQ(blocks[0]->GetHp() + blocks[1]->GetHp(), 9);
+}
+
+TEST_F(GunTest, NoBulletPassesThroughACrowdEnemyAtTwelveFramesASecond) {
+    // Forty bullets, each starting a fortieth of a frame's flight further back, at forty crowd
+    // enemies of the template's size: whatever the phase, each bullet meets its enemy.
+    NewWorld(1.0f / 12.0f);
+    std::vector<engine::Ref<Quarrow::EndGame::Crowd::EnemyCrowdHolder>> enemies;
+    for (int i = 0; i < 40; ++i) {
+        auto& enemy = engine::Instantiate(Quarrow::Scenes::CrowdEnemyTemplate());
+        enemy.transform().SetPosition(vec3(float(i) * 3.0f, 0.0f, 6.0f));
+        enemy.hp = 5;
+        enemies.emplace_back(enemy);
+        Fire(90.0f, vec3(float(i) * 3.0f, 0.8f, -float(i) / 40.0f));
+    }
+    world->StepSeconds(0.75f);
+    int missed = 0;
+    for (auto& e : enemies) missed += (e && e->hp == 5) ? 1 : 0;
+    EXPECT_EQ(missed, 0);
 }
 
 }
