@@ -175,6 +175,35 @@ TEST_F(ObstacleTest, CoinWhoseTargetIsGoneStaysWhereItIs) {
     EXPECT_EQ(coin->transform().position(), at);
 }
 
+TEST_F(ObstacleTest, FragmentsSettleOnTheRoadBeforeTheyShrink) {
+    for (float offset : {0.0f, 2.4f}) {   // the middle lane and the outer one, by the kerb
+        if (offset != 0.0f) {
+            TearDown();
+            SetUp();
+        }
+        // The ground beside the road, its top 0.45 below the road's surface, as in the run scene.
+        GameObject::Create("Ground").AddComponent<engine::BoxCollider>(vec3(200.0f, 0.4f, 400.0f), vec3(0.0f, -0.65f, 0.0f));
+        auto& block = PlaceBlock(1, 0.5f, offset);
+        Step();
+        block.ReciveDamage(1);
+        Step();
+        const auto fragments = Named("Body_frag");
+        ASSERT_GE(fragments.size(), 8u);
+        std::vector<engine::Ref<GameObject>> pieces(fragments.begin(), fragments.end());
+        StepSeconds(0.9f);   // the fragments keep their size for a second
+        int sunk = 0, onRoad = 0;
+        for (auto& piece : pieces) {
+            ASSERT_TRUE(piece);
+            const vec3 p = piece->transform().position();
+            const bool overRoad = std::abs(p.x) < 3.5f;
+            onRoad += overRoad ? 1 : 0;
+            sunk += p.y < (overRoad ? -0.05f : -0.5f) ? 1 : 0;
+        }
+        EXPECT_EQ(sunk, 0) << "fragments under the road or the ground, block at offset " << offset;
+        EXPECT_GT(onRoad, 0) << "block at offset " << offset;
+    }
+}
+
 TEST_F(ObstacleTest, BrokenBlockBurstsIntoFragmentsThatShrinkAndVanishAndTheBlockGoes) {
     auto& block = PlaceBlock(1, 0.5f);
     engine::Ref<GameObject> blockObject(block.gameObject());
