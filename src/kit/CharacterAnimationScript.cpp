@@ -1,6 +1,7 @@
 #include "kit/CharacterAnimationScript.h"
 
 #include "engine/anim/Animator.h"
+#include "engine/core/GameObject.h"
 
 void CharacterAnimationScript::Awake() {
     animator = GetComponent<engine::Animator>();

@@ -3,9 +3,14 @@
 #include "kit/JoystickUI.h"
 
 #include "engine/core/Screen.h"
+#include "engine/ui/RectTransform.h"
 
 void CubeControllerMoveableJoystick::Start() {
-    if (joystick) joystick->SetIsVisible(false);
+    if (!joystick) return;
+    // At rest the joystick waits at its home, where its background was laid out.
+    if (joystick->circleBackground)
+        home_ = joystick->circleBackground->anchoredPosition() * joystick->resolutionScaleFactor;
+    Released();
 }
 
 bool CubeControllerMoveableJoystick::Grabs(engine::vec2 position) const {
@@ -20,7 +25,12 @@ void CubeControllerMoveableJoystick::Grabbed(engine::vec2 position) {
     joystick->SetIsVisible(true);
 }
 
-void CubeControllerMoveableJoystick::Released() { joystick->SetIsVisible(false); }
+void CubeControllerMoveableJoystick::Released() {
+    circleCenter = engine::vec3(home_, 0.0f);
+    lastFingerPos = circleCenter;
+    joystick->SetIsVisible(true);
+    ShowFinger();
+}
 
 void CubeControllerMoveableJoystick::Follow(float distance, float radius) {
     // Dragged past the rim, the joystick comes along: the finger stays on its edge.

@@ -1,6 +1,6 @@
 #pragma once
-// A cube driven by a floating joystick: it appears where a finger goes down inside its touch
-// area, follows a finger that goes past its rim, and hides when the finger lifts.
+// A cube driven by a floating joystick: it jumps to where a finger goes down inside its touch
+// area, follows a finger that goes past its rim, and goes back home when the finger lifts.
 #include "kit/JoystickCube.h"
 
 class CubeControllerMoveableJoystick : public JoystickCube {
@@ -16,4 +16,7 @@ protected:
     void Grabbed(engine::vec2 position) override;
     void Released() override;
     void Follow(float distance, float radius) override;
+
+private:
+    engine::vec2 home_{0.0f};   // screen pixels
 };
