@@ -40,6 +40,7 @@ function(quarrow_web_page target)
     target_link_options(${target} PRIVATE
         -sUSE_WEBGL2=1 -sFULL_ES3=1 -sMIN_WEBGL_VERSION=2 -sMAX_WEBGL_VERSION=2
         -sALLOW_MEMORY_GROWTH=1 -sINITIAL_MEMORY=64MB -sFETCH=1 -lidbfs.js
+        -sMINIFY_HTML=0   # Debian's emscripten calls its HTML minifier wrongly; the page is small anyway
         -sEXPORTED_RUNTIME_METHODS=FS,ENV
         "--shell-file=${web}/shell.html" "--pre-js=${platform}/pre.js"
         "--preload-file=${CMAKE_SOURCE_DIR}/data@/data"

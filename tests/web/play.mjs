@@ -32,7 +32,18 @@ function check(ok, what) {
 // ---- a static server on loopback, gzip as a web server would send it ---------------------
 const types = { '.html': 'text/html', '.js': 'text/javascript', '.wasm': 'application/wasm', '.data': 'application/octet-stream' };
 const root = path.resolve(pageDir);
+// The analytics collector: every event the page posts (a batch of JSON lines).
+const collected = [];
 const server = createServer((request, response) => {
+  if (request.method === 'POST' && request.url === '/collect') {
+    let body = '';
+    request.on('data', (chunk) => { body += chunk; });
+    request.on('end', () => {
+      try { collected.push(...JSON.parse(body).events); } catch (e) { collected.push({ unreadable: body }); }
+      response.writeHead(204).end();
+    });
+    return;
+  }
   const name = decodeURIComponent(new URL(request.url, 'http://localhost').pathname);
   const file = path.join(root, path.normalize(name));
   if (!file.startsWith(root + path.sep) || !fs.existsSync(file) || !fs.statSync(file).isFile()) {
@@ -62,6 +73,7 @@ const browser = await chromium.launch({
 const context = await browser.newContext({
   viewport: { width: 390, height: 844 }, deviceScaleFactor: 3, hasTouch: true, isMobile: true,
 });
+await context.addInitScript(() => { window.quarrowConfig = { analyticsUrl: '/collect' }; });
 const page = await context.newPage();
 const consoleErrors = [];
 page.on('console', (message) => { if (message.type() === 'error') consoleErrors.push(message.text()); });
@@ -129,6 +141,7 @@ try {
   await touch('touchStart', centre, y);
   const started = Date.now();
   let shot = false, step = 0, result = null;
+  const fpsSamples = [];   // the page's frames per second, now and then during the run
   while (Date.now() - started < 240000) {
     const x = centre + Math.sin(step / 12) * 90;
     await touch('touchMove', x, y);
@@ -138,14 +151,43 @@ try {
       await checkDrawn(path.join(outDir, 'run.png'), 'the run');
       shot = true;
     }
+    if (step % 40 === 0) fpsSamples.push(await page.evaluate(() => window.quarrowFps));
     result = await page.evaluate(() => window.quarrowResults[0] || null);
     if (result) break;
   }
   await touch('touchEnd', 0, 0);
-  const fps = await page.evaluate(() => window.quarrowFps);
+  fpsSamples.sort((a, b) => a - b);
+  const fps = fpsSamples.length ? fpsSamples[Math.floor(fpsSamples.length / 2)] : 0;
   check(result !== null, `level 1 played to its result: ${JSON.stringify(result)}`);
   if (result) check(result.level === 1 && (result.result === 'win' || result.result === 'lose'), 'the result is of level 1, a win or a loss');
-  console.log(`fps: ${fps.toFixed(1)} (requestAnimationFrame, 390x844 at scale 3, software WebGL 2)`);
+  console.log(`fps: ${fps.toFixed(1)} during the run (median of requestAnimationFrame rates; 390x844 at scale 3, software WebGL 2)`);
+  await settleStorage();
+  await page.waitForTimeout(500);
+  const events = collected.map((e) => e.event).join(', ');
+  check(collected.some((e) => e.event === 'level_start') && collected.some((e) => e.event === 'level_finish'),
+    `the analytics events reached the collector by fetch: ${events || 'none'}`);
+
+  // A hidden tab runs no frames and writes the data folder to IndexedDB; back, it plays on.
+  const framesAndSyncs = () => page.evaluate(() => ({ frames: Module.framesDrawn, syncs: Module.dataSyncs }));
+  const beforeHiding = await framesAndSyncs();
+  await page.evaluate(() => {
+    Object.defineProperty(document, 'hidden', { value: true, configurable: true });
+    Object.defineProperty(document, 'visibilityState', { value: 'hidden', configurable: true });
+    document.dispatchEvent(new Event('visibilitychange'));
+  });
+  await page.waitForTimeout(300);
+  const hidden = await framesAndSyncs();
+  await page.waitForTimeout(1000);
+  const stillHidden = await framesAndSyncs();
+  check(stillHidden.frames === hidden.frames, `a hidden tab runs no frames (${stillHidden.frames - hidden.frames} in 1 s)`);
+  check(hidden.syncs > beforeHiding.syncs, 'hiding the page writes the data folder to IndexedDB');
+  await page.evaluate(() => {
+    delete document.hidden;
+    delete document.visibilityState;
+    document.dispatchEvent(new Event('visibilitychange'));
+  });
+  await page.waitForTimeout(1000);
+  check((await framesAndSyncs()).frames > stillHidden.frames, 'shown again, the page runs frames again');
   await settleStorage();
   check(consoleErrors.length === 0, `no console error while playing${consoleErrors.length ? ': ' + consoleErrors.join(' | ') : ''}`);
 
