@@ -164,14 +164,29 @@ public:
                    connection);
         connections_.push_back(std::move(connection));
     }
+    /// Any other event source with Subscribe / Unsubscribe(receiver, member) (the game's
+    /// observable values). Clear calls its Unsubscribe, so the source must outlive this.
+    template <class Source, class C, class M>
+        requires(std::is_member_function_pointer_v<M> && requires(Source& s, C* c, M m) {
+            s.Subscribe(c, m);
+            s.Unsubscribe(c, m);
+        })
+    void Add(Source& source, C* receiver, M member) {
+        source.Subscribe(receiver, member);
+        drops_.push_back([&source, receiver, member] { source.Unsubscribe(receiver, member); });
+    }
     void Clear() {
         for (auto& c : connections_) c->live = false;
         connections_.clear();
+        auto drops = std::move(drops_);
+        drops_.clear();
+        for (auto& drop : drops) drop();
     }
-    size_t count() const { return connections_.size(); }
+    size_t count() const { return connections_.size() + drops_.size(); }
 
 private:
     std::vector<std::shared_ptr<detail::Connection>> connections_;
+    std::vector<std::function<void()>> drops_;
 };
 
 }
