@@ -1,5 +1,6 @@
 #include "app/CommandLine.h"
 
+#include "app/BalanceCommand.h"
 #include "app/Bot.h"
 #include "app/Game.h"
 #include "app/Headless.h"
@@ -47,6 +48,13 @@ int RunWindow(const Options& options) {
     }
 }
 
+// The balance lab takes its own arguments after the word; --data-dir does not apply (every
+// simulated player starts in a fresh folder of its own).
+int RunBalanceMode(const std::vector<std::string>& args) {
+    InstallGame();
+    return RunBalance(std::vector<std::string>(args.begin() + 1, args.end()));
+}
+
 int PrintProgress() {
     engine::Log::SetEchoToStderr(false);  // stdout carries the JSON; the log file keeps the lines
     engine::Application::RunBeforeSceneLoadHooks();
@@ -58,6 +66,7 @@ int PrintProgress() {
 
 int Main(int argc, char** argv) {
     std::vector<std::string> args(argv + 1, argv + argc);
+    if (!args.empty() && args.front() == "balance") return RunBalanceMode(args);
     Options options;
     try {
         options = ParseOptions(args);
