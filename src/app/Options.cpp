@@ -36,9 +36,10 @@ const char* UsageText() {
            "       quarrow --screenshot FILE --after SECONDS\n"
            "                                          window; writes a PNG of the frame at that game time, then exits\n"
            "       quarrow --editor [--library PATH]  the level editor\n"
+           "       quarrow edit [--library PATH] STEP...  the editor's buttons as a batch command (quarrow edit --help)\n"
            "       quarrow progress                   prints the seven progress values as one JSON object\n"
            "options for every mode:\n"
-           "       --scene N                          start in the scene with build index N (0 run, 1 upgrade)\n"
+           "       --scene N                          start in the scene with build index N (0 run, 1 upgrade, 2 editor)\n"
            "       --data-dir DIR                     the private data folder (default $XDG_DATA_HOME/Quarrow;\n"
            "                                          QUARROW_DATA_DIR does the same)\n"
            "       --help                             this text\n";
@@ -82,7 +83,7 @@ Options ParseOptions(const std::vector<std::string>& args) {
     }
     if (int(headless) + int(editor) + int(progress) > 1)
         throw UsageError("choose one of --headless, --editor and progress");
-    if (!o.screenshotPath.empty() && (headless || editor || progress))
+    if (!o.screenshotPath.empty() && (headless || progress))
         throw UsageError("--screenshot needs the window mode");
     if (sawAfter && o.screenshotPath.empty()) throw UsageError("--after goes with --screenshot FILE");
     if (!o.screenshotPath.empty() && !sawAfter) throw UsageError("--screenshot FILE needs --after SECONDS");
