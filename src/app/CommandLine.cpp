@@ -54,6 +54,7 @@ int RunWindow(const Options& options) {
 
 int RunEditor(const Options& options) {
     Authoring::EditorHost::SetLibraryPath(options.libraryPath);
+    Authoring::EditorHost::SetStartLevel(options.editorLevel);
     Authoring::SetBotPlayer([](const Data::LevelData& level) { return PlayLevelWithBot(level); });
     engine::DriverOptions driver;
     driver.width = 1280;

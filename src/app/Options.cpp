@@ -35,7 +35,8 @@ const char* UsageText() {
            "                                          the bot plays N runs without a window, one JSON line each\n"
            "       quarrow --screenshot FILE --after SECONDS\n"
            "                                          window; writes a PNG of the frame at that game time, then exits\n"
-           "       quarrow --editor [--library PATH]  the level editor\n"
+           "       quarrow --editor [--library PATH] [--level N]\n"
+           "                                          the level editor (N: a level loaded at start)\n"
            "       quarrow edit [--library PATH] STEP...  the editor's buttons as a batch command (quarrow edit --help)\n"
            "       quarrow progress                   prints the seven progress values as one JSON object\n"
            "options for every mode:\n"
@@ -63,6 +64,10 @@ Options ParseOptions(const std::vector<std::string>& args) {
         } else if (a == "--seed") o.seed = ParseNumber<unsigned long long>(a, value());
         else if (a == "--editor") editor = true;
         else if (a == "--library") o.libraryPath = value();
+        else if (a == "--level") {
+            o.editorLevel = ParseNumber<int>(a, value());
+            if (o.editorLevel < 0) throw UsageError("--level expects a level index of 0 or more");
+        }
         else if (a == "--screenshot") o.screenshotPath = value();
         else if (a == "--after") {
             o.screenshotAfter = ParseSeconds(a, value());
@@ -90,6 +95,7 @@ Options ParseOptions(const std::vector<std::string>& args) {
     if (!o.recordPath.empty() && !o.replayPath.empty()) throw UsageError("--record and --replay exclude each other");
     if (!o.replayPath.empty() && !headless) throw UsageError("--replay plays headless: add --headless");
     if (!o.libraryPath.empty() && !editor) throw UsageError("--library goes with --editor");
+    if (o.editorLevel >= 0 && !editor) throw UsageError("--level goes with --editor");
     o.mode = headless ? Mode::Headless : editor ? Mode::Editor : progress ? Mode::Progress : Mode::Play;
     return o;
 }

@@ -14,6 +14,8 @@ class EditorHost {
 public:
     /// The library the editor opens first; empty: the shipped levels.json.
     static void SetLibraryPath(const std::filesystem::path& path);
+    /// A level of the library to load when the editor opens (-1: none).
+    static void SetStartLevel(int level);
     /// The session, once an editing scene has been built (null before).
     static EditorSession* session();
     /// The editing scene calls this when it is built: the first time the session is made and

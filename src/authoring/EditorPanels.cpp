@@ -94,6 +94,15 @@ void EditorPanels::FrameRoad() {
     camera->Frame(vec3(0.0f, 0.0f, length * 0.5f), length * 0.5f);
 }
 
+void EditorPanels::ViewStart() {
+    if (!camera) return;
+    camera->target = vec3(0.0f, 0.0f, std::min(std::max(RoadLength(), 10.0f) * 0.5f, 32.0f));
+    camera->yaw = 28.0f;
+    camera->pitch = 38.0f;
+    camera->distance = 38.0f;
+    camera->Apply();
+}
+
 void EditorPanels::FrameSelection() {
     if (!camera || !session) return;
     auto objects = session->Objects();
@@ -397,7 +406,14 @@ void EditorPanels::DrawLevelTab() {
     ImGui::Separator();
     const auto buttons = LevelEditor::Buttons();
     for (size_t i = 0; i < buttons.size(); ++i) {
-        if (ImGui::Button(std::string(buttons[i].caption).c_str(), ImVec2(-1.0f, 0.0f))) session->Press(int(i));
+        // A long caption wraps onto a second line at the space nearest its middle.
+        std::string caption(buttons[i].caption);
+        if (ImGui::CalcTextSize(caption.c_str()).x > ImGui::GetContentRegionAvail().x - 12.0f) {
+            const size_t middle = caption.rfind(' ', caption.size() / 2 + 8);
+            if (middle != std::string::npos) caption[middle] = '\n';
+        }
+        caption += "##button" + std::to_string(i);
+        if (ImGui::Button(caption.c_str(), ImVec2(-1.0f, 0.0f))) session->Press(int(i));
     }
     ImGui::Separator();
     DrawSelected();
@@ -499,7 +515,7 @@ void EditorPanels::DrawLibraryLevels() {
         if (ImGui::SmallButton("load")) {
             session->Change("levelToLoad", [&, i](LevelEditor& ed) { ed.levelToLoad = int(i); });
             session->Press(2);
-            FrameRoad();
+            ViewStart();
         }
         ImGui::PopID();
     }

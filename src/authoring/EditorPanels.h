@@ -26,6 +26,8 @@ public:
 
     /// Points the camera at the whole road.
     void FrameRoad();
+    /// The opening view: from behind the start, down the first stretch of the road.
+    void ViewStart();
     /// Points the camera at the selection (the road when nothing is selected).
     void FrameSelection();
     /// Asked when the window is to close: true when nothing is unsaved; otherwise the panels

@@ -125,7 +125,7 @@ void BuildEditorScene() {
     auto& panels = GameObject::Create("EditorPanels").AddComponent<EditorPanels>();
     panels.camera = orbit;
     panels.session = &session;
-    panels.FrameRoad();
+    panels.ViewStart();
 }
 
 void RegisterEditorScene() { engine::SceneManager::Register(kEditorSceneIndex, "Editor", BuildEditorScene); }
