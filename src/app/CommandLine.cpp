@@ -55,7 +55,7 @@ int RunWindow(const Options& options) {
 int RunEditor(const Options& options) {
     Authoring::EditorHost::SetLibraryPath(options.libraryPath);
     Authoring::EditorHost::SetStartLevel(options.editorLevel);
-    Authoring::SetBotPlayer([](const Data::LevelData& level) { return PlayLevelWithBot(level); });
+    Authoring::SetBotPlayer([](const Data::LevelData& level) { return PlayLevelInChildProcess(level); });
     engine::DriverOptions driver;
     driver.width = 1280;
     driver.height = 800;

@@ -14,7 +14,13 @@
 #include "scenes/EditorScene.h"
 #include "scenes/RunScene.h"
 
+#include "content/LibraryFiles.h"
+
+#include <nlohmann/json.hpp>
+#include <unistd.h>
+
 #include <charconv>
+#include <filesystem>
 #include <cstdio>
 #include <exception>
 #include <memory>
@@ -47,7 +53,7 @@ std::string Describe(const EditStep& s) {
                : s.flag + " " + std::to_string(s.value);
 }
 
-bool RunStep(EditorSession& session, const EditStep& step) {
+bool RunStep(EditorSession& session, const EditStep& step, std::vector<Data::LevelData>& botLevels) {
     if (step.flag == "--load") {
         session.Change("levelToLoad", [&](LevelEditor& e) { e.levelToLoad = step.value; });
         return session.Press(ButtonOf(&LevelEditor::LoadLevel));
@@ -69,16 +75,13 @@ bool RunStep(EditorSession& session, const EditStep& step) {
     }
     if (step.flag == "--clear") return session.Press(ButtonOf(&LevelEditor::ClearLevel));
     if (step.flag == "--bot-test") {
-        Data::LevelData level;
+        // Played once the editing scene is gone: a run needs an engine context of its own.
         try {
-            level = Authoring::LevelOfScene(session.editor());
+            botLevels.push_back(Authoring::LevelOfScene(session.editor()));
         } catch (const std::exception& e) {
             session.Report(e.what(), true);
             return false;
         }
-        for (const auto& run : PlayLevelWithBot(level))
-            std::printf("{\"gun\":\"%s\",\"result\":\"%s\",\"seconds\":%.2f}\n", run.gun.c_str(), run.result.c_str(),
-                        run.seconds);
         return true;
     }
     session.Report("unknown step " + step.flag, true);
@@ -128,6 +131,7 @@ int RunEditCommand(const EditCommand& command) {
     EditorHost::Reset();
     EditorHost::SetLibraryPath(command.libraryPath);
     int code = 0;
+    std::vector<Data::LevelData> botLevels;
     {
         engine::World world;
         world.LoadScene(Scenes::kEditorSceneIndex);
@@ -139,7 +143,7 @@ int RunEditCommand(const EditCommand& command) {
         }
         for (size_t i = 0; code == 0 && i < command.steps.size(); ++i) {
             const EditStep& step = command.steps[i];
-            if (!RunStep(*session, step)) {
+            if (!RunStep(*session, step, botLevels)) {
                 std::fprintf(stderr, "quarrow edit: %s: %s\n", Describe(step).c_str(), session->status().text.c_str());
                 code = 1;
             }
@@ -159,7 +163,55 @@ int RunEditCommand(const EditCommand& command) {
         }
     }
     EditorHost::Reset();
+    if (code == 0) {
+        for (const auto& level : botLevels)
+            for (const auto& run : PlayLevelWithBot(level))
+                std::printf("{\"gun\":\"%s\",\"result\":\"%s\",\"seconds\":%.2f}\n", run.gun.c_str(),
+                            run.result.c_str(), run.seconds);
+    }
     return code;
+}
+
+std::vector<Authoring::BotRun> PlayLevelInChildProcess(const Data::LevelData& level) {
+    std::vector<Authoring::BotRun> runs;
+    const auto fail = [&](const std::string& why) {
+        runs.push_back({"default", "error: " + why, 0.0});
+        return runs;
+    };
+    char self[4096];
+    const ssize_t n = ::readlink("/proc/self/exe", self, sizeof self - 1);
+    if (n <= 0) return fail("cannot find the quarrow program");
+    self[n] = 0;
+    const std::filesystem::path folder = engine::Application::persistentDataPath();
+    const std::filesystem::path file = folder / "editor-bot-test.json";
+    try {
+        Content::SaveLevelLibrary({{level}}, file);
+    } catch (const std::exception& e) {
+        return fail(e.what());
+    }
+    // Our own program and a file in our own data folder, each quoted as one argument.
+    auto quoted = [](const std::string& s) {
+        std::string q = "'";
+        for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+        return q + "'";
+    };
+    const std::string command = "QUARROW_DATA_DIR=" + quoted(folder.string()) + " " + quoted(self) +
+                                " edit --library " + quoted(file.string()) + " --load 0 --bot-test 2>/dev/null";
+    std::FILE* pipe = ::popen(command.c_str(), "r");
+    if (!pipe) return fail("cannot start the bot");
+    char line[512];
+    while (std::fgets(line, sizeof line, pipe)) {
+        try {
+            const auto j = nlohmann::json::parse(line);
+            if (j.contains("gun")) runs.push_back({j.at("gun"), j.at("result"), j.at("seconds")});
+        } catch (const std::exception&) {
+        }
+    }
+    ::pclose(pipe);
+    std::error_code ec;
+    std::filesystem::remove(file, ec);
+    if (runs.empty()) return fail("the bot reported nothing");
+    return runs;
 }
 
 std::vector<Authoring::BotRun> PlayLevelWithBot(const Data::LevelData& level, uint64_t seed) {

@@ -30,6 +30,9 @@ int RunEditCommand(const EditCommand& command);
 
 /// The bot plays `level` headless, once with the default gun and once with a full one (five
 /// muzzles of 64), in a fresh engine context; the player's progress is put back afterwards.
+/// Only outside any engine context (a run makes its own).
 std::vector<Authoring::BotRun> PlayLevelWithBot(const Data::LevelData& level, uint64_t seed = 1);
+/// The same in a child process (`quarrow edit ... --bot-test`), for the editor's window.
+std::vector<Authoring::BotRun> PlayLevelInChildProcess(const Data::LevelData& level);
 
 }
