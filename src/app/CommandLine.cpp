@@ -1,5 +1,6 @@
 #include "app/CommandLine.h"
 
+#include "app/BalanceCommand.h"
 #include "app/Bot.h"
 #include "app/EditCommand.h"
 #include "app/Game.h"
@@ -113,6 +114,13 @@ int RunEdit(const std::vector<std::string>& args) {
     }
 }
 
+// The balance lab takes its own arguments after the word; --data-dir does not apply (every
+// simulated player starts in a fresh folder of its own).
+int RunBalanceMode(const std::vector<std::string>& args) {
+    InstallGame();
+    return RunBalance(std::vector<std::string>(args.begin() + 1, args.end()));
+}
+
 int PrintProgress() {
     engine::Log::SetEchoToStderr(false);  // stdout carries the JSON; the log file keeps the lines
     engine::Application::RunBeforeSceneLoadHooks();
@@ -125,6 +133,7 @@ int PrintProgress() {
 int Main(int argc, char** argv) {
     std::vector<std::string> args(argv + 1, argv + argc);
     if (!args.empty() && args[0] == "edit") return RunEdit(std::vector<std::string>(args.begin() + 1, args.end()));
+    if (!args.empty() && args.front() == "balance") return RunBalanceMode(args);
     Options options;
     try {
         options = ParseOptions(args);

@@ -334,6 +334,8 @@ SessionResult PlaySession(engine::Engine& engine, const SessionSettings& setting
     if (settings.replay) {
         for (const auto& [frame, events] : settings.replay->frames)
             for (const auto& e : events) script.At(frame, e);
+    } else if (settings.player) {
+        script.live = settings.player;
     } else {
         script.live = [&bot](uint64_t frame, std::vector<InputEvent>& out) { bot.Poll(frame, out); };
     }
@@ -353,6 +355,7 @@ SessionResult PlaySession(engine::Engine& engine, const SessionSettings& setting
             session.runs.push_back(*run);
             if (settings.onRun) settings.onRun(*run);
             if (int(session.runs.size()) >= settings.runs) return false;
+            if (settings.keepGoing && !settings.keepGoing()) return false;
         } else if (watcher.Overdue(settings.maxFramesPerRun)) {
             RunReport late = watcher.Report("timeout");
             session.runs.push_back(late);

@@ -73,8 +73,12 @@ struct SessionSettings {
     /// A run that has not ended after this many frames is reported as "timeout" and ends the
     /// session (ten minutes of game time).
     uint64_t maxFramesPerRun = 60ull * 60ull * 10ull;
+    /// Plays instead of the bot when set (a simulated player that also visits the upgrade scene).
+    std::function<void(uint64_t frame, std::vector<engine::InputEvent>& out)> player;
     /// Called with every finished run as it happens.
     std::function<void(const RunReport&)> onRun;
+    /// Asked after every finished run; false ends the session before `runs` are played.
+    std::function<bool()> keepGoing;
     /// Called after every frame (tools and tests that watch the scene).
     std::function<void()> onFrame;
 };

@@ -39,6 +39,8 @@ const char* UsageText() {
            "                                          the level editor (N: a level loaded at start)\n"
            "       quarrow edit [--library PATH] STEP...  the editor's buttons as a batch command (quarrow edit --help)\n"
            "       quarrow progress                   prints the seven progress values as one JSON object\n"
+           "       quarrow balance [--runs N] [--seeds K] [--out DIR] [--library PATH]\n"
+           "                                          the bot plays the whole economy; a report and plots in DIR\n"
            "options for every mode:\n"
            "       --scene N                          start in the scene with build index N (0 run, 1 upgrade, 2 editor)\n"
            "       --data-dir DIR                     the private data folder (default $XDG_DATA_HOME/Quarrow;\n"

@@ -18,6 +18,11 @@
 #include "engine/path/SplineComputer.h"
 #include "engine/input/Input.h"
 #include "engine/platform/ImmediateGui.h"
+#include "persistence/MetaMuzzleCell.h"
+#include "persistence/MetaMuzzleMainCell.h"
+#include "persistence/UserData.h"
+#include "upgrade/GridGenerator.h"
+#include "upgrade/GridManager.h"
 
 #include <imgui.h>
 
@@ -522,8 +527,57 @@ void EditorPanels::DrawLibraryLevels() {
     ImGui::EndChild();
 }
 
+// The upgrade scene's grid as the progress in the data folder holds it: 3 rows of 5 block
+// values (1 is an empty cell), the last row the gun's main row.
 void EditorPanels::DrawGridTab() {
-    ImGui::TextWrapped("The upgrade scene's merge grid, as stored in the progress of the data folder.");
+    using Quarrow::User::Data::UserData;
+    namespace Grid = Quarrow::MetaUpgrade;
+    constexpr int kCells = 15;
+    auto loadAll = [&] {
+        grid_.assign(kCells, 1);
+        if (auto stored = UserData::MetaMuzzleCell().Value())
+            for (const auto& d : stored->dataList)
+                if (d.cellId >= 0 && d.cellId < kCells) grid_[size_t(d.cellId)] = std::max(d.modifier, 1);
+        if (auto row = UserData::MetaMuzzles().Value())
+            for (size_t p = 0; p < 5 && p < row->metaMuzzles.size(); ++p) grid_[10 + p] = std::max(row->metaMuzzles[p], 1);
+    };
+    if (grid_.size() != size_t(kCells)) loadAll();
+    ImGui::TextWrapped("The merge grid stored in the progress of the data folder; the last row arms the gun. "
+                       "1 is an empty cell.");
+    for (int row = 0; row < 3; ++row) {
+        for (int col = 0; col < 5; ++col) {
+            ImGui::PushID(row * 5 + col);
+            if (col > 0) ImGui::SameLine();
+            ImGui::SetNextItemWidth(62.0f);
+            ImGui::DragInt("##cell", &grid_[size_t(row * 5 + col)], 0.2f, 1, 64);
+            ImGui::PopID();
+        }
+    }
+    if (ImGui::Button(Grid::GridManager::kLoadAllCaption)) {
+        loadAll();
+        session->Report("grid loaded from the progress", false);
+    }
+    ImGui::SameLine();
+    if (ImGui::Button(Grid::GridManager::kSaveAllCaption)) {
+        auto cells = std::make_shared<Quarrow::User::Data::MetaMuzzleCell>();
+        for (int i = 0; i < kCells; ++i) cells->dataList.push_back({grid_[size_t(i)], i});
+        UserData::MetaMuzzleCell().SetValue(cells);
+        session->Report("grid saved into the progress", false);
+    }
+    ImGui::SameLine();
+    if (ImGui::Button(Grid::GridManager::kSaveMainCaption)) {
+        auto row = std::make_shared<Quarrow::User::Data::MetaMuzzleMainCell>();
+        for (size_t p = 0; p < 5; ++p) {
+            row->metaMuzzles[p] = grid_[10 + p];
+            row->canShoot[p] = grid_[10 + p] >= 2;
+        }
+        UserData::MetaMuzzles().SetValue(row);
+        session->Report("main muzzles saved into the progress", false);
+    }
+    if (ImGui::Button(Grid::GridGenerator::kCreateGridCaption)) {
+        grid_.assign(kCells, 1);
+        session->Report("a new, empty grid (Save all stores it)", false);
+    }
 }
 
 void EditorPanels::DrawStatusLine() {

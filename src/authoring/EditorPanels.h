@@ -12,6 +12,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 class EditorCamera;
 
@@ -63,6 +64,7 @@ private:
     bool dragMoved_ = false;
     engine::vec2 pressAt_{0.0f};
     Quarrow::Authoring::RoadPlace dragAnchor_;
+    std::vector<int> grid_;   // the merge grid's 15 cell values being edited
     std::string newFilePath_;
     std::string openPath_;
 };
