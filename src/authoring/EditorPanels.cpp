@@ -82,6 +82,8 @@ bool Ctrl() { return ImGui::GetIO().KeyCtrl || engine::Input::GetKey(KeyCode::Le
 bool EditorPanels::ConfirmQuit() {
     auto* session = Quarrow::Authoring::EditorHost::session();
     if (!session || !session->unsaved()) return true;
+    // The question is asked in the editor: a play-test comes back first.
+    if (Quarrow::Authoring::playTesting()) Quarrow::Authoring::EndPlayTest();
     g_quitAsked = true;
     return false;
 }

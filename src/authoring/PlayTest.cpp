@@ -6,11 +6,14 @@
 #include "engine/core/Engine.h"
 #include "engine/core/GameObject.h"
 #include "engine/input/Input.h"
+#include "engine/platform/ImmediateGui.h"
 #include "persistence/MetaMuzzleCell.h"
 #include "persistence/MetaMuzzleMainCell.h"
 #include "persistence/UserData.h"
 #include "scenes/EditorScene.h"
 #include "scenes/RunScene.h"
+
+#include <imgui.h>
 
 #include <exception>
 #include <optional>
@@ -27,8 +30,19 @@ BotPlayer g_botPlayer;
 std::optional<Data::LevelData> g_pendingBot;
 std::vector<BotRun> g_botRuns;
 
-// In the play-test's run scene: Esc goes back to the editor.
+// In the play-test's run scene: Esc goes back to the editor, as a small note at the top says.
 class PlayTestReturn : public engine::Behaviour {
+public:
+    void OnGUI() override {
+        if (!engine::ImmediateGui::frameOpen()) return;
+        ImGui::SetNextWindowPos(ImVec2(ImGui::GetIO().DisplaySize.x * 0.5f, 8.0f), ImGuiCond_Always, ImVec2(0.5f, 0.0f));
+        ImGui::SetNextWindowBgAlpha(0.6f);
+        ImGui::Begin("PlayTest", nullptr, ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_AlwaysAutoResize |
+                                              ImGuiWindowFlags_NoInputs | ImGuiWindowFlags_NoSavedSettings);
+        ImGui::TextUnformatted("Play-test: Esc goes back to the editor");
+        ImGui::End();
+    }
+
 protected:
     void Update() override {
         if (engine::Input::GetKeyDown(engine::KeyCode::Escape)) EndPlayTest();
