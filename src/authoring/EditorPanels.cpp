@@ -397,7 +397,8 @@ void EditorPanels::DrawLevelTab() {
         int value = field;
         ImGui::SetNextItemWidth(160.0f);
         if (ImGui::DragInt(name, &value, 1.0f, lo, hi) && value != field)
-            session->Change(name, [&](LevelEditor& ed) { (void)ed; field = value; });
+            session->Change(name, [&](LevelEditor&) { field = value; }, ImGui::GetID(name));
+        if (ImGui::IsItemDeactivated()) session->EndMerge();
     };
     auto flagField = [&](const char* name, bool& field) {
         bool value = field;
@@ -450,54 +451,65 @@ void EditorPanels::DrawSelected() {
         int hp = m->hp;
         ImGui::SetNextItemWidth(160.0f);
         if (ImGui::DragInt("hp", &hp, 1.0f, 0, 100000) && hp != m->hp)
-            session->Change("hp", [&](LevelEditor&) { m->hp = hp; });
+            session->Change("hp", [&](LevelEditor&) { m->hp = hp; }, ImGui::GetID("hp"));
         if (o.kind == PlacedKind::Block) {
             int coins = m->coinAmount;
             ImGui::SetNextItemWidth(160.0f);
             if (ImGui::DragInt("coinAmount", &coins, 0.1f, 0, 1000) && coins != m->coinAmount)
-                session->Change("coinAmount", [&](LevelEditor&) { m->coinAmount = coins; });
+                session->Change("coinAmount", [&](LevelEditor&) { m->coinAmount = coins; }, ImGui::GetID("coinAmount"));
         }
     }
     if (auto* m = go.GetComponent<EnemyEditor>()) {
         int speed = m->moveSpeed;
         ImGui::SetNextItemWidth(160.0f);
         if (ImGui::DragInt("moveSpeed", &speed, 0.1f, 0, 50) && speed != m->moveSpeed)
-            session->Change("moveSpeed", [&](LevelEditor&) { m->moveSpeed = speed; });
+            session->Change("moveSpeed", [&](LevelEditor&) { m->moveSpeed = speed; }, ImGui::GetID("moveSpeed"));
     }
     if (auto* m = go.GetComponent<BossEditable>()) {
         float a = m->delayBetweenShoots, c = m->delayBetweenBulletSpawn;
         int b = m->bulletPerShotCount;
         ImGui::SetNextItemWidth(160.0f);
         if (ImGui::DragFloat("delayBetweenShoots", &a, 0.01f, 0.1f, 10.0f) && a != m->delayBetweenShoots)
-            session->Change("delayBetweenShoots", [&](LevelEditor&) { m->delayBetweenShoots = a; });
+            session->Change("delayBetweenShoots", [&](LevelEditor&) { m->delayBetweenShoots = a; }, ImGui::GetID("delayBetweenShoots"));
         ImGui::SetNextItemWidth(160.0f);
         if (ImGui::DragInt("bulletPerShotCount", &b, 0.1f, 1, 20) && b != m->bulletPerShotCount)
-            session->Change("bulletPerShotCount", [&](LevelEditor&) { m->bulletPerShotCount = b; });
+            session->Change("bulletPerShotCount", [&](LevelEditor&) { m->bulletPerShotCount = b; }, ImGui::GetID("bulletPerShotCount"));
         ImGui::SetNextItemWidth(160.0f);
         if (ImGui::DragFloat("delayBetweenBulletSpawn", &c, 0.01f, 0.0f, 5.0f) && c != m->delayBetweenBulletSpawn)
-            session->Change("delayBetweenBulletSpawn", [&](LevelEditor&) { m->delayBetweenBulletSpawn = c; });
+            session->Change("delayBetweenBulletSpawn", [&](LevelEditor&) { m->delayBetweenBulletSpawn = c; }, ImGui::GetID("delayBetweenBulletSpawn"));
     }
     if (auto* m = go.GetComponent<CrowdEditable>()) {
         float a = m->speed, b = m->spawnDelay;
         int c = m->count;
         ImGui::SetNextItemWidth(160.0f);
         if (ImGui::DragFloat("speed", &a, 0.01f, 0.1f, 20.0f) && a != m->speed)
-            session->Change("speed", [&](LevelEditor&) { m->speed = a; });
+            session->Change("speed", [&](LevelEditor&) { m->speed = a; }, ImGui::GetID("speed"));
         ImGui::SetNextItemWidth(160.0f);
         if (ImGui::DragFloat("spawnDelay", &b, 0.01f, 0.05f, 10.0f) && b != m->spawnDelay)
-            session->Change("spawnDelay", [&](LevelEditor&) { m->spawnDelay = b; });
+            session->Change("spawnDelay", [&](LevelEditor&) { m->spawnDelay = b; }, ImGui::GetID("spawnDelay"));
         ImGui::SetNextItemWidth(160.0f);
         if (ImGui::DragInt("count", &c, 0.2f, 10, 100) && c != m->count)
-            session->Change("count", [&](LevelEditor&) { m->count = c; });
+            session->Change("count", [&](LevelEditor&) { m->count = c; }, ImGui::GetID("count"));
     }
+    if (!ImGui::IsAnyItemActive()) session->EndMerge();
     if (o.kind != PlacedKind::Boss && o.kind != PlacedKind::Crowd) {
+        // A slider held and moved is one move in the history.
         float percent = float(o.percent * 100.0), offset = o.offset.x;
         ImGui::SetNextItemWidth(160.0f);
         const bool a = ImGui::DragFloat("percent along the road", &percent, 0.1f, 0.0f, 100.0f, "%.2f %%");
+        const bool aDone = ImGui::IsItemDeactivated();
         ImGui::SetNextItemWidth(160.0f);
         const bool b = ImGui::DragFloat("offset", &offset, 0.02f, -3.0f, 3.0f, "%.2f");
-        if (a || b)
-            session->MoveSelection({o.percent, o.offset.x}, {double(percent) / 100.0, offset}, false);
+        const bool bDone = ImGui::IsItemDeactivated();
+        if (a || b) {
+            if (!sliderMoved_) sliderFrom_ = {o.percent, o.offset.x};
+            session->DragSelection(sliderFrom_, {double(percent) / 100.0, offset}, false);
+            sliderMoved_ = true;
+        }
+        if ((aDone || bDone) && sliderMoved_) {
+            session->EndDrag();
+            sliderMoved_ = false;
+        }
     }
 }
 
@@ -517,7 +529,9 @@ void EditorPanels::DrawLibraryLevels() {
         float percent = level.levelPercent;
         ImGui::SetNextItemWidth(90.0f);
         if (ImGui::SliderFloat("##levelPercent", &percent, 0.0f, 1.0f, "%.2f") && percent != level.levelPercent)
-            session->Change("levelPercent", [&, i](LevelEditor& ed) { ed.currentLibrary->Levels[i].levelPercent = percent; });
+            session->Change("levelPercent", [&, i](LevelEditor& ed) { ed.currentLibrary->Levels[i].levelPercent = percent; },
+                            ImGui::GetID("##levelPercent"));
+        if (ImGui::IsItemDeactivated()) session->EndMerge();
         ImGui::SameLine();
         if (ImGui::SmallButton("load")) {
             session->Change("levelToLoad", [&, i](LevelEditor& ed) { ed.levelToLoad = int(i); });

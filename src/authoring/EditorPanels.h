@@ -62,6 +62,8 @@ private:
     bool showBotRuns_ = false;
     bool leftDown_ = false;
     bool dragMoved_ = false;
+    bool sliderMoved_ = false;
+    Quarrow::Authoring::RoadPlace sliderFrom_;
     engine::vec2 pressAt_{0.0f};
     Quarrow::Authoring::RoadPlace dragAnchor_;
     std::vector<int> grid_;   // the merge grid's 15 cell values being edited

@@ -199,6 +199,7 @@ void EditorSession::Record(const std::string& name, EditState before) {
 }
 
 bool EditorSession::Run(const std::string& name, const std::function<void()>& change) {
+    mergeKey_ = 0;
     EditState before = Capture(editor());
     bool ok = true;
     try {
@@ -226,8 +227,21 @@ bool EditorSession::Press(int index) {
     return Run(std::string(button.caption), [&] { (editor().*button.operation)(); });
 }
 
-bool EditorSession::Change(const std::string& what, const std::function<void(LevelEditor&)>& change) {
-    return Run(what, [&] { change(editor()); });
+bool EditorSession::Change(const std::string& what, const std::function<void(LevelEditor&)>& change, unsigned mergeKey) {
+    if (mergeKey != 0 && mergeKey == mergeKey_ && !undo_.empty() && undo_.back().name == what) {
+        try {
+            change(editor());
+        } catch (const std::exception& e) {
+            Report(what + ": " + e.what(), true);
+            return false;
+        }
+        undo_.back().after = Capture(editor());
+        return true;
+    }
+    const size_t steps = undo_.size();
+    const bool ok = Run(what, [&] { change(editor()); });
+    mergeKey_ = undo_.size() > steps ? mergeKey : 0;
+    return ok;
 }
 
 void EditorSession::PutBack(const EditState& state, const std::vector<int>& selection) {
@@ -238,6 +252,7 @@ void EditorSession::PutBack(const EditState& state, const std::vector<int>& sele
 }
 
 bool EditorSession::Undo() {
+    mergeKey_ = 0;
     if (undo_.empty()) return false;
     Step step = std::move(undo_.back());
     undo_.pop_back();
@@ -248,6 +263,7 @@ bool EditorSession::Undo() {
 }
 
 bool EditorSession::Redo() {
+    mergeKey_ = 0;
     if (redo_.empty()) return false;
     Step step = std::move(redo_.back());
     redo_.pop_back();
@@ -331,6 +347,7 @@ void EditorSession::MoveLive(RoadPlace from, RoadPlace to, bool snap) {
 
 void EditorSession::BeginDrag() {
     if (dragging_ || !editor_) return;
+    mergeKey_ = 0;
     dragging_ = true;
     dragStart_ = Capture(*editor_);
     dragFrom_.clear();

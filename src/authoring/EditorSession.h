@@ -72,7 +72,10 @@ public:
     /// Runs button `index` of LevelEditor::Buttons(). Errors go to the status line and the log.
     bool Press(int index);
     /// Changes fields or markers by hand (a function of the editor), as one undoable step.
-    bool Change(const std::string& what, const std::function<void(LevelEditor&)>& change);
+    /// Changes with the same non-zero `mergeKey` in a row (one slider being dragged) make one
+    /// step, until EndMerge or any other operation.
+    bool Change(const std::string& what, const std::function<void(LevelEditor&)>& change, unsigned mergeKey = 0);
+    void EndMerge() { mergeKey_ = 0; }
     /// Places a new object of `kind` at `place` and selects it; a new finale replaces the old.
     bool Place(PlacedKind kind, RoadPlace place);
     /// Moves the selection by the difference from `from` to `to` (snapped unless `snap` is false).
@@ -122,6 +125,7 @@ private:
     Level::LevelLibrary saved_;                 // the library as the file holds it
     std::vector<Step> undo_, redo_;
     std::vector<int> selection_;
+    unsigned mergeKey_ = 0;
     bool dragging_ = false;
     EditState dragStart_;
     std::vector<PlacedObject> dragFrom_;

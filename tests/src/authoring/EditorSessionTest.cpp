@@ -75,6 +75,18 @@ TEST_F(EditorTest, EveryChangeUndoesAndRedoes) {
     EXPECT_FALSE(session.canRedo() && session.redoName().empty());
 }
 
+TEST_F(EditorTest, ASliderHeldAndMovedIsOneStep) {
+    auto& session = Open({{BossLevel(100)}});
+    for (int v : {10, 20, 30}) session.Change("mapSize", [v](LevelEditor& e) { e.mapSize = v; }, 7);
+    session.EndMerge();
+    session.Change("mapSize", [](LevelEditor& e) { e.mapSize = 40; }, 7);
+    EXPECT_TRUE(session.Undo());
+    EXPECT_EQ(editor().mapSize, 30);
+    EXPECT_TRUE(session.Undo());
+    EXPECT_EQ(editor().mapSize, 0);
+    EXPECT_FALSE(session.canUndo());
+}
+
 TEST_F(EditorTest, PlacingANewFinaleReplacesTheOld) {
     auto& session = Open({{BossLevel(100)}});
     ASSERT_TRUE(Press(&LevelEditor::LoadLevel));
