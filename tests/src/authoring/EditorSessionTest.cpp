@@ -149,6 +149,31 @@ int RunQuarrow(const std::string& args, const fs::path& dataDir) {
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
+std::string OutputOf(const std::string& args, const fs::path& dataDir) {
+    const std::string command = std::string("QUARROW_DATA_DIR='") + dataDir.string() + "' '" + QUARROW_BINARY_PATH +
+                                "' " + args + " 2>/dev/null";
+    std::string out;
+    if (std::FILE* pipe = ::popen(command.c_str(), "r")) {
+        char buffer[256];
+        while (std::fgets(buffer, sizeof buffer, pipe)) out += buffer;
+        ::pclose(pipe);
+    }
+    return out;
+}
+
+TEST_F(EditorTest, EditCommandBotTestPlaysTheSceneWithBothGunsAndKeepsProgress) {
+    // A short road to a boss that one bullet finishes: both guns win it.
+    LevelData level = BossLevel(60);
+    level.bossData->hp = 1;
+    Quarrow::Content::SaveLevelLibrary({{level}}, libraryPath);
+    const fs::path data = dir / "data";
+    const std::string progress = OutputOf("progress", data);
+    const std::string out = OutputOf("edit --library '" + libraryPath.string() + "' --load 0 --bot-test", data);
+    EXPECT_NE(out.find(R"({"gun":"default","result":"win")"), std::string::npos) << out;
+    EXPECT_NE(out.find(R"({"gun":"full","result":"win")"), std::string::npos) << out;
+    EXPECT_EQ(OutputOf("progress", data), progress);
+}
+
 TEST_F(EditorTest, EditCommandRoundTripsShippedLevelFiveIntoItself) {
     const fs::path shipped = fs::path(QUARROW_ASSET_DIR) / "levels.json";
     fs::copy_file(shipped, libraryPath);
