@@ -93,6 +93,17 @@ void SetRoadLength(LevelEditor& editor, float length) {
 
 }
 
+const char* KindName(PlacedKind kind) {
+    switch (kind) {
+    case PlacedKind::Block: return "Block";
+    case PlacedKind::Barrel: return "Barrel";
+    case PlacedKind::Enemy: return "Road enemy";
+    case PlacedKind::Boss: return "Boss";
+    case PlacedKind::Crowd: return "Crowd";
+    }
+    return "?";
+}
+
 bool CaptureObject(const engine::GameObject& go, PlacedObject& out) {
     out = PlacedObject{};
     if (auto* b = go.GetComponent<BlockHolder>()) {

@@ -17,6 +17,9 @@ namespace Quarrow::Authoring {
 
 enum class PlacedKind { Block, Barrel, Enemy, Boss, Crowd };
 
+/// The kind's name as the panels show it ("Block", "Road enemy", ...).
+const char* KindName(PlacedKind kind);
+
 /// The numbers an editing marker holds (only those of its kind matter).
 struct MarkerValues {
     int hp = 0;
