@@ -2,6 +2,7 @@
 
 #include "persistence/Preloader.h"
 #include "scenes/EditorScene.h"
+#include "scenes/KitScene.h"
 #include "scenes/RunScene.h"
 #include "scenes/UpgradeScene.h"
 
@@ -12,6 +13,7 @@ void InstallGame() {
     Quarrow::Scenes::RegisterRunScene();
     Quarrow::Scenes::RegisterUpgradeScene();
     Quarrow::Scenes::RegisterEditorScene();
+    Quarrow::Scenes::RegisterKitScene();
 }
 
 }
