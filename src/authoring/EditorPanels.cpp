@@ -36,7 +36,7 @@ bool Ctrl() { return ImGui::GetIO().KeyCtrl || engine::Input::GetKey(KeyCode::Le
 
 bool EditorPanels::ConfirmQuit() {
     auto* session = Quarrow::Authoring::EditorHost::session();
-    if (!session || !session->unsaved()) return true;
+    if (!session || (!session->unsaved() && !session->sceneChanged())) return true;
     // The question is asked in the editor: a play-test comes back first.
     if (Quarrow::Authoring::playTesting()) Quarrow::Authoring::EndPlayTest();
     g_quitAsked = true;
@@ -254,7 +254,10 @@ void EditorPanels::DrawQuitDialog() {
         g_quitAsked = false;
     }
     if (!ImGui::BeginPopupModal("Unsaved library", nullptr, ImGuiWindowFlags_AlwaysAutoResize)) return;
-    ImGui::Text("The library %s has unsaved changes.", session->libraryPath().filename().string().c_str());
+    if (session->unsaved())
+        ImGui::Text("The library %s has unsaved changes.", session->libraryPath().filename().string().c_str());
+    if (session->sceneChanged())
+        ImGui::TextUnformatted("The level in the scene is not stored in the library (\"Сохранить уровень\").");
     if (ImGui::Button("Save and quit")) {
         if (session->Save()) engine::Application::Quit();
         ImGui::CloseCurrentPopup();

@@ -183,6 +183,12 @@ bool EditorSession::SaveAs(const fs::path& path) {
 
 bool EditorSession::unsaved() const { return *library_ != saved_; }
 
+bool EditorSession::sceneChanged() const {
+    if (!editor_) return false;
+    const auto objects = Capture(*editor_).objects;
+    return !objects.empty() && objects != stored_;
+}
+
 // ---------------------------------------------------------------- history
 
 void EditorSession::Report(const std::string& text, bool error) {
@@ -224,7 +230,13 @@ bool EditorSession::Press(int index) {
     }
     const auto& button = buttons[size_t(index)];
     selection_.clear();
-    return Run(std::string(button.caption), [&] { (editor().*button.operation)(); });
+    const bool stores = button.operation == &LevelEditor::SaveLevel || button.operation == &LevelEditor::LoadLevel;
+    const auto scene = stores ? Capture(editor()).objects : std::vector<PlacedObject>{};
+    const bool ok = Run(std::string(button.caption), [&] { (editor().*button.operation)(); });
+    // What was stored is the scene before a save (which may clear it); what was loaded is the scene after.
+    if (ok && button.operation == &LevelEditor::SaveLevel) stored_ = scene;
+    if (ok && button.operation == &LevelEditor::LoadLevel) stored_ = Capture(editor()).objects;
+    return ok;
 }
 
 bool EditorSession::Change(const std::string& what, const std::function<void(LevelEditor&)>& change, unsigned mergeKey) {

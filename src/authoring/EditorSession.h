@@ -67,6 +67,9 @@ public:
     const std::filesystem::path& libraryPath() const { return path_; }
     /// The library differs from the file it came from.
     bool unsaved() const;
+    /// The scene holds objects that differ from the level last loaded or stored (work that
+    /// quitting would lose even with the library saved).
+    bool sceneChanged() const;
 
     // ---- operations, each one step of the undo history ----
     /// Runs button `index` of LevelEditor::Buttons(). Errors go to the status line and the log.
@@ -123,6 +126,7 @@ private:
     std::filesystem::path path_;
     bool loaded_ = false;                       // the file at path_ loaded (Save may write it)
     Level::LevelLibrary saved_;                 // the library as the file holds it
+    std::vector<PlacedObject> stored_;          // the scene as last loaded or stored
     std::vector<Step> undo_, redo_;
     std::vector<int> selection_;
     unsigned mergeKey_ = 0;

@@ -87,6 +87,18 @@ TEST_F(EditorTest, ASliderHeldAndMovedIsOneStep) {
     EXPECT_FALSE(session.canUndo());
 }
 
+TEST_F(EditorTest, SceneWorkNotStoredInTheLibraryIsNoticed) {
+    auto& session = Open({{BossLevel(100)}});
+    ASSERT_TRUE(Press(&LevelEditor::LoadLevel));
+    EXPECT_FALSE(session.sceneChanged());
+    session.Place(PlacedKind::Barrel, {0.4, 0.0f});
+    EXPECT_TRUE(session.sceneChanged());
+    editor().clearLevelAfterSave = true;
+    ASSERT_TRUE(Press(&LevelEditor::SaveLevel));
+    EXPECT_FALSE(session.sceneChanged());
+    EXPECT_TRUE(session.unsaved());
+}
+
 TEST_F(EditorTest, PlacingANewFinaleReplacesTheOld) {
     auto& session = Open({{BossLevel(100)}});
     ASSERT_TRUE(Press(&LevelEditor::LoadLevel));
