@@ -104,7 +104,7 @@ void EditorPanels::DrawMenuBar() {
         std::snprintf(buffer, sizeof buffer, "%s", openPath_.c_str());
         if (ImGui::InputText("##open", buffer, sizeof buffer)) openPath_ = buffer;
         ImGui::SameLine();
-        if (ImGui::Button("Open")) session->Open(openPath_);
+        if (ImGui::Button(session->unsaved() ? "Open (discard changes)" : "Open")) session->Open(openPath_, true);
         if (ImGui::Button("Save as")) session->SaveAs(openPath_);
         ImGui::Separator();
         if (ImGui::MenuItem("Quit")) {

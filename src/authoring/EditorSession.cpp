@@ -124,10 +124,14 @@ void EditorSession::Attach(LevelEditor& editor) {
 
 // ---------------------------------------------------------------- files
 
-bool EditorSession::Open(const fs::path& path) {
-    path_ = path;
+bool EditorSession::Open(const fs::path& path, bool discardChanges) {
+    if (unsaved() && !discardChanges) {
+        Report("the library " + path_.string() + " has unsaved changes: save it first, or open again to discard them", true);
+        return false;
+    }
     try {
         Level::LevelLibrary read = Content::LoadLevelLibrary(path);
+        path_ = path;
         *library_ = read;
         saved_ = std::move(read);
         loaded_ = true;
@@ -136,9 +140,14 @@ bool EditorSession::Open(const fs::path& path) {
         Report("opened " + path.string() + " (" + std::to_string(library_->Levels.size()) + " levels)", false);
         return true;
     } catch (const std::exception& e) {
+        if (loaded_) {
+            // The library that is open stays open.
+            Report("the library " + path.string() + " did not load; " + path_.string() + " stays open: " + e.what(), true);
+            return false;
+        }
+        path_ = path;
         *library_ = {};
         saved_ = {};
-        loaded_ = false;
         Report(std::string("the library did not load, nothing will be written over it: ") + e.what(), true);
         return false;
     }

@@ -54,10 +54,11 @@ public:
     const Level::LevelLibraryPtr& library() const { return library_; }
 
     // ---- the library file ----
-    /// Reads the library at `path` into the editor. A file that fails to load keeps nothing of
-    /// it: the editor gets an empty library, the error is shown, and Save refuses to write over
-    /// the file until a library has loaded. Returns false on failure.
-    bool Open(const std::filesystem::path& path);
+    /// Reads the library at `path` into the editor; unsaved changes are refused unless
+    /// `discardChanges`. A file that fails to load keeps nothing of it: a library already open
+    /// stays open; without one the editor gets an empty library, and Save refuses to write over
+    /// the failed file. The error is shown. Returns false on failure.
+    bool Open(const std::filesystem::path& path, bool discardChanges = false);
     /// Writes the library through the strict writer (temporary file, then replace). A read-only
     /// file, a value the file could not load again or a failed write is an error in the status
     /// line; the edit and the file stay as they were. Returns false on failure.

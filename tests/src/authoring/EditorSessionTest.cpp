@@ -152,6 +152,22 @@ TEST_F(EditorTest, DamagedLibraryOpensEmptyShowsTheErrorAndIsNeverWrittenOver) {
     EXPECT_EQ(Quarrow::Content::LoadLevelLibrary(dir / "rescued.json").Levels.size(), 1u);
 }
 
+TEST_F(EditorTest, OpeningAnotherLibraryNeverLosesTheOpenOne) {
+    auto& session = Open({{BossLevel(100)}});
+    ASSERT_TRUE(Press(&LevelEditor::SaveLevel));
+    const LevelLibrary edited = library();
+    Quarrow::Content::SaveLevelLibrary({{BossLevel(50)}}, dir / "other.json");
+    { std::ofstream(dir / "damaged.json") << "{\"Levels\": 7}"; }
+
+    EXPECT_FALSE(session.Open(dir / "other.json"));          // unsaved changes come first
+    EXPECT_FALSE(session.Open(dir / "damaged.json", true));  // a file that fails to load changes nothing
+    EXPECT_EQ(library(), edited);
+    EXPECT_EQ(session.libraryPath(), libraryPath);
+    EXPECT_TRUE(session.Open(dir / "other.json", true));
+    EXPECT_EQ(library().Levels.at(0).levelSize, 50);
+    EXPECT_FALSE(session.unsaved());
+}
+
 // ---------------------------------------------------------------- quarrow edit
 
 int RunQuarrow(const std::string& args, const fs::path& dataDir) {
