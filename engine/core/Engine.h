@@ -110,6 +110,7 @@ private:
     std::unique_ptr<TweenManager> tweens_;
     std::unordered_map<std::type_index, std::unique_ptr<EngineService>> services_;
     std::vector<EngineService*> ordered_;
+    std::vector<EngineService*> serviceScratch_;
     InputSource* input_ = nullptr;
     double accumulator_ = 0.0;
     struct PendingLoad {

@@ -68,7 +68,8 @@ public:
             if (auto* t = g->GetComponent<T>()) return t;
         return nullptr;
     }
-    const std::vector<std::unique_ptr<Component>>& components() const { return components_; }
+    using ComponentList = std::vector<std::unique_ptr<Component>, detail::PoolAllocator<std::unique_ptr<Component>>>;
+    const ComponentList& components() const { return components_; }
 
     void SetActive(bool active);
     bool activeSelf() const { return activeSelf_; }
@@ -99,7 +100,7 @@ private:
     size_t objectIndex_ = 0;
     bool dying_ = false;
     bool building_ = false;  // made while the scene holds back Awake (a template, a scene load)
-    std::vector<std::unique_ptr<Component>> components_;
+    ComponentList components_;
     bool activeSelf_ = true;
     bool activeInHierarchy_ = true;
 };

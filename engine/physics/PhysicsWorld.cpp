@@ -12,6 +12,7 @@
 #include "engine/physics/PhysicsWorld.h"
 
 #include "engine/core/Camera.h"
+#include "engine/core/detail/Pool.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
 #include "engine/input/Input.h"
@@ -30,6 +31,26 @@
 
 namespace engine {
 namespace {
+
+// Bullet's own blocks (shapes, objects, broadphase proxies and tree nodes: several per bullet
+// shot) come from the engine's recycled memory. Each carries its size in front, since Bullet
+// frees without saying how big a block was. Installed before main, before Bullet allocates.
+constexpr std::size_t kBulletHeader = 16;
+void* BulletAlloc(std::size_t size, int alignment) {
+    if (alignment > int(kBulletHeader)) return nullptr;  // Bullet asks for 16 at most
+    auto* block = static_cast<unsigned char*>(detail::Pool::Allocate(size + kBulletHeader));
+    *reinterpret_cast<std::size_t*>(block) = size + kBulletHeader;
+    return block + kBulletHeader;
+}
+void BulletFree(void* memory) {
+    if (!memory) return;
+    auto* block = static_cast<unsigned char*>(memory) - kBulletHeader;
+    detail::Pool::Free(block, *reinterpret_cast<std::size_t*>(block));
+}
+const bool kBulletAllocatorInstalled = [] {
+    btAlignedAllocSetCustomAligned(&BulletAlloc, &BulletFree);
+    return true;
+}();
 
 btVector3 ToBt(const vec3& v) { return {v.x, v.y, v.z}; }
 vec3 ToGlm(const btVector3& v) { return {v.x(), v.y(), v.z()}; }
@@ -204,6 +225,7 @@ struct PhysicsWorld::Impl {
     std::vector<std::unique_ptr<BodyEntry>> bodies;
     std::vector<int> freeBodies;
     int liveColliders = 0, liveBodies = 0;
+    int restingLeaves = 0;  // proxies in Bullet's tree of resting boxes when it was last rebuilt
     vec3 gravity{0.0f, -9.81f, 0.0f};
 
     // Per-step buffers, kept between steps so that a step does not allocate once warm.
@@ -243,6 +265,23 @@ struct PhysicsWorld::Impl {
             if (body && body != excluding && body->worldSlot() >= 0) return body->worldSlot();
         }
         return -1;
+    }
+
+    // Walks the tree under a new body (without a list: a bullet's body is made every shot).
+    void Adopt(Transform& t) {
+        if (!t.gameObject().activeInHierarchy()) return;
+        for (const auto& component : t.gameObject().components()) {
+            auto* c = dynamic_cast<Collider*>(component.get());
+            if (!c || c->worldSlot() < 0 || size_t(c->worldSlot()) >= colliders.size() || C(c->worldSlot()).collider != c)
+                continue;
+            const int slot = c->worldSlot();
+            int found = FindBody(*c, nullptr);
+            if (found == C(slot).body) continue;
+            Detach(slot);
+            RemoveOwnObject(C(slot));
+            Attach(slot, found);
+        }
+        for (Transform* child : t.children()) Adopt(*child);
     }
 
     void RemoveOwnObject(ColliderEntry& e) {
@@ -714,6 +753,16 @@ struct PhysicsWorld::Impl {
         }
     }
 
+    // Bullet moves boxes that stopped moving into a second tree one by one, as they come: a
+    // road of blocks made in order along it becomes a list hundreds deep, walked for every
+    // moving box at every step. Built top-down it is about log2(n) deep.
+    void RebalanceRestingTree() {
+        btDbvt& resting = broadphase.m_sets[1];
+        if (resting.m_leaves == restingLeaves) return;
+        restingLeaves = resting.m_leaves;
+        if (resting.m_root) resting.optimizeTopDown();
+    }
+
     void DropPairsOf(uint64_t id) {
         pairs.erase(std::remove_if(pairs.begin(), pairs.end(), [&](const PairRecord& r) { return r.idA == id || r.idB == id; }),
                     pairs.end());
@@ -771,6 +820,7 @@ void PhysicsWorld::Step(float dt) {
     m.current.clear();
     m.points.clear();
     m.world.stepSimulation(dt, 0, dt);
+    m.RebalanceRestingTree();
     m.WriteBack();
     m.CollectContacts();
     m.BuildEvents();
@@ -939,14 +989,7 @@ void PhysicsWorld::Register(Rigidbody& body) {
     body.world_ = this;
     ++m.liveBodies;
     // Colliders below this body that moved with another body (or none) now move with this one.
-    for (Collider* c : body.gameObject().GetComponentsInChildren<Collider>(false)) {
-        if (c->world_ != this || c->worldSlot_ < 0) continue;
-        int found = m.FindBody(*c, nullptr);
-        if (found == m.C(c->worldSlot_).body) continue;
-        m.Detach(c->worldSlot_);
-        m.RemoveOwnObject(m.C(c->worldSlot_));
-        m.Attach(c->worldSlot_, found);
-    }
+    m.Adopt(body.transform());
 }
 
 void PhysicsWorld::Unregister(Rigidbody& body) {
