@@ -35,13 +35,21 @@ public:
         static_assert(std::is_base_of_v<Component, T>, "AddComponent: T must derive from engine::Component");
         auto owned = std::make_unique<T>(std::forward<Args>(args)...);
         T& ref = *owned;
+        ref.typeTag_ = &detail::kTypeTag<T>;
+        ref.contactCallbacks_ = detail::ContactCallbacksOf<T>();
         Attach(std::move(owned), detail::FrameCallbacksOf<T>());
         return ref;
     }
 
     template <class T> T* GetComponent() const {
-        for (auto& c : components_)
-            if (auto* t = dynamic_cast<T*>(c.get())) return t;
+        if constexpr (std::is_final_v<T>) {
+            // Nothing derives from a final type: its exact tag says it all, with no cast.
+            for (auto& c : components_)
+                if (c->typeTag_ == &detail::kTypeTag<T>) return static_cast<T*>(c.get());
+        } else {
+            for (auto& c : components_)
+                if (auto* t = dynamic_cast<T*>(c.get())) return t;
+        }
         return nullptr;
     }
     template <class T> std::vector<T*> GetComponents() const {

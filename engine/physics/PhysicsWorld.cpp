@@ -717,6 +717,9 @@ struct PhysicsWorld::Impl {
                 }
             }
         }
+        static constexpr unsigned char kTrigger[] = {detail::kTriggerEnter, detail::kTriggerStay, detail::kTriggerExit};
+        static constexpr unsigned char kSolid[] = {detail::kCollisionEnter, detail::kCollisionStay, detail::kCollisionExit};
+        const unsigned char wanted = (r.trigger ? kTrigger : kSolid)[int(phase)];
         GameObject* targets[2] = {&selfCollider.gameObject(), nullptr};
         if (C(self).body >= 0) {
             GameObject* bodyObject = &B(C(self).body).body->gameObject();
@@ -728,6 +731,7 @@ struct PhysicsWorld::Impl {
             for (size_t k = 0; alive && k < target->components().size(); ++k) {
                 if (!Reportable(self, selfId) || !Reportable(other, otherId)) return;
                 Component& comp = *target->components()[k];
+                if (!(comp.contactCallbacks() & wanted)) continue;  // its type does not listen
                 if (r.trigger) {
                     switch (phase) {
                     case Phase::Enter: comp.OnTriggerEnter(otherCollider); break;
