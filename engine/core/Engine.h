@@ -17,7 +17,8 @@ class TweenManager;
 class InputSource;
 
 /// A module's part in the frame (physics, animation, camera rig, renderer...). Each hook runs
-/// at its stage of RunFrame; services run in ascending `order()` within a stage.
+/// at its stage of RunFrame; services run in ascending `order()` within a stage, the rows of
+/// the ServiceOrder table.
 class EngineService {
 public:
     virtual ~EngineService() = default;
