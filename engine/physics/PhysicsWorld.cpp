@@ -358,7 +358,7 @@ struct PhysicsWorld::Impl {
             auto shape = std::make_unique<btConvexHullShape>();
             for (const vec3& p : pts) shape->addPoint(ToBt(p * scale), false);
             shape->recalcLocalAabb();
-            shape->optimizeConvexHull();
+            if (!mesh.pointsAreHull()) shape->optimizeConvexHull();
             shape->setMargin(kHullMargin);
             return shape;
         }

@@ -3,7 +3,19 @@
 // at once up to its first co_await, then resumes between frames (after Update, before the
 // tweens), at most once a frame and never in the frame it suspended in. Routines end with
 // their owner's deactivation or destruction, or StopAllRoutines().
+#if __has_include(<coroutine>)
 #include <coroutine>
+#else
+// The web toolchain's libc++ still has coroutines under std::experimental only (with clang's
+// -fcoroutines-ts); the names the routines use are the same there.
+#include <experimental/coroutine>
+namespace std {
+using std::experimental::coroutine_handle;
+using std::experimental::coroutine_traits;
+using std::experimental::suspend_always;
+using std::experimental::suspend_never;
+}
+#endif
 #include <cstdint>
 #include <exception>
 #include <functional>

@@ -39,7 +39,10 @@ void PlayerController::ChangeHorizontalSpeed(float newSpeed) { horizontalSpeed =
 
 void PlayerController::FixedUpdate() {
     if (enableHorizontalMove) DoRealisticRun(engine::Time::deltaTime());
-    if (playerMain) playerMain->AnimationPlay(std::clamp(horizontalMoveVelocity, -1.0f, 1.0f));
+    // The smoothing lets the velocity fade out over a second or more without reaching zero:
+    // below a visible speed the character stands.
+    const float velocity = std::abs(horizontalMoveVelocity) < kStillVelocity ? 0.0f : horizontalMoveVelocity;
+    if (playerMain) playerMain->AnimationPlay(std::clamp(velocity, -1.0f, 1.0f));
 }
 
 void PlayerController::DoRealisticRun(float step) {
