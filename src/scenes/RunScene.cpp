@@ -26,6 +26,7 @@
 #include "runscene/LevelManager.h"
 #include "runscene/RoadEnd.h"
 #include "engine/physics/Collider.h"
+#include "runscene/CoinPill.h"
 #include "runscene/RoadCollider.h"
 #include "runscene/RoadMesh.h"
 #include "runscene/RunLabels.h"
@@ -244,6 +245,8 @@ void BuildMainPanel(Transform& canvas, CanvasParts& parts) {
     engine::Image& icon = Picture("Icon", coinPill.transform(), kGold);
     icon.shape = engine::ImageShape::Coin;
     Layout(icon).Place(vec2(0.0f, 0.5f), vec2(55.0f, 0.0f), vec2(78.0f, 78.0f));
+    // Broken blocks' coins fly into the icon.
+    coinPill.gameObject().AddComponent<CoinPill>().icon = Layout(icon);
     engine::Text& coins = Label("Coins", coinPill.transform(), "0", 62.0f, Color::White());
     Layout(coins).Place(vec2(0.5f, 0.5f), vec2(35.0f, 0.0f), vec2(220.0f, 96.0f));
     parts.coins = &coins;

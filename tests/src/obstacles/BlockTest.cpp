@@ -2,6 +2,12 @@
 // coin's flight, the fragments, and what touching a block does.
 #include "ObstacleFixture.h"
 
+#include "engine/core/Camera.h"
+#include "engine/ui/Graphic.h"
+#include "engine/ui/RectTransform.h"
+#include "engine/ui/Ui.h"
+#include "runscene/CoinPill.h"
+
 #include "engine/render/MeshRenderer.h"
 #include "engine/render/TextLabel.h"
 
@@ -159,6 +165,40 @@ TEST_F(ObstacleTest, BrokenBlockSendsItsCoinToTheCharacterWhichTakesIt) {
     StepSeconds(1.5f);
     EXPECT_FALSE(coin) << "touching the character removes the coin";
     EXPECT_EQ(UserData::Coins().Value(), 1) << "collecting the coin pays nothing more";
+}
+
+TEST_F(ObstacleTest, WithTheCoinCounterShowingTheCoinArcsOverTheCharacterIntoIt) {
+    // A camera behind the character and the counter in the screen's top right corner.
+    auto& eye = GameObject::Create("Camera");
+    eye.AddComponent<engine::Camera>();
+    eye.transform().SetPosition(RoadPoint(0.5f) + vec3(0.0f, 4.0f, -14.0f));
+    eye.transform().SetRotation(engine::math::Euler(15.0f, 0.0f, 0.0f));
+    auto& canvas = engine::ui::CreateCanvas("Canvas");
+    auto& image = engine::ui::CreateImage("CoinPill", canvas.transform());
+    image.gameObject().GetComponent<engine::RectTransform>()->Place(engine::vec2(1.0f, 1.0f), engine::vec2(-30.0f, -125.0f), engine::vec2(300.0f, 100.0f));
+    auto& pill = image.gameObject().AddComponent<CoinPill>();
+
+    MoveCharacterTo(RoadPoint(0.5f) - vec3(0.0f, 0.0f, 6.0f));
+    auto& block = PlaceBlock(1, 0.5f);
+    Step();
+    engine::Ref<CoinHolder> coin = block.coin;
+    block.ReciveDamage(1);
+    ASSERT_TRUE(coin && coin->Arcing());
+
+    const vec3 rest = pill.transform().localScale();
+    float highest = -1e9f, passedOver = -1e9f;
+    while (coin) {
+        const vec3 p = coin->transform().position();
+        highest = std::max(highest, p.y);
+        if (p.z < player->transform().position().z + 0.5f) passedOver = std::max(passedOver, p.y);
+        ASSERT_LT(engine::Time::time(), 5.0f) << "the coin never landed";
+        Step();
+    }
+    EXPECT_GT(passedOver, 2.0f) << "over the character's head, not into its front";
+    EXPECT_GT(pill.transform().localScale().x, rest.x) << "the counter pulses as the coin lands";
+    StepSeconds(0.5f);
+    EXPECT_FLOAT_EQ(pill.transform().localScale().x, rest.x) << "and comes back to its size";
+    EXPECT_EQ(UserData::Coins().Value(), 1) << "the coin was paid when the block broke, once";
 }
 
 TEST_F(ObstacleTest, CoinWhoseTargetIsGoneStaysWhereItIs) {
