@@ -80,6 +80,34 @@ TEST_F(ObstacleTest, BrokenBlockPaysAtLeastOneCoinOnceAtTheMomentItBreaks) {
     }
 }
 
+TEST_F(ObstacleTest, HitPunchesTheBodyOnceAtATimeAndItComesBackToItsSize) {
+    auto& block = PlaceBlock(50);
+    Step();
+    engine::Transform& body = block.myRenderer->transform();
+    const vec3 rest = body.localScale();
+    float largest = 0.0f;
+    // A stream of hits, one a frame, as a full gun lands them: the body swells and comes back
+    // in a steady beat, never growing past one punch.
+    for (int f = 0; f < 30; ++f) {
+        block.ReciveDamage(1);
+        Step();
+        largest = std::max(largest, body.localScale().x / rest.x);
+    }
+    EXPECT_GT(largest, 1.05f);
+    EXPECT_LE(largest, 1.0f + Quarrow::Obstacle::BlockHolder::kPunchAmount + 1e-4f);
+    StepSeconds(Quarrow::Obstacle::BlockHolder::kPunchTime + 0.05f);
+    EXPECT_FALSE(block.punching());
+    EXPECT_FLOAT_EQ(body.localScale().x, rest.x);
+
+    // The breaking hit leaves the body at its own size for the fragments.
+    block.ReciveDamage(1);
+    Step(2);
+    ASSERT_TRUE(block.punching());
+    block.ReciveDamage(100);
+    EXPECT_TRUE(block.broken());
+    EXPECT_FLOAT_EQ(body.localScale().x, rest.x);
+}
+
 TEST_F(ObstacleTest, HitStartsOneFlashAtATimeAndTheEmissionComesBack) {
     auto& block = PlaceBlock(50);
     Step();
