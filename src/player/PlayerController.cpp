@@ -20,27 +20,19 @@ void PlayerController::Awake() {
     playerMain = GetComponent<PlayerMain>();
     splineFollower = GetComponent<engine::SplineFollower>();
     rotateClampCoef = maxRotateAngle / 90.0f;
-    if (playerMain) playerMain->OnStopMove.Subscribe(this, &PlayerController::DisableControl);
+}
+
+void PlayerController::OnEnable() {
+    if (playerMain) subscriptions.Add(playerMain->OnStopMove, this, &PlayerController::DisableControl);
+    subscriptions.Add(UserInput::OnTouchBegan, this, &PlayerController::UpdatePlayerTouchCenter);
+    subscriptions.Add(UserInput::OnTouchEnded, this, &PlayerController::UpdatePlayerTouchCenter);
 }
 
 void PlayerController::Start() {
-    UserInput::OnTouchBegan.Subscribe(this, &PlayerController::UpdatePlayerTouchCenter);
-    UserInput::OnTouchEnded.Subscribe(this, &PlayerController::UpdatePlayerTouchCenter);
-    touchSubscribed_ = true;
-
     // A drag across the same fraction of the screen moves the character as far on every screen.
     const int width = engine::Screen::width();
     xResolutionFactor = width > 0 ? kReferenceScreenWidth / float(width) : 1.0f;
     horizontalSpeed = xResolutionFactor * referenceHorizontalSpeed;
-}
-
-void PlayerController::OnDestroy() {
-    if (playerMain) playerMain->OnStopMove.Unsubscribe(this, &PlayerController::DisableControl);
-    if (touchSubscribed_) {
-        UserInput::OnTouchBegan.Unsubscribe(this, &PlayerController::UpdatePlayerTouchCenter);
-        UserInput::OnTouchEnded.Unsubscribe(this, &PlayerController::UpdatePlayerTouchCenter);
-        touchSubscribed_ = false;
-    }
 }
 
 void PlayerController::ChangeHorizontalSpeed(float newSpeed) { horizontalSpeed = xResolutionFactor * newSpeed; }

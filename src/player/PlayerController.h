@@ -68,17 +68,15 @@ public:
 
 protected:
     void Awake() override;
+    void OnEnable() override;
     void Start() override;
     void FixedUpdate() override;
-    void OnDestroy() override;
 
 private:
     void DoRealisticRun(float step);
     void DisableControl();
     void UpdatePlayerTouchCenter();
     void CheckBorders(engine::vec3& offset);
-
-    bool touchSubscribed_ = false;
 };
 
 }

@@ -448,7 +448,7 @@ engine::Prefab<Quarrow::Character::PlayerMain> RunnerCharacterTemplate() {
         auto& body = go.AddComponent<engine::Rigidbody>();
         body.isKinematic = true;
         body.useGravity = false;
-        go.AddComponent<engine::BoxCollider>(vec3(0.6f, 1.1f, 0.5f), vec3(0.0f, 0.55f, 0.0f));
+        go.AddComponent<engine::BoxCollider>(Tuning::kBodySize, vec3(0.0f, Tuning::kBodySize.y * 0.5f, 0.0f));
 
         // A little smaller than a road enemy, so the camera looks over its head down the road.
         GameObject& model = BuildFigure(root, palette, true);

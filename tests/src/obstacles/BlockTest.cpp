@@ -3,13 +3,18 @@
 #include "ObstacleFixture.h"
 
 #include "engine/core/Camera.h"
+#include "engine/fracture/DemolitionBody.h"
+#include "engine/fracture/SharedCut.h"
 #include "engine/ui/Graphic.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/Ui.h"
 #include "runscene/CoinPill.h"
-
 #include "engine/render/MeshRenderer.h"
 #include "engine/render/TextLabel.h"
+
+#include <set>
+#include <utility>
+#include <vector>
 
 namespace obstacles_test {
 namespace {
@@ -297,6 +302,34 @@ TEST_F(ObstacleTest, BrokenBlockBurstsIntoFragmentsThatShrinkAndVanishAndTheBloc
     StepSeconds(0.7f);
     for (auto& piece : pieces) EXPECT_FALSE(piece) << "and vanish two seconds after the break";
     EXPECT_FALSE(blockObject) << "the block's remains go when its burst has played";
+}
+
+TEST_F(ObstacleTest, BlocksDrawTheirBreakFromAFewPatternsAndAreCutOnlyWhenTheyBreak) {
+    using Quarrow::Controllers::DemolitionController;
+    engine::fracture::ForgetCuts();
+    std::vector<BlockHolder*> blocks;
+    for (int i = 0; i < 12; ++i) blocks.push_back(&PlaceBlock(1, 0.2f + 0.05f * float(i)));
+    Step();
+    EXPECT_EQ(engine::fracture::KeptCutCount(), 0u) << "a whole block has not been cut";
+
+    std::set<std::pair<int, int>> breaks;
+    for (BlockHolder* block : blocks) {
+        const engine::DemolitionBody& body = *block->demolition->rigid;
+        EXPECT_GE(body.fragmentCount, 8);
+        EXPECT_LE(body.fragmentCount, 12);
+        ASSERT_GE(body.seed, 0);
+        ASSERT_LT(body.seed, DemolitionController::kBreakPatterns);
+        const auto& pattern = DemolitionController::kPatterns[body.seed];
+        EXPECT_EQ(body.patternVariation, pattern.patternVariation);
+        EXPECT_EQ(body.contactBias, pattern.contactBias);
+        EXPECT_EQ(body.depthFade, pattern.depthFade);
+        breaks.insert({body.fragmentCount, body.seed});
+    }
+    for (BlockHolder* block : blocks) block->ReciveDamage(1);
+    Step();
+    EXPECT_EQ(engine::fracture::KeptCutCount(), breaks.size()) << "one cut for each way the blocks broke";
+    EXPECT_LT(breaks.size(), blocks.size());
+    engine::fracture::ForgetCuts();
 }
 
 }
