@@ -26,11 +26,13 @@
 #include "runscene/LevelManager.h"
 #include "runscene/RoadEnd.h"
 #include "engine/physics/Collider.h"
+#include "engine/physics/Physics.h"
 #include "runscene/CoinPill.h"
 #include "runscene/RoadCollider.h"
 #include "runscene/RoadMesh.h"
 #include "runscene/RunLabels.h"
 #include "runscene/ScreenHolder.h"
+#include "scenes/Layers.h"
 #include "scenes/ObstacleTemplates.h"
 #include "scenes/PlayerTemplates.h"
 #include "scenes/UpgradeScene.h"
@@ -112,6 +114,8 @@ engine::SplineComputer& BuildRoad() {
     floor.look = look;
     // Off the road's sides the ground catches what falls (its box stretches with its scale).
     ground.AddComponent<engine::BoxCollider>(vec3(1.0f, 0.4f, 1.0f), vec3(0.0f, -0.2f, 0.0f));
+    go.layer = ground.layer = Layers::kRoad;
+    engine::Physics::IgnoreLayerCollision(Layers::kRoad, Layers::kBullets);
     return path;
 }
 
