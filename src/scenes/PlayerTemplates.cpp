@@ -31,6 +31,7 @@
 #include "runscene/CameraFollowRoot.h"
 #include "runscene/CameraManager.h"
 #include "runscene/GameManager.h"
+#include "runscene/ScreenShake.h"
 #include "scenes/Layers.h"
 
 #include <cmath>
@@ -529,6 +530,7 @@ CameraRig BuildCameraRig(Transform& character) {
     follow.damping = Tuning::kCameraDamping;
     auto& band = rig.AddComponent<CameraFollowRoot>();
     band.m_XPosition = Tuning::kCameraXPosition;
+    rig.AddComponent<ScreenShake>();
 
     GameObject& managerObject = GameObject::Create("CameraManager");
     auto& manager = managerObject.AddComponent<Quarrow::Managers::CameraManager>();

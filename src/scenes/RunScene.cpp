@@ -29,6 +29,7 @@
 #include "engine/physics/Physics.h"
 #include "runscene/CoinPill.h"
 #include "runscene/RoadCollider.h"
+#include "runscene/SlowMotion.h"
 #include "runscene/RoadMesh.h"
 #include "runscene/RunLabels.h"
 #include "runscene/ScreenHolder.h"
@@ -365,6 +366,8 @@ void BuildRunScene() {
     builder._crowdHolder = CrowdTemplate();
     builder.parentObj = level.transform();
 
+    // The beat of slow motion as the boss falls.
+    managers.AddComponent<SlowMotion>();
     auto& flow = managers.AddComponent<GameManager>();
     flow.MetaScene = kUpgradeSceneIndex;
     flow.canvasManager = ui.manager;
