@@ -30,6 +30,7 @@
 #include "obstacles/EnemyHolder.h"
 #include "obstacles/ParticleSystemController.h"
 #include "player/AnimatonController.h"
+#include "runscene/HudBand.h"
 #include "scenes/PlayerTemplates.h"
 
 #include <algorithm>
@@ -676,6 +677,8 @@ engine::Prefab<Quarrow::Boss::BossHolder> BossTemplate() {
         label.color = Color::White();
         label.outlineWidth = 0.16f;
         label.outlineColor = kLabelOutline;
+        // High up in the finale view: it stays below the heads-up display.
+        labelObject.AddComponent<ClearOfHud>().label = label;
 
         auto& boss = go.AddComponent<Quarrow::Boss::BossHolder>();
         boss.bossBulletTemplate = BossBulletTemplate();

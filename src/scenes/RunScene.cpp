@@ -28,6 +28,7 @@
 #include "engine/physics/Collider.h"
 #include "engine/physics/Physics.h"
 #include "runscene/CoinPill.h"
+#include "runscene/HudBand.h"
 #include "runscene/RoadCollider.h"
 #include "runscene/SlowMotion.h"
 #include "runscene/RoadMesh.h"
@@ -236,6 +237,9 @@ void BuildMainPanel(Transform& canvas, CanvasParts& parts) {
     engine::Image& bar = Picture("Progress", c, Color(1.0f, 1.0f, 1.0f, 0.45f));
     bar.cornerRadius = 14.0f;
     Layout(bar).Place(vec2(0.5f, 1.0f), vec2(0.0f, -255.0f), vec2(560.0f, 28.0f));
+    // World labels (the boss's number) keep below the pills and the bar.
+    auto& band = main.content.gameObject().AddComponent<HudBand>();
+    band.parts = {Layout(levelPill), Layout(bar)};
     engine::Image& fill = Picture("Fill", bar.transform(), kGold);
     fill.cornerRadius = 14.0f;
     fill.fillAmount = 0.0f;
@@ -247,6 +251,7 @@ void BuildMainPanel(Transform& canvas, CanvasParts& parts) {
     // Place puts the pivot on the anchor: this is the pill's top right corner, clear of the
     // level pill in the middle.
     Layout(coinPill).Place(vec2(1.0f, 1.0f), vec2(-30.0f, -125.0f), vec2(300.0f, 100.0f));
+    band.parts.emplace_back(Layout(coinPill));
     engine::Image& icon = Picture("Icon", coinPill.transform(), kGold);
     icon.shape = engine::ImageShape::Coin;
     Layout(icon).Place(vec2(0.0f, 0.5f), vec2(55.0f, 0.0f), vec2(78.0f, 78.0f));

@@ -6,7 +6,12 @@
 #include "engine/core/Time.h"
 #include "engine/core/Transform.h"
 #include "engine/core/World.h"
+#include "engine/core/Screen.h"
+#include "engine/render/TextLabel.h"
+#include "engine/ui/RectTransform.h"
+#include "engine/ui/Ui.h"
 #include "runscene/GameManager.h"
+#include "runscene/HudBand.h"
 #include "runscene/ScreenShake.h"
 #include "runscene/SlowMotion.h"
 #include "scenes/PlayerTemplates.h"
@@ -96,6 +101,48 @@ TEST_F(FeelTest, SlowMotionBeatSlowsTheClockThenGivesItBackUnlessPausedMeanwhile
     engine::Object::Destroy(&beat.gameObject());
     world.Step();
     EXPECT_FLOAT_EQ(engine::Time::timeScale(), 1.0f);
+}
+
+TEST_F(FeelTest, WorldLabelsKeepBelowTheHeadsUpDisplay) {
+    engine::Screen::SetSize(540, 960);
+    auto& eye = engine::GameObject::Create("Camera");
+    auto& camera = eye.AddComponent<engine::Camera>();
+    auto& canvas = engine::ui::CreateCanvas("Canvas");
+    auto& pill = engine::ui::CreateRect("Pill", canvas.transform());
+    pill.Place(engine::vec2(0.5f, 1.0f), engine::vec2(0.0f, -125.0f), engine::vec2(300.0f, 100.0f));
+    auto& band = engine::GameObject::Create("Band", &canvas.transform()).AddComponent<HudBand>();
+    band.parts = {pill};
+
+    // Ten units ahead of the camera: one label high in the view, one in the middle.
+    struct Case { float height; bool moves; };
+    for (Case c : {Case{5.5f, true}, Case{0.0f, false}}) {
+        auto& go = engine::GameObject::Create("Label");
+        go.transform().SetPosition(vec3(0.0f, c.height, 10.0f));
+        auto& label = go.AddComponent<engine::TextLabel>("16");
+        label.size = 0.75f;
+        auto& clear = go.AddComponent<ClearOfHud>();
+        world.Step(2);
+        ASSERT_LT(band.Bottom(), 960.0f);
+        const vec3 shown = camera.WorldToScreenPoint(go.transform().position() + label.offset);
+        EXPECT_EQ(glm::length(label.offset) > 1e-4f, c.moves) << "label at height " << c.height;
+        if (c.moves) {
+            // Its top (half its outlined height, in pixels at ten units) just clears the band.
+            const float pixelsPerUnit = 960.0f / (2.0f * 10.0f * std::tan(0.5f * camera.fieldOfView * engine::math::kDeg2Rad));
+            const float top = shown.y + 0.5f * label.size * (1.0f + 2.0f * label.outlineWidth) * pixelsPerUnit;
+            EXPECT_NEAR(top, band.Bottom() - clear.margin, 2.0f);
+        }
+        engine::Object::Destroy(&go);
+        world.Step();
+    }
+
+    // Without the display (before the run starts) the label stands where it was put.
+    band.gameObject().SetActive(false);
+    auto& go = engine::GameObject::Create("Label");
+    go.transform().SetPosition(vec3(0.0f, 5.5f, 10.0f));
+    auto& label = go.AddComponent<engine::TextLabel>("16");
+    go.AddComponent<ClearOfHud>();
+    world.Step(2);
+    EXPECT_EQ(label.offset, vec3(0.0f));
 }
 
 }
