@@ -199,6 +199,9 @@ try {
     check(stored.Coins === result.coins && stored.CurrentLevel === result.currentLevel,
       `after a reload the coins and level are kept: ${stored.Coins} coins, level index ${stored.CurrentLevel}`);
   }
+  // The first run seeds the main row and the grid; they are read back from IndexedDB too.
+  check(stored.MetaMuzzles !== null && stored.MetaMuzzleCell !== null && stored.MetaMuzzleCell.dataList.length > 0,
+    `after a reload the main row and the grid are kept: ${JSON.stringify(stored.MetaMuzzles)}`);
 
   await open('?scene=1', 'the upgrade scene');
   await page.waitForTimeout(1500);
