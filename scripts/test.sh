@@ -26,6 +26,9 @@ web_pid=$!
 trap 'kill -- -"$web_pid" 2>/dev/null || true' EXIT
 
 run_suite ci
+# The balance lab on the shipped levels: a content change that stalls the difficulty curve
+# fails here, as a code change that breaks a test does.
+build/ci/quarrow balance --seeds 3 --out build/ci/balance
 ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=print_stacktrace=1 run_suite asan
 
 web_status=0

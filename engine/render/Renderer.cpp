@@ -727,7 +727,6 @@ struct Renderer::Impl {
         DrawBatches(opaqueInstances, opaqueBatches);
 
         DrawShadows();
-        DrawLabels(labelVerts, false);
 
         if (!transparentBatches.empty()) {
             MeshUniforms();
@@ -739,6 +738,9 @@ struct Renderer::Impl {
         }
         DrawParticles(particlesAlpha, false);
         DrawParticles(particlesAdd, true);
+        // Labels after everything see-through: a number on a wall stays readable through the
+        // tracers and sparks in front of it, while solid things still hide it.
+        DrawLabels(labelVerts, false);
         DrawLabels(labelTopVerts, true);
 
         glDepthMask(GL_TRUE);

@@ -45,7 +45,9 @@ public:
         std::suspend_always initial_suspend() noexcept { return {}; }
         std::suspend_always final_suspend() noexcept { return {}; }
         void return_void() {}
-        void unhandled_exception() { std::terminate(); }
+        /// Kept for the scheduler, which logs it and stops the routine.
+        void unhandled_exception() { error = std::current_exception(); }
+        std::exception_ptr error;
     };
     using Handle = std::coroutine_handle<promise_type>;
 
@@ -142,6 +144,7 @@ private:
         bool stopped = false;
     };
     bool Step(Entry& entry);   // resumes once; false when the routine has ended
+    bool Resume(const Entry& entry);  // false when the body ended, by return or by throwing
     void Arm(Entry& entry);    // turns the awaited wait into a deadline
     void Collect();
 

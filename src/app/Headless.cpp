@@ -5,6 +5,7 @@
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
 #include "engine/core/Random.h"
+#include "engine/core/Scene.h"
 #include "engine/core/Time.h"
 #include "engine/input/ScriptedInput.h"
 #include "engine/platform/Drivers.h"
@@ -396,7 +397,49 @@ SessionResult PlaySession(engine::Engine& engine, const SessionSettings& setting
     return session;
 }
 
+int RunSceneHeadless(const Options& options) {
+    if (!engine::SceneManager::IsRegistered(options.scene)) {
+        std::fprintf(stderr, "quarrow: no scene has the build index %d (see --help)\n", options.scene);
+        return 2;
+    }
+    // Stdout carries the JSON line; warnings and errors still reach the terminal.
+    engine::Log::SetEchoToStderr(false);
+    const int echo = engine::Log::AddListener([](engine::LogLevel level, std::string_view message) {
+        if (level == engine::LogLevel::Info) return;
+        std::fprintf(stderr, "%s%.*s\n", level == engine::LogLevel::Error ? "Error: " : "Warning: ", int(message.size()),
+                     message.data());
+    });
+    struct Restore {
+        int echo;
+        ~Restore() {
+            engine::Log::RemoveListener(echo);
+            engine::Log::SetEchoToStderr(true);
+        }
+    } restore{echo};
+
+    if (options.seed) engine::Random::InitState(*options.seed);
+    engine::Engine engine;
+    engine::DriverOptions driver;
+    driver.startScene = options.scene;
+    driver.maxFrames = options.frames;
+    uint64_t frames = 0;
+    driver.afterFrame = [&frames] {
+        ++frames;
+        return true;
+    };
+    engine::HeadlessDriver::Run(engine, driver);
+    Json line;
+    line["scene"] = options.scene;
+    line["frames"] = frames;
+    line["seconds"] = std::round(engine::Time::timeAsDouble() * 100.0) / 100.0;
+    line["activeScene"] = engine.activeScene().buildIndex();
+    std::printf("%s\n", line.dump().c_str());
+    std::fflush(stdout);
+    return 0;
+}
+
 int RunHeadless(const Options& options) {
+    if (options.frames > 0) return RunSceneHeadless(options);
     if (!options.autoplay && options.replayPath.empty()) {
         std::fprintf(stderr, "quarrow: --headless plays with the bot (--autoplay) or a recording (--replay FILE)\n");
         return 2;

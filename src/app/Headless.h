@@ -111,6 +111,13 @@ struct SessionResult {
 /// run). The game must be installed (InstallGame) first.
 SessionResult PlaySession(engine::Engine& engine, const SessionSettings& settings);
 
+/// `--headless --scene N --frames F`: runs scene N without a window for F frames of 1/60 s, with
+/// no bot and no input, then quits (the quit callbacks run) and prints one JSON line:
+///   {"scene":3,"frames":600,"seconds":10,"activeScene":3}
+/// (`activeScene` is the scene open at the end: a scene may load another). Exit codes: 0 done,
+/// 2 no scene is registered under N.
+int RunSceneHeadless(const Options& options);
+
 /// The headless mode of the command line: `--autoplay` (the bot) or `--replay FILE`, `--levels`,
 /// `--seed`, `--record FILE`, `--scene`. Prints one JSON line per run on stdout; warnings and
 /// errors go to stderr, every log line to the data folder's log. A replay without --data-dir
