@@ -147,6 +147,7 @@ public:
         if (flow && flow != current_.get()) {
             current_ = flow;
             startFrame_ = engine::Time::frameCount();
+            startTime_ = engine::Time::time();
             reported_ = false;
             lost_ = false;
         }
@@ -179,15 +180,35 @@ public:
         return r;
     }
 
+    // Game time since the run scene loaded (frames of any length, as in a window).
+    double GameSeconds() const { return std::round((engine::Time::time() - startTime_) * 100.0) / 100.0; }
+
 private:
     static inline const int kTag = 0;
     engine::Ref<GameManager> current_;
     uint64_t startFrame_ = 0;
+    double startTime_ = 0.0;
     uint64_t lastResultFrame_ = 0;
     bool reported_ = false;
     bool lost_ = false;
 };
 
+}
+
+struct RunLinePrinter::State {
+    RunWatcher watcher;
+};
+
+RunLinePrinter::RunLinePrinter() : state_(std::make_unique<State>()) {}
+RunLinePrinter::~RunLinePrinter() = default;
+
+void RunLinePrinter::AfterFrame() {
+    state_->watcher.See();
+    if (auto run = state_->watcher.Finished()) {
+        run->seconds = state_->watcher.GameSeconds();
+        std::printf("%s\n", ToJsonLine(*run).c_str());
+        std::fflush(stdout);
+    }
 }
 
 std::string ToJsonLine(const RunReport& report, std::optional<uint64_t> seed) {
@@ -335,6 +356,8 @@ SessionResult PlaySession(engine::Engine& engine, const SessionSettings& setting
     if (settings.replay) {
         for (const auto& [frame, events] : settings.replay->frames)
             for (const auto& e : events) script.At(frame, e);
+    } else if (settings.player) {
+        script.live = settings.player;
     } else {
         script.live = [&bot](uint64_t frame, std::vector<InputEvent>& out) { bot.Poll(frame, out); };
     }
@@ -354,6 +377,7 @@ SessionResult PlaySession(engine::Engine& engine, const SessionSettings& setting
             session.runs.push_back(*run);
             if (settings.onRun) settings.onRun(*run);
             if (int(session.runs.size()) >= settings.runs) return false;
+            if (settings.keepGoing && !settings.keepGoing()) return false;
         } else if (watcher.Overdue(settings.maxFramesPerRun)) {
             RunReport late = watcher.Report("timeout");
             session.runs.push_back(late);

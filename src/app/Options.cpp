@@ -52,6 +52,8 @@ const char* UsageText() {
            "                                          window; writes a PNG of the frame at that game time, then exits\n"
            "       quarrow --editor [--library PATH]  the level editor\n"
            "       quarrow progress                   prints the seven progress values as one JSON object\n"
+           "       quarrow balance [--runs N] [--seeds K] [--out DIR] [--library PATH]\n"
+           "                                          the bot plays the whole economy; a report and plots in DIR\n"
            "options for every mode:\n"
            "       --scene N                          start in the scene with build index N (0 run, 1 upgrade, 3 kit)\n"
            "       --data-dir DIR                     the private data folder (default $XDG_DATA_HOME/Quarrow;\n"
