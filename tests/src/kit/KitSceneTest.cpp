@@ -99,6 +99,16 @@ TEST_F(KitSceneTest, WinShowsTheRewardAndClaimingPaysTheMultipliedOne) {
     EXPECT_FALSE(UIManager::instance->looseScreen->activeSelf());
 }
 
+TEST_F(KitSceneTest, TheMoverWaitsForGoThenRunsOffThePlatformAndTheSceneStartsAgain) {
+    engine::Ref<engine::Transform> mover = world->scene().Find("Mover")->transform();
+    const float z = mover->position().z;
+    world->StepSeconds(1.0f);
+    EXPECT_NEAR(mover->position().z, z, 1e-3f);
+    Tap("Mover");
+    EXPECT_TRUE(world->StepUntil([&] { return !mover; }, 60 * 20)) << "it fell off within 20 s";
+    EXPECT_EQ(ActiveScene(), Quarrow::Scenes::kKitSceneIndex);
+}
+
 // ---- any scene, headless, from the command line
 
 using HeadlessScenes = KitTest;
