@@ -33,6 +33,19 @@ TEST_F(CashTest, CashStartsFromTheSaveRecordAndSurvivesARestart) {
     EXPECT_EQ(CashManager::Instance().gameObject().name, "CashManager");
 }
 
+TEST_F(CashTest, AfterASceneChangeInstanceMakesANewManagerFromTheSavedRecord) {
+    auto& placed = engine::GameObject::Create("Placed").AddComponent<CashManager>();
+    EXPECT_EQ(&CashManager::Instance(), &placed);
+    placed.AddCash(50);
+    SaveSystem::Instance().SaveGame();
+    placed.AddCash(1);   // not saved: it stays behind with the old scene
+    engine::SceneManager::LoadScene(2);
+    Step();
+    CashManager& made = CashManager::Instance();
+    EXPECT_NE(made.gameObject().name, "Placed");
+    EXPECT_EQ(made.Cash(), 450);
+}
+
 TEST_F(CashTest, LevelCashAddsUpApartFromCash) {
     CashManager& cash = CashManager::Instance();
     cash.AddLevelCash(7);
