@@ -411,6 +411,10 @@ void BuildKitScene() {
     GameObject& figureRoot = GameObject::Create("Ragdoll");
     figureRoot.transform().SetPosition(kFigureAt);
     figureRoot.transform().SetLocalScale(vec3(1.25f));
+    figureRoot.transform().SetRotation(engine::math::Euler(0.0f, 180.0f, 0.0f));   // facing the player
+    // A pale round stage under the figure (a look only: the ground's slab catches the fall).
+    MeshPart("Stage", figureRoot.transform(), vec3(0.0f, -0.02f, 0.0f), engine::Primitives::Cylinder(0.9f, 0.04f, 32),
+             Flat("Stage", Color::Hex(0x9FE6CF)));
     GameObject& figure = BuildRagdollFigure(figureRoot.transform());
     engine::Ref<Ragdoll> ragdoll = *figure.GetComponent<Ragdoll>();
     engine::Ref<CharacterAnimationScript> animation = *figure.GetComponent<CharacterAnimationScript>();
