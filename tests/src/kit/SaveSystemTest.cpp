@@ -86,9 +86,8 @@ TEST_F(SaveSystemTest, LosingFocusSaves) {
 TEST_F(SaveSystemTest, ADamagedFileIsAnErrorNamingItAndTheRecordIsKept) {
     SaveSystem& save = SaveSystem::Instance();
     save.data.cash = 55;
-    std::vector<uint8_t> cut = NewRecordBytes();
-    cut.resize(cut.size() - 6);
-    Put(SavePath(), cut);
+    const std::vector<uint8_t> whole = NewRecordBytes();
+    Put(SavePath(), std::vector<uint8_t>(whole.begin(), whole.end() - 6));   // cut inside the values
     try {
         save.LoadGame();
         FAIL() << "a cut stream loaded";
