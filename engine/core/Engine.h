@@ -17,7 +17,8 @@ class TweenManager;
 class InputSource;
 
 /// A module's part in the frame (physics, animation, camera rig, renderer...). Each hook runs
-/// at its stage of RunFrame; services run in ascending `order()` within a stage.
+/// at its stage of RunFrame; services run in ascending `order()` within a stage, the rows of
+/// the ServiceOrder table.
 class EngineService {
 public:
     virtual ~EngineService() = default;
@@ -31,7 +32,8 @@ public:
     virtual void OnSceneUnloading() {}           // before the old scene's objects go
 };
 
-/// A scene load in the background: activates at the end of a frame once allowed.
+/// A scene load in the background: activates at the end of a frame once allowed. A later
+/// LoadScene or LoadSceneAsync replaces it: it is then done without activating (progress < 1).
 class AsyncOperation {
 public:
     float progress = 0.0f;            // 0.9 when ready and held back, 1 when done
@@ -109,6 +111,7 @@ private:
     std::unique_ptr<TweenManager> tweens_;
     std::unordered_map<std::type_index, std::unique_ptr<EngineService>> services_;
     std::vector<EngineService*> ordered_;
+    std::vector<EngineService*> serviceScratch_;
     InputSource* input_ = nullptr;
     double accumulator_ = 0.0;
     struct PendingLoad {
@@ -116,7 +119,7 @@ private:
         std::shared_ptr<AsyncOperation> operation;
         uint64_t requestedFrame;
     };
-    std::vector<PendingLoad> pending_;
+    std::vector<PendingLoad> pending_;   // at most one: the latest request
     Engine* previous_ = nullptr;
 };
 

@@ -2,6 +2,7 @@
 
 #include "app/BalanceCommand.h"
 #include "app/Bot.h"
+#include "app/EditCommand.h"
 #include "app/Game.h"
 #include "app/Headless.h"
 #include "app/Options.h"
@@ -11,9 +12,14 @@
 #include "engine/core/Random.h"
 #include "engine/platform/Drivers.h"
 #include "persistence/UserData.h"
+#include "authoring/EditorHost.h"
+#include "authoring/EditorPanels.h"
+#include "authoring/PlayTest.h"
+#include "scenes/EditorScene.h"
 
 #include <cstdio>
 #include <exception>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -30,13 +36,21 @@ int RunWindow(const Options& options) {
     struct BotInput : engine::InputSource {
         Bot bot;
         void Poll(uint64_t frame, std::vector<engine::InputEvent>& out) override { bot.Poll(frame, out); }
-    } botInput;
-    if (options.autoplay) driver.extraInput = &botInput;
+    };
+    // Nothing the frame loop uses lives on this stack: in a web page the loop goes on after
+    // this call has been left.
+    auto botInput = std::make_unique<BotInput>();
+    auto results = std::make_unique<RunLinePrinter>();
+    if (options.autoplay) driver.extraInput = botInput.get();
+    driver.afterFrame = [printer = results.get()] {
+        printer->AfterFrame();
+        return true;
+    };
     try {
-        engine::Engine engine;
-        engine::WindowDriver window;
-        window.Open(driver);
-        return window.Run(engine, driver);
+        auto engine = std::make_unique<engine::Engine>();
+        auto window = std::make_unique<engine::WindowDriver>();
+        window->Open(driver);
+        return window->Run(*engine, driver);
     } catch (const engine::DisplayUnavailable& e) {
         std::fprintf(stderr, "quarrow: no display (%s); playing one headless run instead\n", e.what());
         if (!options.screenshotPath.empty()) return 1;  // a screenshot was asked for and cannot be made
@@ -45,6 +59,67 @@ int RunWindow(const Options& options) {
         headless.autoplay = true;
         headless.levels = 1;
         return RunHeadless(headless);
+    }
+}
+
+int RunEditor(const Options& options) {
+    Authoring::EditorHost::SetLibraryPath(options.libraryPath);
+    Authoring::EditorHost::SetStartLevel(options.editorLevel);
+    Authoring::SetBotPlayer([](const Data::LevelData& level) { return PlayLevelInChildProcess(level); });
+    engine::DriverOptions driver;
+    driver.width = 1280;
+    driver.height = 800;
+    driver.startScene = options.scene != 0 ? options.scene : Scenes::kEditorSceneIndex;
+    driver.screenshotPath = options.screenshotPath;
+    driver.screenshotAfter = options.screenshotAfter;
+    driver.gui.enabled = true;
+    driver.gui.fontPath = engine::Application::assetPath() + "/fonts/DejaVuSans.ttf";
+    driver.gui.fontSize = 17.0f;
+    driver.gui.cyrillic = true;
+    // A bot play-test runs between frames, in an engine context of its own.
+    driver.afterFrame = [] {
+        Authoring::RunPendingBotTest();
+        return true;
+    };
+    driver.confirmQuit = [] { return EditorPanels::ConfirmQuit(); };
+    try {
+        engine::Engine engine;
+        engine::WindowDriver window;
+        window.Open(driver);
+        const int code = window.Run(engine, driver);
+        Authoring::EditorHost::Reset();
+        return code;
+    } catch (const engine::DisplayUnavailable& e) {
+        std::fprintf(stderr, "quarrow: the level editor needs a display (%s); quarrow edit runs its steps without one\n",
+                     e.what());
+        return 1;
+    }
+}
+
+int RunEdit(const std::vector<std::string>& args) {
+    EditCommand command;
+    try {
+        if (args.size() == 1 && (args[0] == "--help" || args[0] == "-h")) {
+            std::fputs(EditUsageText(), stdout);
+            return 0;
+        }
+        command = ParseEditCommand(args);
+    } catch (const UsageError& e) {
+        std::fprintf(stderr, "quarrow: %s\n%s", e.what(), EditUsageText());
+        return 2;
+    }
+    try {
+        engine::Application::SetupDataFolder("");
+    } catch (const engine::DataFolderError& e) {
+        std::fprintf(stderr, "quarrow: %s\n", e.what());
+        return 1;
+    }
+    InstallGame();
+    try {
+        return RunEditCommand(command);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "quarrow edit: %s\n", e.what());
+        return 1;
     }
 }
 
@@ -66,6 +141,7 @@ int PrintProgress() {
 
 int Main(int argc, char** argv) {
     std::vector<std::string> args(argv + 1, argv + argc);
+    if (!args.empty() && args[0] == "edit") return RunEdit(std::vector<std::string>(args.begin() + 1, args.end()));
     if (!args.empty() && args.front() == "balance") return RunBalanceMode(args);
     Options options;
     try {
@@ -90,9 +166,7 @@ int Main(int argc, char** argv) {
             case Mode::Progress: return PrintProgress();
             case Mode::Headless: return RunHeadless(options);
             case Mode::Play: return RunWindow(options);
-            case Mode::Editor:
-                std::fprintf(stderr, "quarrow: the level editor is not built yet\n");
-                return 1;
+            case Mode::Editor: return RunEditor(options);
             case Mode::Help: break;
         }
     } catch (const std::exception& e) {

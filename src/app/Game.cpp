@@ -1,6 +1,8 @@
 #include "app/Game.h"
 
 #include "persistence/Preloader.h"
+#include "scenes/EditorScene.h"
+#include "scenes/KitScene.h"
 #include "scenes/RunScene.h"
 #include "scenes/UpgradeScene.h"
 
@@ -10,6 +12,8 @@ void InstallGame() {
     Palvane::Preloader::Preloader::Install();
     Quarrow::Scenes::RegisterRunScene();
     Quarrow::Scenes::RegisterUpgradeScene();
+    Quarrow::Scenes::RegisterEditorScene();
+    Quarrow::Scenes::RegisterKitScene();
 }
 
 }

@@ -1,6 +1,7 @@
 #pragma once
 // The command line of quarrow, parsed into the mode to run. Only the platform side (this
 // folder) reads the command line; the game never does.
+#include <cstdint>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -16,12 +17,14 @@ struct Options {
     int levels = 1;                // runs to play headless
     std::optional<unsigned long long> seed;
     std::string libraryPath;       // editor: level library to edit
+    int editorLevel = -1;          // editor: level of the library loaded at start (-1: none)
     std::string screenshotPath;    // window: write a PNG of the frame at `screenshotAfter`
     float screenshotAfter = 0.0f;  // seconds of game time
     int scene = 0;                 // build index to start in
     std::string dataDir;           // empty: the default folder
     std::string recordPath;        // write the run's input timeline and seed here
     std::string replayPath;        // play a recorded run back
+    uint64_t frames = 0;           // headless: run the start scene for this many frames, no bot
 };
 
 /// A wrong command line: the message names the argument; the caller prints the usage.

@@ -9,6 +9,7 @@
 #include "engine/render/MeshRenderer.h"
 #include "obstacles/BlockHolder.h"
 #include "obstacles/EnemyHolder.h"
+#include "runscene/ScreenShake.h"
 
 #include <array>
 #include <stdexcept>
@@ -56,12 +57,16 @@ void BarrelHolder::Explosion() {
     for (const auto& target : targets) {
         if (!target) continue;
         engine::GameObject& object = target->gameObject();
-        // Explosions reach road enemies that bullets cannot hurt yet.
-        if (auto* enemy = object.GetComponent<Quarrow::Enemy::EnemyHolder>()) enemy->ReciveDamage(kEnemyDamage);
+        // Explosions reach road enemies that bullets cannot hurt yet, by their bodies: a waiting
+        // enemy's box is its long detection volume, which reaches far beyond the enemy.
+        if (auto* enemy = object.GetComponent<Quarrow::Enemy::EnemyHolder>();
+            enemy && engine::physics::Overlaps(enemy->Body(), engine::physics::Sphere{transform().position(), myData.radius}))
+            enemy->ReciveDamage(kEnemyDamage);
         if (auto* block = object.GetComponent<BlockHolder>()) block->ReciveDamage(kBlockDamage);
     }
 
     if (auto* own = GetComponent<engine::Collider>()) own->SetEnabled(false);
+    ScreenShake::Blast();
     if (myMesh) {
         // A body drawn on the barrel's own object is switched off alone, so that the effect
         // below it can still show.

@@ -11,6 +11,7 @@
 #include "obstacles/BossAnimationController.h"
 #include "obstacles/BossBulletHolder.h"
 #include "runscene/GameManager.h"
+#include "runscene/SlowMotion.h"
 
 #include <algorithm>
 #include <stdexcept>
@@ -33,17 +34,7 @@ void BossHolder::LookUp() {
 
 // The subscription follows the component's enabled state, so that a boss of a scene that has
 // gone never hears a later road end.
-void BossHolder::OnEnable() {
-    if (subscribed_) return;
-    subscribed_ = true;
-    GameManager::OnPlayerEndRoadReached.Subscribe(this, &BossHolder::StartFight);
-}
-
-void BossHolder::OnDisable() {
-    if (!subscribed_) return;
-    subscribed_ = false;
-    GameManager::OnPlayerEndRoadReached.Unsubscribe(this, &BossHolder::StartFight);
-}
+void BossHolder::OnEnable() { subscriptions.Add(GameManager::OnPlayerEndRoadReached, this, &BossHolder::StartFight); }
 
 void BossHolder::Init(const Quarrow::Data::BossData& data, engine::SplineComputer& path) {
     if (!splinePositioner) LookUp();
@@ -112,6 +103,8 @@ void BossHolder::ReciveDamage(int damage) {
     if (auto* own = GetComponent<engine::Collider>()) own->SetEnabled(false);
     if (GameManager::instance) GameManager::instance->StopPlayer();
     if (_controller) _controller->Death();
+    // A beat of slow motion as it falls.
+    SlowMotion::Play();
     // No further volleys, and a bullet about to appear does not.
     StopAllRoutines();
     DisableAllBullets();
