@@ -1,6 +1,6 @@
 #pragma once
 // The set-up every game test shares: a private data folder of its own (made empty, removed
-// after), fresh preferences and progress, a seeded random generator and a headless world.
+// after, named for the test and the process), fresh preferences and progress, a seeded random generator and a headless world.
 // A fixture sets `seed` and `frameTime` in its constructor and adds its own steps in
 // BeforeWorld (content folders, the game's scenes) and AfterWorld.
 #include "engine/core/Application.h"
@@ -11,6 +11,7 @@
 #include "persistence/UserPrefs.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <memory>
@@ -27,7 +28,8 @@ protected:
         world.reset();  // one engine at a time: a table of cases sets up again for each
         auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
         dataDir = std::filesystem::path(::testing::TempDir()) /
-                  (std::string("quarrow-") + info->test_suite_name() + "-" + info->name());
+                  (std::string("quarrow-") + info->test_suite_name() + "-" + info->name() + "-" +
+                   std::to_string(::getpid()));  // two checkouts testing at once keep apart
         std::filesystem::remove_all(dataDir);
         engine::Log::SetEchoToStderr(false);
         engine::Application::SetDataPathForTests(dataDir.string());
