@@ -6,7 +6,7 @@
 #include "engine/core/Engine.h"
 #include "engine/core/Math.h"
 #include "engine/physics/Physics.h"
-#include "engine/render/Mesh.h"
+#include "engine/core/Mesh.h"
 
 #include <cstdint>
 #include <memory>

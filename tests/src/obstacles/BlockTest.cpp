@@ -156,11 +156,11 @@ TEST_F(ObstacleTest, CharacterLosesOnAWholeBlockAndPassesABrokenOne) {
 
     MoveCharacterTo(RoadPoint(0.6f));
     Step(3);
-    EXPECT_EQ(loses, 0) << "a broken block has no collider left";
+    EXPECT_EQ(Loses(), 0) << "a broken block has no collider left";
 
     MoveCharacterTo(RoadPoint(0.3f));
     Step(3);
-    EXPECT_EQ(loses, 1);
+    EXPECT_EQ(Loses(), 1);
     EXPECT_EQ(whole.GetHp(), 5);
 }
 
