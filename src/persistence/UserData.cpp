@@ -27,11 +27,6 @@ Values& State() {
 // What became of one value's file as it loaded.
 enum class Loaded { Missing, FromFile, Damaged };
 
-bool& ReadOnly() {
-    static bool readOnly = false;
-    return readOnly;
-}
-
 // A damaged or unreadable file must not cost the player the rest of their progress: that key
 // starts again from its default and the file is kept beside it for a look (left in place when
 // the folder is only being looked at).
@@ -49,7 +44,7 @@ std::unique_ptr<UserData::Value<T>> Make(const std::string& key, T defaultValue,
         if (!dynamic_cast<const engine::serial::Error*>(&e) && !dynamic_cast<const Palvane::User::Prefs::UnreadableFile*>(&e))
             throw;
         std::string kept = "left where it is";
-        if (!ReadOnly()) {
+        if (!UserPrefs::readOnly()) {
             try {
                 kept = "kept as " + UserPrefs::SetAsideDamaged<T>(key);
             } catch (const std::exception& moving) {
@@ -109,8 +104,6 @@ void UserData::Init() {
         s.metaMuzzleCell->RepairLoaded(GridFromMainRow(*s.metaMuzzles->Value()));
     }
 }
-
-void UserData::SetReadOnly(bool readOnly) { ReadOnly() = readOnly; }
 
 bool UserData::initialized() { return State().firstTime != nullptr; }
 

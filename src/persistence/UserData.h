@@ -24,8 +24,6 @@ public:
     /// level 0). When the grid's records are stored the player is not new, whatever the
     /// first-run flag holds, and a lost grid is rebuilt from the stored main row.
     static void Init();
-    /// With true, Init leaves every file where it is (tools that only look, `quarrow progress`).
-    static void SetReadOnly(bool readOnly);
     static bool initialized();
 
     static Value<int32_t>& CurrentLevel();   // "current-level", default 0: level index to play next

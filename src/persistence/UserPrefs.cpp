@@ -43,6 +43,11 @@ const std::string& UserPrefs::folderPath() { return FolderPathStorage(); }
 
 void UserPrefs::Init() {
     engine::Log::Info("[UserPrefs] Init();");
+    if (readOnly()) {
+        FolderPathStorage() = (fs::path(engine::Application::persistentDataPath()) / Folder).string();
+        engine::Log::Info("[UserPrefs] Path Initialized: " + folderPath());
+        return;
+    }
     InitPath();
     // A save that a crash cut short leaves its temporary file behind; the stored value is intact.
     std::error_code ec;
@@ -56,9 +61,13 @@ void UserPrefs::Init() {
     }
 }
 
-void UserPrefs::InitReadOnly() {
-    FolderPathStorage() = (fs::path(engine::Application::persistentDataPath()) / Folder).string();
+static bool& ReadOnlyFlag() {
+    static bool readOnly = false;
+    return readOnly;
 }
+
+void UserPrefs::SetReadOnly(bool readOnly) { ReadOnlyFlag() = readOnly; }
+bool UserPrefs::readOnly() { return ReadOnlyFlag(); }
 
 void UserPrefs::InitPath() {
     std::string path = (fs::path(engine::Application::persistentDataPath()) / Folder).string();
@@ -150,6 +159,7 @@ bool UserPrefs::ReadRest(int fd, const std::string& path, std::vector<uint8_t>& 
 }
 
 void UserPrefs::WriteFile(const std::string& path, const std::vector<uint8_t>& bytes) {
+    if (readOnly()) throw std::logic_error("[UserPrefs] the store is only being looked at; " + path + " is not written");
     try {
         engine::files::WriteAtomically(path, bytes, TempSuffix);
     } catch (const std::system_error& e) {

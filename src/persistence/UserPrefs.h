@@ -34,9 +34,11 @@ public:
 
     /// Makes the folder if it is missing. Must run before any other operation.
     static void Init();
-    /// Like Init for tools that only look: takes the folder's path and changes nothing on disk
-    /// (no folder made, no leftover removed).
-    static void InitReadOnly();
+    /// For tools that only look (`quarrow progress`): Init then takes the folder's path and
+    /// changes nothing on disk (no folder made, no leftover removed), Save writes nothing and
+    /// throws std::logic_error, and damaged files are left where they are.
+    static void SetReadOnly(bool readOnly);
+    static bool readOnly();
 
     /// Whether `key` has a file for T. Throws std::invalid_argument for an invalid key.
     template <class T> static bool HasKey(const std::string& key) { return Exists(GetFilePath<T>(key)); }

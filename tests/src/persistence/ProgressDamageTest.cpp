@@ -28,7 +28,7 @@ protected:
         engine::Application::RunBeforeSceneLoadHooks();
     }
     void TearDown() override {
-        UserData::SetReadOnly(false);
+        UserPrefs::SetReadOnly(false);
         // Let no failed save of one test be retried into the next one's folder: it lands here.
         fs::remove_all(dataDir);
         fs::create_directories(prefsDir);
