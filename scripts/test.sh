@@ -1,6 +1,9 @@
 #!/usr/bin/env bash
 # Builds Quarrow and runs every test: once with warnings as errors, once more under
-# AddressSanitizer and UndefinedBehaviorSanitizer. Installs what it needs first.
+# AddressSanitizer (with leak checking; only the system's GL and D-Bus libraries are excused, see
+# scripts/lsan.supp) and UndefinedBehaviorSanitizer; then a short smoke run of each fuzz target,
+# so that they keep building and the loaders keep standing up to odd input. Installs what it
+# needs first.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
@@ -15,5 +18,22 @@ run_suite() {
     ctest --preset "$preset" -j "$jobs" --timeout 600
 }
 
+# A few seconds per fuzz target, from the shipped and fixture files as seeds.
+fuzz_smoke() {
+  cmake --preset fuzz >/dev/null
+  cmake --build --preset fuzz -j "$jobs"
+  local corpus
+  corpus=$(mktemp -d)
+  mkdir -p "$corpus/serial" "$corpus/content"
+  cp tests/fixtures/persistence/mono/* "$corpus/serial/"
+  cp data/*.json tests/fixtures/content/*.json "$corpus/content/"
+  for target in serial content; do
+    build/fuzz/fuzz/fuzz_$target -max_total_time=10 -rss_limit_mb=2048 -print_final_stats=1 "$corpus/$target"
+  done
+  rm -rf "$corpus"
+}
+
 run_suite ci
-ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=print_stacktrace=1 run_suite asan
+ASAN_OPTIONS=detect_leaks=1 LSAN_OPTIONS="suppressions=$PWD/scripts/lsan.supp:print_suppressions=0" \
+  UBSAN_OPTIONS=print_stacktrace=1 run_suite asan
+fuzz_smoke

@@ -73,8 +73,13 @@ void UserPrefs::InitPath() {
     std::string path = (fs::path(engine::Application::persistentDataPath()) / Folder).string();
     struct stat st;
     if (::lstat(path.c_str(), &st) != 0) {
-        engine::files::MakeFolders(path);
-        engine::Log::Info("[UserPrefs] Directory Created");
+        try {
+            engine::files::MakeFolders(path);
+            engine::Log::Info("[UserPrefs] Directory Created");
+        } catch (const std::system_error& e) {
+            // Play goes on from the defaults; every save then logs why it failed.
+            engine::Log::Error(std::string("[UserPrefs] ") + e.what() + "; progress cannot be saved");
+        }
     } else if (!S_ISDIR(st.st_mode)) {
         // A file (or a link) where the folder belongs: values then load their defaults and saves
         // fail with an error line each; the file is not the game's to remove.
