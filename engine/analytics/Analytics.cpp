@@ -8,8 +8,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <curl/curl.h>
 #include <nlohmann/json.hpp>
+
+#ifdef __EMSCRIPTEN__
+#include <emscripten/emscripten.h>
+#include <emscripten/fetch.h>
+#else
+#include <curl/curl.h>
+#endif
 
 #include <cerrno>
 #include <chrono>
@@ -63,10 +69,12 @@ std::string EventId(const std::string& line) {
     return id.dump();
 }
 
+#ifndef __EMSCRIPTEN__
 size_t CollectBody(char* data, size_t size, size_t count, void* out) {
     static_cast<std::string*>(out)->append(data, size * count);
     return size * count;
 }
+#endif
 
 }
 
@@ -88,11 +96,14 @@ AnalyticsClient::AnalyticsClient(Settings settings) : settings_(std::move(settin
         Log::Error(std::string("[Analytics] ") + e.what() + "; events cannot be kept");
     }
     outboxLines_ = ReadOutbox().size();
+#ifndef __EMSCRIPTEN__
+    // In the browser there is no uploader thread: each upload is a fetch the page runs.
     if (!settings_.url.empty()) {
         static std::once_flag curlInit;
         std::call_once(curlInit, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
         uploader_ = std::thread([this] { UploaderLoop(); });
     }
+#endif
 }
 
 AnalyticsClient::~AnalyticsClient() {
@@ -213,7 +224,11 @@ void AnalyticsClient::SendBuffer() {
         if (settings_.url.empty()) return;
         sendRequested_ = true;
     }
+#ifdef __EMSCRIPTEN__
+    if (!busy_) StartFetch();
+#else
     wake_.notify_all();
+#endif
 }
 
 bool AnalyticsClient::WaitIdle(double seconds) {
@@ -231,6 +246,35 @@ size_t AnalyticsClient::droppedEvents() const {
     return dropped_;
 }
 
+std::string AnalyticsClient::NextBatch(std::set<std::string>& ids) {
+    std::vector<std::string> batch;
+    {
+        std::lock_guard lock(mutex_);
+        auto events = SetAsideUnreadable(ReadOutbox());
+        for (const auto& line : events) {
+            if (batch.size() >= settings_.batchSize) break;
+            batch.push_back(line);
+            ids.insert(EventId(line));
+        }
+    }
+    if (batch.empty()) return "";
+    std::string body = "{\"events\":[";
+    for (size_t i = 0; i < batch.size(); ++i) body += (i ? "," : "") + batch[i];
+    body += "]}";
+    return body;
+}
+
+size_t AnalyticsClient::RemoveSent(const std::set<std::string>& ids) {
+    std::lock_guard lock(mutex_);
+    std::vector<std::string> keep;
+    for (auto& line : ReadOutbox())
+        if (!ids.count(EventId(line))) keep.push_back(std::move(line));
+    WriteOutbox(keep);
+    outboxLines_ = keep.size();
+    return keep.size();
+}
+
+#ifndef __EMSCRIPTEN__
 void AnalyticsClient::UploaderLoop() {
     std::unique_lock lock(mutex_);
     for (;;) {
@@ -303,23 +347,10 @@ long AnalyticsClient::Post(const std::string& body, std::string& failure) {
 }
 
 bool AnalyticsClient::UploadOnce(size_t& left) {
-    std::vector<std::string> batch;
     std::set<std::string> ids;
-    {
-        std::lock_guard lock(mutex_);
-        auto events = SetAsideUnreadable(ReadOutbox());
-        for (const auto& line : events) {
-            if (batch.size() >= settings_.batchSize) break;
-            batch.push_back(line);
-            ids.insert(EventId(line));
-        }
-    }
+    const std::string body = NextBatch(ids);
     left = 0;
-    if (batch.empty()) return true;
-    std::string body = "{\"events\":[";
-    for (size_t i = 0; i < batch.size(); ++i) body += (i ? "," : "") + batch[i];
-    body += "]}";
-
+    if (body.empty()) return true;
     std::string failure;
     const long status = Post(body, failure);
     // A 2xx status is the collector's word that it has the batch, even when the rest of its
@@ -330,14 +361,74 @@ bool AnalyticsClient::UploadOnce(size_t& left) {
                          std::to_string(status) + "); the events stay in the outbox");
         return false;
     }
-    std::lock_guard lock(mutex_);
-    std::vector<std::string> keep;
-    for (auto& line : ReadOutbox())
-        if (!ids.count(EventId(line))) keep.push_back(std::move(line));
-    WriteOutbox(keep);
-    outboxLines_ = keep.size();
-    left = keep.size();
+    left = RemoveSent(ids);
     return true;
 }
+#else
+// One batch per fetch, posted from the page's thread; the next batch goes when one arrives, and
+// a failed one is tried again after the same doubling back-off as the uploader thread's.
+struct FetchInFlight {
+    AnalyticsClient* client;
+    std::set<std::string> ids;
+    std::string body;
+    std::vector<std::string> headerText;
+    std::vector<const char*> headers;
+};
+
+void AnalyticsClient::StartFetch() {
+    auto flight = std::make_unique<FetchInFlight>();
+    flight->client = this;
+    flight->body = NextBatch(flight->ids);
+    sendRequested_ = false;
+    if (flight->body.empty()) return;
+    busy_ = true;
+    flight->headerText = {"Content-Type", "application/json"};
+    if (!settings_.apiKey.empty()) {
+        flight->headerText.push_back("Authorization");
+        flight->headerText.push_back("Bearer " + settings_.apiKey);
+    }
+    for (const auto& h : flight->headerText) flight->headers.push_back(h.c_str());
+    flight->headers.push_back(nullptr);
+
+    emscripten_fetch_attr_t attr;
+    emscripten_fetch_attr_init(&attr);
+    std::snprintf(attr.requestMethod, sizeof attr.requestMethod, "POST");
+    attr.attributes = EMSCRIPTEN_FETCH_LOAD_TO_MEMORY;
+    attr.requestHeaders = flight->headers.data();
+    attr.requestData = flight->body.data();
+    attr.requestDataSize = flight->body.size();
+    attr.timeoutMSecs = unsigned(settings_.timeoutSeconds * 1000);
+    attr.userData = flight.get();
+    attr.onsuccess = [](emscripten_fetch_t* fetch) {
+        std::unique_ptr<FetchInFlight> done(static_cast<FetchInFlight*>(fetch->userData));
+        const bool ok = fetch->status >= 200 && fetch->status < 300;
+        const unsigned short status = fetch->status;
+        emscripten_fetch_close(fetch);
+        done->client->FetchFinished(ok, status, done->ids);
+    };
+    attr.onerror = [](emscripten_fetch_t* fetch) {
+        std::unique_ptr<FetchInFlight> done(static_cast<FetchInFlight*>(fetch->userData));
+        const unsigned short status = fetch->status;
+        emscripten_fetch_close(fetch);
+        done->client->FetchFinished(false, status, done->ids);
+    };
+    const std::string url = settings_.url;
+    if (emscripten_fetch(&attr, url.c_str())) flight.release();
+    else FetchFinished(false, 0, {});
+}
+
+void AnalyticsClient::FetchFinished(bool ok, unsigned status, const std::set<std::string>& ids) {
+    busy_ = false;
+    if (!ok) {
+        Log::Warning("[Analytics] upload failed (HTTP status " + std::to_string(status) + "); the events stay in the outbox");
+        retryDelay_ = retryDelay_ == 0 ? settings_.firstRetrySeconds : std::min(retryDelay_ * 2, settings_.maxRetrySeconds);
+        emscripten_async_call([](void* client) { static_cast<AnalyticsClient*>(client)->SendBuffer(); }, this,
+                              int(retryDelay_ * 1000));
+        return;
+    }
+    retryDelay_ = 0;
+    if (RemoveSent(ids) > 0 || sendRequested_) StartFetch();
+}
+#endif
 
 }

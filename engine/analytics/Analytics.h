@@ -14,6 +14,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <mutex>
+#include <set>
 #include <string>
 #include <thread>
 #include <utility>
@@ -77,6 +78,12 @@ private:
     bool UploadOnce(size_t& left);
     /// Posts `body`; the HTTP status, 0 when there was none (or the client is stopping).
     long Post(const std::string& body, std::string& failure);
+    /// The next request body (empty: nothing to send) and the ids of its events.
+    std::string NextBatch(std::set<std::string>& ids);
+    /// Takes the delivered events out of the outbox; returns how many still wait.
+    size_t RemoveSent(const std::set<std::string>& ids);
+    void StartFetch();   // the browser's uploads
+    void FetchFinished(bool ok, unsigned status, const std::set<std::string>& ids);
     std::vector<std::string> ReadOutbox() const;
     void WriteOutbox(const std::vector<std::string>& lines) const;
     /// Moves the lines that are no event to the side file; returns the events. Holds mutex_.

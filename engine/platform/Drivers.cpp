@@ -16,6 +16,8 @@
 namespace engine {
 
 // ---------------------------------------------------------------- window driver
+// (In the browser the window driver is web/BrowserDriver.cpp: the page's own frame loop.)
+#ifndef __EMSCRIPTEN__
 
 struct WindowDriver::Impl {
     std::unique_ptr<GlWindow> window;
@@ -100,6 +102,8 @@ int WindowDriver::Run(Engine& engine, const DriverOptions& options) {
     engine.SetInputSource(nullptr);
     return exitCode;
 }
+
+#endif
 
 // ---------------------------------------------------------------- headless driver
 

@@ -1,5 +1,6 @@
 #include "app/CommandLine.h"
 
+#include "app/BalanceCommand.h"
 #include "app/Bot.h"
 #include "app/Game.h"
 #include "app/Headless.h"
@@ -16,6 +17,7 @@
 
 #include <cstdio>
 #include <exception>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -32,13 +34,21 @@ int RunWindow(const Options& options) {
     struct BotInput : engine::InputSource {
         Bot bot;
         void Poll(uint64_t frame, std::vector<engine::InputEvent>& out) override { bot.Poll(frame, out); }
-    } botInput;
-    if (options.autoplay) driver.extraInput = &botInput;
+    };
+    // Nothing the frame loop uses lives on this stack: in a web page the loop goes on after
+    // this call has been left.
+    auto botInput = std::make_unique<BotInput>();
+    auto results = std::make_unique<RunLinePrinter>();
+    if (options.autoplay) driver.extraInput = botInput.get();
+    driver.afterFrame = [printer = results.get()] {
+        printer->AfterFrame();
+        return true;
+    };
     try {
-        engine::Engine engine;
-        engine::WindowDriver window;
-        window.Open(driver);
-        return window.Run(engine, driver);
+        auto engine = std::make_unique<engine::Engine>();
+        auto window = std::make_unique<engine::WindowDriver>();
+        window->Open(driver);
+        return window->Run(*engine, driver);
     } catch (const engine::DisplayUnavailable& e) {
         std::fprintf(stderr, "quarrow: no display (%s); playing one headless run instead\n", e.what());
         if (!options.screenshotPath.empty()) return 1;  // a screenshot was asked for and cannot be made
@@ -48,6 +58,13 @@ int RunWindow(const Options& options) {
         headless.levels = 1;
         return RunHeadless(headless);
     }
+}
+
+// The balance lab takes its own arguments after the word; --data-dir does not apply (every
+// simulated player starts in a fresh folder of its own).
+int RunBalanceMode(const std::vector<std::string>& args) {
+    InstallGame();
+    return RunBalance(std::vector<std::string>(args.begin() + 1, args.end()));
 }
 
 // A support tool that only looks: nothing in the folder is made, moved or written, and what is
@@ -66,8 +83,8 @@ int PrintProgress() {
     return 0;
 }
 
-// The run scene, the upgrade scene and the editor all read the three libraries: a bad file is
-// found before any scene opens, not when the player first reaches the scene that needs it.
+// The run scene and the upgrade scene read the three libraries: a bad file is found before any
+// scene opens, not when the player first reaches the scene that needs it.
 void LoadContent(const Options& options) {
     if (std::string folder = ContentFolder(options); !folder.empty()) engine::Application::SetAssetPath(folder);
     Quarrow::Content::ShippedLevelLibrary();
@@ -105,6 +122,7 @@ void RetryFailedSaves() {
 
 int Main(int argc, char** argv) {
     std::vector<std::string> args(argv + 1, argv + argc);
+    if (!args.empty() && args.front() == "balance") return RunBalanceMode(args);
     Options options;
     try {
         options = ParseOptions(args);
@@ -130,7 +148,9 @@ int Main(int argc, char** argv) {
     }
     int code = 0;
     try {
-        if (options.mode != Mode::Progress) LoadContent(options);
+        // The modes that play; the editor opens whatever state its library is in, to mend it.
+        if (options.mode == Mode::Play || options.mode == Mode::Headless) LoadContent(options);
+        else if (std::string folder = ContentFolder(options); !folder.empty()) engine::Application::SetAssetPath(folder);
         code = RunMode(options);
     } catch (const std::exception& e) {
         engine::Log::Error(std::string("quarrow: ") + e.what());

@@ -170,6 +170,7 @@ void UserPrefs::WriteFile(const std::string& path, const std::vector<uint8_t>& b
     } catch (const std::system_error& e) {
         throw std::system_error(e.code(), std::string("[UserPrefs] ") + e.what());
     }
+    engine::Application::DataFileWritten(path);
 }
 
 void UserPrefs::Remove(const std::string& path) {
