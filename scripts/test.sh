@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # Builds Quarrow and runs every test: once with warnings as errors, once more under
 # AddressSanitizer (with leak checking; only the system's GL and D-Bus libraries are excused, see
-# scripts/lsan.supp) and UndefinedBehaviorSanitizer; then a short smoke run of each fuzz target,
-# so that they keep building and the loaders keep standing up to odd input. Installs what it
-# needs first.
+# scripts/lsan.supp) and UndefinedBehaviorSanitizer, a short smoke run of each fuzz target (so
+# that they keep building and the loaders keep standing up to odd input), and the web page in a
+# real browser (scripts/web-test.sh, alongside). Installs what it needs first.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
@@ -33,7 +33,29 @@ fuzz_smoke() {
   rm -rf "$corpus"
 }
 
+# The web page is built and played in Chromium (scripts/web-test.sh) beside the native suites:
+# much of its time goes to emscripten's single-threaded steps and to the browser, which leave
+# cores for the native builds. Its output is shown when it is done.
+mkdir -p build
+web_log=build/web-test.log
+setsid bash scripts/web-test.sh >"$web_log" 2>&1 &
+web_pid=$!
+trap 'kill -- -"$web_pid" 2>/dev/null || true' EXIT
+
 run_suite ci
+# The balance lab on the shipped levels: a content change that stalls the difficulty curve
+# fails here, as a code change that breaks a test does.
+build/ci/quarrow balance --seeds 3 --out build/ci/balance
 ASAN_OPTIONS=detect_leaks=1 LSAN_OPTIONS="suppressions=$PWD/scripts/lsan.supp:print_suppressions=0" \
   UBSAN_OPTIONS=print_stacktrace=1 run_suite asan
 fuzz_smoke
+
+web_status=0
+wait "$web_pid" || web_status=$?
+trap - EXIT
+if [ $web_status -ne 0 ]; then
+  cat "$web_log"
+  echo "test: the web page test failed (status $web_status); its log is $web_log"
+  exit 1
+fi
+grep -E '^(ok|FAIL|fps|transferred|web)' "$web_log"

@@ -101,6 +101,11 @@ private:
     std::vector<Component*> pendingAwake_;
     std::vector<Ref<GameObject>> built_;          // objects made while Awake is held back
     std::vector<std::shared_ptr<detail::Handle>> destroyQueue_;
+    // Lists a frame fills and empties, kept so that steady play does not allocate.
+    std::vector<Component*> pendingScratch_, orderedScratch_;
+    std::vector<Ref<GameObject>> builtScratch_;
+    std::vector<Ref<Component>> wakeScratch_;
+    std::vector<std::shared_ptr<detail::Handle>> destroyScratch_;
     std::vector<Delayed> delayed_;
     int suspend_ = 0;
     size_t nulls_ = 0;

@@ -53,7 +53,7 @@ private:
 };
 
 /// An axis-aligned box in the object's space (scaled by the object's scale).
-class BoxCollider : public Collider {
+class BoxCollider final : public Collider {
 public:
     BoxCollider() : Collider(Shape::Box) {}
     BoxCollider(vec3 size, vec3 center = vec3(0.0f)) : Collider(Shape::Box), center_(center), size_(size) {}
@@ -69,7 +69,7 @@ private:
 };
 
 /// A sphere in the object's space; its radius is scaled by the largest axis of the object's scale.
-class SphereCollider : public Collider {
+class SphereCollider final : public Collider {
 public:
     SphereCollider() : Collider(Shape::Sphere) {}
     explicit SphereCollider(float radius, vec3 center = vec3(0.0f))
@@ -87,7 +87,7 @@ private:
 
 /// The convex hull of a point cloud in the object's space (scaled by the object's scale).
 /// Concave meshes are treated as their hull.
-class MeshCollider : public Collider {
+class MeshCollider final : public Collider {
 public:
     MeshCollider() : Collider(Shape::ConvexMesh) {}
 

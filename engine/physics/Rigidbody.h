@@ -19,7 +19,7 @@ enum class ForceMode {
     VelocityChange,  // distance / s, applied at once, mass ignored
 };
 
-class Rigidbody : public Component {
+class Rigidbody final : public Component {
 public:
     float mass = 1.0f;              // > 0
     float drag = 0.0f;              // linear damping per second

@@ -101,36 +101,50 @@ struct Plan {
 
 }
 
-std::vector<Row> GroupRows(const std::vector<Obstacle>& ahead, const BotTuning& tuning) {
-    std::vector<Row> rows;
-    for (const Obstacle& o : ahead) {
-        if (rows.empty() || o.dz - rows.back().dz > tuning.rowGap) {
-            if (rows.size() == size_t(std::max(tuning.plannedRows, 0))) break;
-            rows.push_back({o.dz, {}});
+void GroupRows(const std::vector<Obstacle>& ahead, const BotTuning& tuning, std::vector<Row>& rows) {
+    rows.clear();
+    const size_t most = size_t(std::max(tuning.plannedRows, 0));
+    size_t first = 0;
+    for (size_t k = 0; k < ahead.size(); ++k) {
+        if (rows.empty() || ahead[k].dz - rows.back().dz > tuning.rowGap) {
+            if (!rows.empty()) rows.back().items = std::span(ahead).subspan(first, k - first);
+            if (rows.size() == most) return;
+            rows.push_back({ahead[k].dz, {}});
+            first = k;
         }
-        rows.back().items.push_back(o);
     }
-    return rows;
+    if (!rows.empty()) rows.back().items = std::span(ahead).subspan(first);
 }
 
-std::vector<float> Lanes(float lo, float hi, const BotTuning& tuning) {
-    std::vector<float> lanes;
+void Lanes(float lo, float hi, const BotTuning& tuning, std::vector<float>& lanes) {
+    lanes.clear();
     const int steps = std::max(1, int(std::floor((hi - lo) / tuning.laneStep + 0.5f)));
-    lanes.reserve(size_t(steps) + 1);
     for (int i = 0; i <= steps; ++i) lanes.push_back(lo + float(i) * (hi - lo) / float(steps));
-    return lanes;
 }
 
 float ChooseLane(const Situation& s, const BotTuning& tuning) {
+    LanePlanner planner;
+    return planner.Choose(s, tuning);
+}
+
+float LanePlanner::Choose(const Situation& s, const BotTuning& tuning) {
     const Plan plan(s, tuning);
-    const std::vector<Row> rows = GroupRows(s.ahead, tuning);
-    const std::vector<float> lanes = Lanes(s.lo, s.hi, tuning);
+    GroupRows(s.ahead, tuning, rows_);
+    Lanes(s.lo, s.hi, tuning, lanes_);
+    const std::vector<Row>& rows = rows_;
+    const std::vector<float>& lanes = lanes_;
     const size_t n = lanes.size();
 
     // The first row: what it costs to get from where the character is into each lane, and
     // through the row from there.
-    std::vector<float> cost(n), next(n);
-    std::vector<float> spentHp(n, 0.0f), nextSpent(n, 0.0f);
+    std::vector<float>& cost = cost_;
+    std::vector<float>& next = next_;
+    std::vector<float>& spentHp = spent_;
+    std::vector<float>& nextSpent = nextSpent_;
+    cost.assign(n, 0.0f);
+    next.assign(n, 0.0f);
+    spentHp.assign(n, 0.0f);
+    nextSpent.assign(n, 0.0f);
     const float firstWeight = kWallCost * float(rows.size() + 1);
     for (size_t j = 0; j < n; ++j) {
         const float c = lanes[j];
@@ -151,23 +165,37 @@ float ChooseLane(const Situation& s, const BotTuning& tuning) {
 
     // Every later row, lane by lane from every lane before: a new lane can be taken only once
     // the row before is behind, and a lane kept goes on spending the gun on what it met there.
-    std::vector<std::vector<size_t>> from(rows.size(), std::vector<size_t>(n, 0));
+    from_.assign(rows.empty() ? 0 : (rows.size() - 1) * n, 0);
+    auto from = [&](size_t r, size_t j) -> size_t& { return from_[(r - 1) * n + j]; };
     for (size_t r = 1; r < rows.size(); ++r) {
         const float gap = rows[r].dz - rows[r - 1].dz;
         const float weight = kWallCost * float(rows.size() + 1 - r);
         const float nearness = gap - plan.clear;
         for (size_t j = 0; j < n; ++j) {
             const float c = lanes[j];
+            // Sliding across the row runs into it from every lane past the nearest one that
+            // does (the farther the start, the wider the slide), so two bounds say it all.
+            size_t below = 0, above = n;   // lanes i < below and i >= above cross the row
+            for (size_t i = j; i-- > 0;)
+                if (plan.Crosses(rows[r], lanes[i], c, nearness)) {
+                    below = i + 1;
+                    break;
+                }
+            for (size_t i = j + 1; i < n; ++i)
+                if (plan.Crosses(rows[r], lanes[i], c, nearness)) {
+                    above = i;
+                    break;
+                }
             // Arriving from another lane, the load does not depend on which.
             const Load moved = plan.RowLoad(rows[r], c, nearness - plan.slide, 0.0f);
             const float movedCost = Plan::LoadCost(moved, weight);
-            float bestHere = 1e30f;
-            for (size_t i = 0; i < n; ++i) {
+            // The step from lane `i`: what it cost to get there, the move, and this row.
+            auto stepFrom = [&](size_t i, float& spent) {
                 const float p = lanes[i];
                 const bool moving = std::fabs(c - p) >= kSameLane;
                 float step = cost[i] + kLaterMoveCost * std::fabs(c - p);
-                float spent = 0.0f;
-                if (moving && plan.Crosses(rows[r], p, c, nearness)) {
+                spent = 0.0f;
+                if (moving && (i < below || i >= above)) {
                     step += weight;
                 } else if (moving) {
                     step += movedCost;
@@ -177,9 +205,21 @@ float ChooseLane(const Situation& s, const BotTuning& tuning) {
                     step += Plan::LoadCost(load, weight);
                     spent = load.hp + spentHp[i];
                 }
+                return step;
+            };
+            // No step costs less than its lane's cost less the break bonus, so the lanes
+            // already dearer than staying (or than the best so far) need no look.
+            float keptSpent = 0.0f;
+            const float stay = stepFrom(j, keptSpent);
+            float bestHere = 1e30f;
+            for (size_t i = 0; i < n; ++i) {
+                const float least = cost[i] - kBreakBonus;
+                if (least > stay || least >= bestHere) continue;
+                float spent = keptSpent;
+                const float step = i == j ? stay : stepFrom(i, spent);
                 if (step < bestHere) {
                     bestHere = step;
-                    from[r][j] = i;
+                    from(r, j) = i;
                     nextSpent[j] = spent;
                 }
             }
@@ -193,7 +233,7 @@ float ChooseLane(const Situation& s, const BotTuning& tuning) {
     size_t end = 0;
     for (size_t j = 1; j < n; ++j)
         if (cost[j] < cost[end]) end = j;
-    for (size_t r = rows.size(); r-- > 1;) end = from[r][end];
+    for (size_t r = rows.size(); r-- > 1;) end = from(r, end);
     return lanes[end];
 }
 

@@ -91,11 +91,10 @@ void UserData::Init() {
     // The first run seeds the grid and stores both of its records; once either is on disk this
     // player is not new, whatever became of the first-run flag, and must not be seeded over.
     const bool seeded = row != Loaded::Missing || grid != Loaded::Missing;
-    s.firstTime = Make<bool>("first", !seeded);
-    if (seeded && s.firstTime->Value()) {
-        engine::Log::Warning("[UserData] the first-run flag says new, but the grid is stored; not seeding it again");
-        s.firstTime->RepairLoaded(false);
-    }
+    Loaded flag = Loaded::Missing;
+    s.firstTime = Make<bool>("first", !seeded, &flag);
+    if (seeded && flag != Loaded::FromFile)
+        engine::Log::Warning("[UserData] the first-run flag is lost, but the grid is stored; the player is not new");
     RepairNumbers(s);
     // A lost grid is rebuilt from the main row, so that the next visit to the upgrade scene
     // does not store an empty row over the player's blocks.

@@ -83,7 +83,7 @@ TEST_F(CommandLineTest, WrongArgumentsAreUsageErrorsNamingTheArgument) {
         {"--headless --autoplay --record '" + folder + "'", "--record expects a file to write, but \"" + folder + "\" is a folder"},
         {"--headless --record '" + folder + "/no/such/x.json' --autoplay", "--record: the folder"},
         {"--headless --replay '" + folder + "'", "--replay expects a recording file, but \"" + folder + "\" is a folder"},
-        {"--headless --autoplay --scene 99", "--scene 99: no scene has that build index"},
+        {"--headless --autoplay --scene 99", "--scene 99: no scene has the build index 99"},
         {"--headless --autoplay --data-dir ''", "--data-dir needs a path, got an empty text"},
         {"--content '' --headless --autoplay", "--content needs a path, got an empty text"},
         {"--content '" + folder + "/missing' --headless --autoplay", "--content expects a folder"},
