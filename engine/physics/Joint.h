@@ -38,10 +38,8 @@ public:
     void OnDisable() override;
     void OnDestroy() override;
 
-    // ---- internal, used by the physics world ----
     enum class Kind { Character, Hinge };
     Kind kind() const { return kind_; }
-    int worldSlot() const { return worldSlot_; }
 
 protected:
     explicit Joint(Kind kind) : kind_(kind) {}
@@ -49,6 +47,7 @@ protected:
 private:
     friend class PhysicsWorld;
     friend struct detail::physics::JointTable;
+    int worldSlot() const { return worldSlot_; }  // index in the world's joint table, -1 when not registered
     Kind kind_;
     Ref<Rigidbody> connected_;
     bool connectedSet_ = false;   // a body was set (it may have been destroyed since)

@@ -118,22 +118,33 @@ void JointTable::Drop(JointEntry& e) {
     e.constraint.reset();
 }
 
+// The body's entry while it is registered, found where it was last time when it is still there.
+static BodyEntry* Find(PhysicsWorld::Impl& m, const Rigidbody* body, int& slot) {
+    if (!body) return nullptr;
+    if (slot >= 0 && size_t(slot) < m.bodies.size() && m.B(slot).live && m.B(slot).body == body) return &m.B(slot);
+    for (size_t i = 0; i < m.bodies.size(); ++i)
+        if (m.bodies[i]->live && m.bodies[i]->body == body) {
+            slot = int(i);
+            return m.bodies[i].get();
+        }
+    slot = -1;
+    return nullptr;
+}
+
 void JointTable::Sync(PhysicsWorld::Impl& m) {
-    auto inWorld = [&](Rigidbody* body) -> btRigidBody* {
-        if (!body || body->worldSlot() < 0) return nullptr;
-        BodyEntry& b = m.B(body->worldSlot());
-        return b.rb && b.inWorld ? b.rb.get() : nullptr;
-    };
+    auto inWorld = [](BodyEntry* b) -> btRigidBody* { return b && b->rb && b->inWorld ? b->rb.get() : nullptr; };
     for (JointEntry& e : entries) {
         if (!e.live) continue;
         Joint& joint = *e.joint;
-        Rigidbody* own = joint.GetComponent<Rigidbody>();
-        Rigidbody* other = joint.connected_.get();
+        Rigidbody* ownBody = joint.GetComponent<Rigidbody>();
+        Rigidbody* otherBody = joint.connected_.get();
+        BodyEntry* own = Find(m, ownBody, e.ownSlot);
+        BodyEntry* other = Find(m, otherBody, e.connectedSlot);
         btRigidBody* a = inWorld(own);
-        btRigidBody* b = other ? inWorld(other) : &btTypedConstraint::getFixedBody();
+        btRigidBody* b = otherBody ? inWorld(other) : &btTypedConstraint::getFixedBody();
         // A connected body that was destroyed leaves the joint broken: it holds nothing.
-        const bool broken = joint.connectedSet_ && !other;
-        if (broken || !a || !b || other == own) {
+        const bool broken = joint.connectedSet_ && !otherBody;
+        if (broken || !a || !b || otherBody == ownBody) {
             Drop(e);
             continue;
         }
@@ -142,16 +153,13 @@ void JointTable::Sync(PhysicsWorld::Impl& m) {
             continue;
         Drop(e);
         e.built = now;
-        Build(e, m);
+        Build(e, *own, other);
     }
 }
 
-void JointTable::Build(JointEntry& e, PhysicsWorld::Impl& m) {
+void JointTable::Build(JointEntry& e, BodyEntry& own, BodyEntry* other) {
     Joint& joint = *e.joint;
     const JointSettings& s = e.built;
-    BodyEntry& own = m.B(joint.GetComponent<Rigidbody>()->worldSlot());
-    Rigidbody* otherBody = joint.connected_.get();
-    BodyEntry* other = otherBody ? &m.B(otherBody->worldSlot()) : nullptr;
     btRigidBody& a = *own.rb;
     btRigidBody& b = other ? *other->rb : btTypedConstraint::getFixedBody();
 

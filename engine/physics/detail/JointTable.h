@@ -17,6 +17,8 @@
 
 namespace engine::detail::physics {
 
+struct BodyEntry;
+
 // What a constraint was built from; a difference means building it again.
 struct JointSettings {
     vec3 anchor{0.0f}, axis{0.0f}, swingAxis{0.0f};
@@ -36,6 +38,7 @@ struct JointEntry {
     bool hasRestFrame = false;
     btTransform restFrame = btTransform::getIdentity();
     JointSettings restFrom;   // the anchor, axes and body the rest frame was taken with
+    int ownSlot = -1, connectedSlot = -1;   // where the bodies were last found in the body table
 };
 
 struct JointTable {
@@ -57,7 +60,7 @@ struct JointTable {
 
 private:
     void Drop(JointEntry& e);
-    void Build(JointEntry& e, PhysicsWorld::Impl& m);
+    void Build(JointEntry& e, BodyEntry& own, BodyEntry* other);
 };
 
 }

@@ -99,6 +99,22 @@ TEST_F(KitSceneTest, DropAndPushTheRagdoll) {
     EXPECT_TRUE(ragdoll->ragdollRbs.front()->isKinematic);
 }
 
+// The mover falling off the platform reloads the playground; the new figure's bodies then
+// take the freed places in the physics world in another order, and must hold together still.
+TEST_F(KitSceneTest, AfterAReloadTheDroppedFigureStillHoldsTogether) {
+    Quarrow::Scenes::RegisterKitScene();
+    world->LoadScene(Quarrow::Scenes::kKitSceneIndex);
+    Step();
+    Ragdoll* ragdoll = world->scene().FindObjectOfType<Ragdoll>();
+    ASSERT_TRUE(ragdoll);
+    engine::Transform& head = *ragdoll->model->Find("Torso/Head");
+    const vec3 neck = head.localPosition();
+    Tap("Drop");
+    world->StepSeconds(2.0f);
+    EXPECT_LT(ragdoll->model->position().y, 0.45f);
+    EXPECT_LT(glm::length(head.localPosition() - neck), 0.03f);
+}
+
 TEST_F(KitSceneTest, WinShowsTheRewardAndClaimingPaysTheMultipliedOne) {
     Tap("Win");
     world->StepSeconds(Quarrow::Scenes::KitSceneTuning::kResultDelay + 0.1f);
