@@ -15,6 +15,7 @@
 namespace engine {
 
 class Collider;
+class Joint;
 class Rigidbody;
 
 class PhysicsWorld : public EngineService {
@@ -53,6 +54,9 @@ public:
     void Unregister(Collider& collider);
     void Register(Rigidbody& body);
     void Unregister(Rigidbody& body);
+    void Register(Joint& joint);
+    void Unregister(Joint& joint);
+    bool JointHolds(const Joint& joint) const;
 
     // Pose and velocity access for Rigidbody (registered bodies only).
     vec3 BodyVelocity(const Rigidbody& body) const;
