@@ -245,3 +245,28 @@ TEST_F(JointTest, AnyOrderOfDestructionIsSafe) {
         }
     } while (std::next_permutation(order.begin(), order.end()));
 }
+
+// A limb below the part it hangs from, whose body came into the world first: each step writes
+// the part after the limb, and the limb must still be drawn where the simulation holds it.
+TEST_F(JointTest, ALimbBelowItsPartIsDrawnWhereItIsWhateverTheOrderOfTheirBodies) {
+    GameObject& part = GameObject::Create("part");
+    part.transform().SetPosition(kHangerAt);
+    GameObject& limb = GameObject::Create("limb");
+    limb.transform().SetParent(&part.transform(), false);
+    limb.transform().SetLocalPosition(kWeightAt - kHangerAt);
+    limb.AddComponent<BoxCollider>(vec3(0.4f));
+    Rigidbody& limbBody = limb.AddComponent<Rigidbody>();
+    part.AddComponent<BoxCollider>(vec3(0.4f));
+    Rigidbody& partBody = part.AddComponent<Rigidbody>();
+    auto& joint = limb.AddComponent<CharacterJoint>();
+    joint.anchor = kTop;
+    joint.SetConnectedBody(&partBody);
+    partBody.AddForce(vec3(2.0f, 0.0f, 0.0f), ForceMode::Impulse);
+    float drawnAside = 0.0f;
+    for (int i = 0; i < 50; ++i) {
+        world.Step();
+        drawnAside = std::max(drawnAside, glm::length(limbBody.position() - limb.transform().position()));
+    }
+    EXPECT_LT(drawnAside, 1e-4f);
+    EXPECT_GT(part.transform().position().x, kHangerAt.x + 1.0f);
+}
