@@ -1,6 +1,7 @@
 // Joints: a jointed pair keeps its anchor together and its angles within the limits under
 // gravity and pushes, the two sides do not collide, and either side going away (or the joint
 // itself) lets the other move freely, in any order and at any time.
+#include "engine/core/Log.h"
 #include "engine/core/World.h"
 #include "engine/physics/Collider.h"
 #include "engine/physics/Joint.h"
@@ -12,6 +13,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <string>
 
 using namespace engine;
 
@@ -194,6 +196,25 @@ TEST_F(JointTest, TheWeightFallsFreelyOnceEitherSideOrTheJointGoes) {
         // About g t² / 2 = 1.2 below in half a second of free fall.
         EXPECT_LT(weight.transform().position().y, kWeightAt.y - 1.0f);
     }
+}
+
+TEST_F(JointTest, AJointWithoutABodyOfItsOwnHoldsNothingAndSaysWhy) {
+    Rigidbody& hanger = Box("hanger", kHangerAt, true);
+    GameObject& loose = GameObject::Create("loose");
+    auto& joint = loose.AddComponent<HingeJoint>();
+    joint.SetConnectedBody(&hanger);
+    auto& selfJoint = hanger.gameObject().AddComponent<CharacterJoint>();
+    selfJoint.SetConnectedBody(&hanger);
+    LogCapture log;
+    world.Step(3);
+    EXPECT_FALSE(joint.isConnected());
+    EXPECT_FALSE(selfJoint.isConnected());
+    const auto texts = log.Texts();
+    auto count = [&](const char* part) {
+        return std::count_if(texts.begin(), texts.end(), [&](const std::string& t) { return t.find(part) != std::string::npos; });
+    };
+    EXPECT_EQ(count("HingeJoint on \"loose\" holds nothing: its object has no Rigidbody; add one"), 1) << "once, not every step";
+    EXPECT_EQ(count("CharacterJoint on \"hanger\" holds nothing: it is connected to its own body"), 1);
 }
 
 TEST_F(JointTest, HoldsAgainAfterItsBodiesAreRebuiltOrComeBack) {
