@@ -16,4 +16,7 @@ run_suite() {
 }
 
 run_suite ci
+# The balance lab on the shipped levels: a content change that stalls the difficulty curve
+# fails here, as a code change that breaks a test does.
+build/ci/quarrow balance --seeds 3 --out build/ci/balance
 ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=print_stacktrace=1 run_suite asan
