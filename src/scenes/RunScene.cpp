@@ -360,7 +360,8 @@ void BuildRunScene() {
     GameObject& managers = GameObject::Create("Managers");
     auto& holders = managers.AddComponent<Quarrow::SO::SoHolders>();
     holders.GunLibrary = Content::ShippedGunLibrary();
-    holders.LevelLibrary = Content::ShippedLevelLibrary();
+    RunSceneOverride& playTest = PlayTestOverride();
+    holders.LevelLibrary = playTest.library ? playTest.library : Content::ShippedLevelLibrary();
 
     auto& builder = managers.AddComponent<LevelManager>();
     builder.spline = road;
@@ -402,6 +403,17 @@ void BuildRunScene() {
     fade._canvasManager = ui.manager;
     fade._userInput = touchReader;
     fade._playerController = player.GetComponent<Quarrow::Character::PlayerController>();
+
+    if (playTest.library) {
+        flow.loadSpecificLevel = true;
+        flow.levelToLoad = playTest.level;
+        if (playTest.extra) playTest.extra();
+    }
+}
+
+RunSceneOverride& PlayTestOverride() {
+    static RunSceneOverride playTest;
+    return playTest;
 }
 
 void RegisterRunScene() { engine::SceneManager::Register(kRunSceneIndex, "Run", BuildRunScene); }
