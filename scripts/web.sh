@@ -112,6 +112,9 @@ echo "web: the page is $gz bytes with gzip"
 if [ $serve -eq 1 ]; then
   port=${QUARROW_WEB_PORT:-8080}
   echo "web: serving $page on port $port; on a phone on this network open http://<this machine's address>:$port/quarrow.html"
-  hostname -I 2>/dev/null | tr ' ' '\n' | grep -v '^$' | sed "s|.*|web:   http://&:$port/quarrow.html|" || true
+  for address in $(hostname -I 2>/dev/null || true); do
+    case $address in *:*) address="[$address]" ;; esac   # an IPv6 address goes in brackets
+    echo "web:   http://$address:$port/quarrow.html"
+  done
   exec python3 -m http.server "$port" --bind 0.0.0.0 --directory "$page"
 fi
