@@ -4,6 +4,13 @@
 // coin label and the opening fade. The level itself is placed when the game flow controller
 // starts.
 
+#include <functional>
+#include <memory>
+
+namespace Quarrow::Level {
+class LevelLibrary;
+}
+
 namespace Quarrow::Scenes {
 
 inline constexpr int kRunSceneIndex = 0;
@@ -12,6 +19,15 @@ inline constexpr int kRunSceneIndex = 0;
 inline constexpr const char* kNextButtonName = "Next";        // win panel: plays the next level
 inline constexpr const char* kRetryButtonName = "Retry";      // lose panel: plays the level again
 inline constexpr const char* kUpgradeButtonName = "Upgrade";  // both: opens the upgrade scene
+
+/// A play-test of a level that is not in the shipped library (the level editor's): while
+/// `library` is set, the run scene plays level `level` of it and runs `extra` once built.
+struct RunSceneOverride {
+    std::shared_ptr<Quarrow::Level::LevelLibrary> library;
+    int level = 0;
+    std::function<void()> extra;
+};
+RunSceneOverride& PlayTestOverride();
 
 /// Registers the run scene under build index 0.
 void RegisterRunScene();

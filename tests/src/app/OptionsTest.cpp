@@ -36,6 +36,10 @@ TEST(Options, WrongCommandLinesNameTheArgument) {
              {{"--replay", "r.json"}, "--headless"},
              {{"--scene", "-1"}, "--scene"},
              {{"--headless", "progress"}, "progress"},
+             {{"--scene", "3", "--frames", "10"}, "add --headless"},
+             {{"--headless", "--frames", "0"}, "--frames"},
+             {{"--headless", "--frames", "-4"}, "--frames expects a number"},
+             {{"--headless", "--autoplay", "--frames", "10"}, "excludes --autoplay"},
          }) {
         try {
             ParseOptions(c.args);
