@@ -30,7 +30,7 @@ struct State {
     std::size_t left = 0;
 };
 
-[[maybe_unused]] State& Global() {   // unused when sanitizers pass every block through
+[[maybe_unused]] State& Global() {
     static State* state = new State();  // never destroyed: blocks may be freed at exit
     return *state;
 }

@@ -15,7 +15,7 @@ using engine::PlayerPrefs;
 
 class PlayerPrefsTest : public ::testing::Test {
 protected:
-    // One folder per test: ctest runs the tests of this file side by side.
+    // One folder per test: ctest runs the cases of this file at the same time.
     fs::path dir = fs::path(::testing::TempDir()) /
                    (std::string("quarrow-playerprefs-") + ::testing::UnitTest::GetInstance()->current_test_info()->name());
     void SetUp() override {
