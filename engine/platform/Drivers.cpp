@@ -1,5 +1,7 @@
 #include "engine/platform/Drivers.h"
 
+#include "engine/audio/AudioService.h"
+
 #include "engine/core/Application.h"
 #include "engine/core/Log.h"
 #include "engine/core/Screen.h"
@@ -14,6 +16,15 @@
 #include <algorithm>
 
 namespace engine {
+
+GameArea FitGameArea(int width, int height, float widestAspect) {
+    GameArea area{0, 0, std::max(1, width), std::max(1, height)};
+    if (widestAspect > 0.0f && float(area.width) > float(area.height) * widestAspect) {
+        area.width = std::max(1, int(std::lround(float(area.height) * widestAspect)));
+        area.x = (width - area.width) / 2;
+    }
+    return area;
+}
 
 // ---------------------------------------------------------------- window driver
 
@@ -55,11 +66,17 @@ int WindowDriver::Run(Engine& engine, const DriverOptions& options) {
 
     auto syncSize = [&](Renderer& r) {
         int w = window.drawableWidth(), h = window.drawableHeight();
-        if (w > 0 && h > 0 && (w != Screen::width() || h != Screen::height())) Screen::SetSize(w, h, window.dpi());
+        if (w <= 0 || h <= 0) return;
+        GameArea area = FitGameArea(w, h);
+        if (area.width != Screen::width() || area.height != Screen::height()) Screen::SetSize(area.width, area.height, window.dpi());
         r.SetViewport(w, h);
+        if (area.width != w || area.height != h) r.SetGameArea(area.x, area.y, area.width, area.height);
+        windowInput.SetGameOrigin(vec2(float(area.x), float(area.y)));
     };
     Renderer& renderer = engine.Service<Renderer>();
     syncSize(renderer);
+    const bool systemSound = options.sound && !options.hidden && options.screenshotPath.empty();
+    engine.Service<AudioService>().Open(systemSound ? AudioService::Device::System : AudioService::Device::Dummy);
 
     Application::RunBeforeSceneLoadHooks();
     if (options.startScene >= 0) engine.LoadSceneNow(options.startScene);
@@ -96,6 +113,7 @@ int WindowDriver::Run(Engine& engine, const DriverOptions& options) {
         if (options.maxFrames && frames >= options.maxFrames) break;
     }
     engine.NotifyQuit();
+    engine.Service<AudioService>().Close();
     renderer.ReleaseGpuResources();
     engine.SetInputSource(nullptr);
     return exitCode;
@@ -106,6 +124,7 @@ int WindowDriver::Run(Engine& engine, const DriverOptions& options) {
 int HeadlessDriver::Run(Engine& engine, const DriverOptions& options) {
     if (!options.screenshotPath.empty())
         Log::Warning("[HeadlessDriver] no window, so no screenshot is written to " + options.screenshotPath);
+    engine.Service<AudioService>().Open(AudioService::Device::Dummy);
     Application::RunBeforeSceneLoadHooks();
     if (options.startScene >= 0) engine.LoadSceneNow(options.startScene);
     uint64_t frames = 0;
@@ -116,6 +135,7 @@ int HeadlessDriver::Run(Engine& engine, const DriverOptions& options) {
         if (options.maxFrames && frames >= options.maxFrames) break;
     }
     engine.NotifyQuit();
+    engine.Service<AudioService>().Close();
     return 0;
 }
 

@@ -28,6 +28,24 @@ float ParseSeconds(const std::string& flag, const std::string& text) {
 
 }
 
+void ParseWindowSize(const std::string& text, int& width, int& height) {
+    // Big enough to hold a button, small enough for any texture a GL driver makes.
+    constexpr int kSmallest = 64, kLargest = 8192;
+    const auto x = text.find_first_of("xX");
+    int w = 0, h = 0;
+    auto number = [](const std::string& part, int& out) {
+        auto [end, ec] = std::from_chars(part.data(), part.data() + part.size(), out);
+        return !part.empty() && ec == std::errc() && end == part.data() + part.size();
+    };
+    if (x == std::string::npos || !number(text.substr(0, x), w) || !number(text.substr(x + 1), h))
+        throw UsageError("--window expects WIDTHxHEIGHT in pixels (e.g. 1080x2340), got \"" + text + "\"");
+    if (w < kSmallest || h < kSmallest || w > kLargest || h > kLargest)
+        throw UsageError("--window expects each side from " + std::to_string(kSmallest) + " to " +
+                         std::to_string(kLargest) + " pixels, got \"" + text + "\"");
+    width = w;
+    height = h;
+}
+
 const char* UsageText() {
     return "usage: quarrow [options]                 play in a window (the mouse acts as a finger)\n"
            "       quarrow --autoplay                 the bot plays in the window\n"
@@ -39,6 +57,7 @@ const char* UsageText() {
            "       quarrow progress                   prints the seven progress values as one JSON object\n"
            "options for every mode:\n"
            "       --scene N                          start in the scene with build index N (0 run, 1 upgrade)\n"
+           "       --window WxH                       the window's size in pixels (default 540x960; e.g. 1080x2340)\n"
            "       --data-dir DIR                     the private data folder (default $XDG_DATA_HOME/Quarrow;\n"
            "                                          QUARROW_DATA_DIR does the same)\n"
            "       --help                             this text\n";
@@ -71,6 +90,7 @@ Options ParseOptions(const std::vector<std::string>& args) {
             if (o.scene < 0) throw UsageError("--scene expects a build index of 0 or more");
         } else if (a == "--data-dir") o.dataDir = value();
         else if (a == "--record") o.recordPath = value();
+        else if (a == "--window") ParseWindowSize(value(), o.windowWidth, o.windowHeight);
         else if (a == "--replay") o.replayPath = value();
         else if (a == "--help" || a == "-h") help = true;
         else if (a == "progress" && i == 0) progress = true;

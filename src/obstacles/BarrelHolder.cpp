@@ -1,4 +1,5 @@
 #include "obstacles/BarrelHolder.h"
+#include "audio/GameSounds.h"
 
 #include "engine/core/GameObject.h"
 #include "engine/core/Transform.h"
@@ -48,6 +49,7 @@ void BarrelHolder::Explosion() {
     // reach it in the same step.
     if (exploded_) return;
     exploded_ = true;
+    Quarrow::Audio::Sounds::Play(Quarrow::Audio::Sfx::Barrel);
 
     std::array<engine::Collider*, kMaxTargets> found{};
     const int count = engine::Physics::OverlapSphere(transform().position(), myData.radius, found);

@@ -1,4 +1,5 @@
 #include "obstacles/BlockHolder.h"
+#include "audio/GameSounds.h"
 
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
@@ -75,6 +76,7 @@ void BlockHolder::ReciveDamage(int damage) {
     // A broken block stays broken: hits that arrive in the same step as the breaking one pay
     // nothing more.
     if (myBlock.hp == 0 && !broken_) Break();
+    else if (!broken_) Quarrow::Audio::Sounds::Play(Quarrow::Audio::Sfx::Hit, 0.6f);
 }
 
 void BlockHolder::StartFlash() {
@@ -99,6 +101,7 @@ void BlockHolder::StartFlash() {
 
 void BlockHolder::Break() {
     broken_ = true;
+    Quarrow::Audio::Sounds::Play(Quarrow::Audio::Sfx::BlockBreak);
     if (demolition) demolition->Demolish();
     if (coin) {
         auto* player = gameObject().scene().FindObjectOfType<PlayerMain>();

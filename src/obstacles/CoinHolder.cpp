@@ -1,4 +1,5 @@
 #include "obstacles/CoinHolder.h"
+#include "audio/GameSounds.h"
 
 #include "engine/core/GameObject.h"
 #include "engine/core/Math.h"
@@ -21,5 +22,7 @@ void CoinHolder::Update() {
 }
 
 void CoinHolder::OnTriggerEnter(engine::Collider& other) {
-    if (other.gameObject().GetComponent<Quarrow::Character::PlayerMain>()) engine::Object::Destroy(&gameObject());
+    if (!other.gameObject().GetComponent<Quarrow::Character::PlayerMain>()) return;
+    Quarrow::Audio::Sounds::Play(Quarrow::Audio::Sfx::Coin, 0.8f);
+    engine::Object::Destroy(&gameObject());
 }

@@ -1,4 +1,5 @@
 #include "obstacles/EnemyHolder.h"
+#include "audio/GameSounds.h"
 
 #include "engine/core/GameObject.h"
 #include "engine/core/Time.h"
@@ -91,6 +92,7 @@ void EnemyHolder::FixedUpdate() { wokeThisStep_ = false; }
 
 void EnemyHolder::Activate() {
     wokeThisStep_ = true;
+    Quarrow::Audio::Sounds::Play(Quarrow::Audio::Sfx::EnemyWake, 0.8f);
     player->ActiveZone();
     if (animationController) animationController->StartRun();
     inRange = true;

@@ -1,4 +1,5 @@
 #include "player/MuzzleHolder.h"
+#include "audio/GameSounds.h"
 
 #include "engine/core/GameObject.h"
 #include "engine/core/Transform.h"
@@ -19,6 +20,7 @@ void MuzzleHolder::Shoot(const engine::Prefab<Quarrow::Data::BulletHolder>& bull
     t.SetPosition(bulletPoint.position());
     t.SetLocalScale(t.localScale() * bulletSize);
     bullet.Init(eachBulletDamageDealt);
+    Quarrow::Audio::Sounds::Play(Quarrow::Audio::Sfx::Shot, 0.7f);
 
     if (fxCallback) fxCallback();
 }

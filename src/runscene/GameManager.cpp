@@ -1,4 +1,5 @@
 #include "runscene/GameManager.h"
+#include "audio/GameSounds.h"
 
 #include "analytics/AnalyticsManager.h"
 #include "engine/core/Engine.h"
@@ -99,6 +100,7 @@ void GameManager::Win() {
     UserData::TotalPlayed().SetValue(UserData::TotalPlayed().Value() + 1);
     if (playerManager) playerManager->StopEndless();
     gameEnd = true;
+    Quarrow::Audio::Sounds::Play(Quarrow::Audio::Sfx::Win);
     if (playerManager) playerManager->Stop();
     // The level and play count have moved on already, so the event carries the new ones.
     AnalyticsManager::SendLevelEndedEvent(100.0f, AnalyticsManager::WinResult, 0);
@@ -107,6 +109,7 @@ void GameManager::Win() {
 
 void GameManager::Lose() {
     if (gameEnd) return;
+    Quarrow::Audio::Sounds::Play(Quarrow::Audio::Sfx::Lose);
     UserData::Coins().SetValue(UserData::Coins().Value() + 5);
     // Before the character stops and before the run counts as ended: the crowd dances.
     OnPlayerLose.Raise();

@@ -1,4 +1,5 @@
 #include "upgrade/MetaUpgradeManager.h"
+#include "audio/GameSounds.h"
 
 #include "upgrade/CellHolder.h"
 #include "upgrade/GridManager.h"
@@ -38,6 +39,7 @@ void MetaUpgradeManager::Buy() {
     // system never loses a block the player has paid for.
     gridManager->SaveAll();
     coins.SetValue(coins.Value() - upgradePrice);
+    Quarrow::Audio::Sounds::Play(Quarrow::Audio::Sfx::Buy);
 }
 
 void MetaUpgradeManager::PreviewShot() {
