@@ -326,7 +326,9 @@ PauseMenu& BuildPausePanel() {
     menu.panel = panel.gameObject();
 
     engine::Button& backdrop = engine::ui::CreateButton("Backdrop", panel.transform(), kDim);
-    Layout(*backdrop.targetGraphic).Stretch();
+    auto& dim = *dynamic_cast<engine::Image*>(backdrop.targetGraphic.get());
+    dim.cornerRadius = 0.0f;
+    Layout(dim).Stretch();
     Transform& safe = SafePart(panel.transform());
 
     engine::Image& card = Picture("Card", safe, Color::White());
