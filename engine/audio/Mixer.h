@@ -57,7 +57,7 @@ private:
     std::vector<Voice> voices_;
     Voice music_;
     bool effectsOn_ = true, musicOn_ = true;
-    float master_ = 0.8f;
+    float master_ = 1.0f;
     float limiterGain_ = 1.0f;
     uint64_t started_ = 0;
 };
