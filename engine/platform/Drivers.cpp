@@ -8,6 +8,7 @@
 #include "engine/core/Time.h"
 #include "engine/input/Input.h"
 #include "engine/platform/GlWindow.h"
+#include "engine/platform/Haptics.h"
 #include "engine/platform/SdlInput.h"
 #include "engine/render/Renderer.h"
 
@@ -77,6 +78,7 @@ int WindowDriver::Run(Engine& engine, const DriverOptions& options) {
     syncSize(renderer);
     const bool systemSound = options.sound && !options.hidden && options.screenshotPath.empty();
     engine.Service<AudioService>().Open(systemSound ? AudioService::Device::System : AudioService::Device::Dummy);
+    if (!options.hidden && options.screenshotPath.empty()) engine.Service<Haptics>().Open();
 
     Application::RunBeforeSceneLoadHooks();
     if (options.startScene >= 0) engine.LoadSceneNow(options.startScene);
@@ -114,6 +116,7 @@ int WindowDriver::Run(Engine& engine, const DriverOptions& options) {
     }
     engine.NotifyQuit();
     engine.Service<AudioService>().Close();
+    if (auto* haptics = engine.FindService<Haptics>()) haptics->Close();
     renderer.ReleaseGpuResources();
     engine.SetInputSource(nullptr);
     return exitCode;

@@ -1,5 +1,6 @@
 #include "runscene/GameManager.h"
 #include "audio/GameSounds.h"
+#include "audio/Vibration.h"
 
 #include "analytics/AnalyticsManager.h"
 #include "engine/core/Engine.h"
@@ -110,6 +111,7 @@ void GameManager::Win() {
 void GameManager::Lose() {
     if (gameEnd) return;
     Quarrow::Audio::Sounds::Play(Quarrow::Audio::Sfx::Lose);
+    Quarrow::Audio::Vibrate(0.35f);
     UserData::Coins().SetValue(UserData::Coins().Value() + 5);
     // Before the character stops and before the run counts as ended: the crowd dances.
     OnPlayerLose.Raise();
