@@ -56,13 +56,19 @@ int WindowDriver::Run(Engine& engine, const DriverOptions& options) {
     struct Merged : InputSource {
         InputSource* first;
         InputSource* second;
+        bool keepFocus = false;
         void Poll(uint64_t frame, std::vector<InputEvent>& out) override {
             first->Poll(frame, out);
+            if (keepFocus)
+                std::erase_if(out, [](const InputEvent& e) { return e.kind == InputEvent::Kind::Focus; });
             if (second) second->Poll(frame, out);
         }
     } input;
     input.first = &windowInput;
     input.second = options.extraInput;
+    // A screenshot run is for a file, not a player: another window taking the focus must not
+    // pause the game and stop the clock the screenshot waits for.
+    input.keepFocus = !options.screenshotPath.empty();
     engine.SetInputSource(&input);
 
     auto syncSize = [&](Renderer& r) {

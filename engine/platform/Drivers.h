@@ -33,7 +33,8 @@ GameArea FitGameArea(int width, int height, float widestAspect = 0.75f);
 struct DriverOptions {
     int width = 540;                 // window size in screen points (portrait)
     int height = 960;
-    std::string screenshotPath;      // when set: a PNG of the frame at screenshotAfter, then exit
+    std::string screenshotPath;      // when set: a PNG of the frame at screenshotAfter, then exit (focus
+                                     // changes are not passed on: nothing pauses a screenshot run)
     float screenshotAfter = 0.0f;    // seconds of game time
     int startScene = 0;              // build index loaded first; -1 keeps the engine's scene
     uint64_t maxFrames = 0;          // stop after this many frames; 0: no limit

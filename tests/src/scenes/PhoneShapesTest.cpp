@@ -69,7 +69,8 @@ protected:
     fs::path dataDir;
 
     void SetUp() override {
-        dataDir = fs::path(::testing::TempDir()) / "quarrow-phone-shapes";
+        dataDir = fs::path(::testing::TempDir()) /
+                  (std::string("quarrow-shapes-") + ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::remove_all(dataDir);
         engine::Log::SetEchoToStderr(false);
         engine::Application::SetDataPathForTests(dataDir.string());
@@ -83,8 +84,8 @@ protected:
         fs::remove_all(dataDir);
     }
 
-    // Runs `scene` in a window of the shape's size; `check` runs on the frame where the scene
-    // has settled (after the run's opening fade) with the frame read back.
+    // Runs `scene` in a window of the shape's size; `check` runs on a frame where the scene has
+    // settled (after the run's opening fade, with the pause panel up) with the frame read back.
     template <class Check> void Play(const Shape& shape, int scene, Check check) {
         Screen::SetSafeInsets(shape.safe);
         engine::Engine engine;
@@ -95,19 +96,26 @@ protected:
         options.sound = false;
         options.vsync = false;
         bool checked = false;
+        uint64_t pausedAt = 0;
+        // Game time, not frames: a loaded machine draws fewer frames a second.
         options.afterFrame = [&] {
-            if (engine::Time::frameCount() == 75) {
+            // The run pauses itself when another window takes the focus; time stands still then.
+            auto* menu = engine.activeScene().FindObjectOfType<PauseMenu>(true);
+            if (!pausedAt && (engine::Time::time() >= 1.2f || (menu && menu->IsPaused()))) {
                 // The run's pause panel shows over the in-run panel.
-                if (auto* menu = engine.activeScene().FindObjectOfType<PauseMenu>(true)) menu->Pause();
-                return true;
+                if (menu) menu->Pause();
+                pausedAt = engine::Time::frameCount();
             }
-            if (engine::Time::frameCount() < 78) return true;
+            return !checked;
+        };
+        // The frame is read back before it is shown (after the swap its pixels are undefined).
+        options.beforeSwap = [&] {
+            if (!pausedAt || engine::Time::frameCount() < pausedAt + 3 || checked) return;
             engine::FrameImage frame = engine.Service<engine::Renderer>().ReadPixels();
             if (const char* dir = std::getenv("QUARROW_SHAPES_DIR"))
                 engine::WritePng((fs::path(dir) / ((scene == 0 ? "run-" : "upgrade-") + Name(shape) + ".png")).string(), frame);
             check(engine.activeScene(), frame, engine::FitGameArea(frame.width, frame.height));
             checked = true;
-            return false;
         };
         try {
             EXPECT_EQ(engine::WindowDriver().Run(engine, options), 0);
