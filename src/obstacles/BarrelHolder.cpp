@@ -1,7 +1,7 @@
 #include "obstacles/BarrelHolder.h"
+
 #include "audio/GameSounds.h"
 #include "audio/Vibration.h"
-
 #include "engine/core/GameObject.h"
 #include "engine/core/Transform.h"
 #include "engine/fx/ParticleEffect.h"

@@ -1,6 +1,6 @@
 #include "obstacles/BlockHolder.h"
-#include "audio/GameSounds.h"
 
+#include "audio/GameSounds.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
 #include "engine/core/Math.h"

@@ -1,6 +1,6 @@
 #include "obstacles/BossHolder.h"
-#include "audio/GameSounds.h"
 
+#include "audio/GameSounds.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
 #include "engine/core/Random.h"

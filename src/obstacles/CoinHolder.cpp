@@ -1,6 +1,6 @@
 #include "obstacles/CoinHolder.h"
-#include "audio/GameSounds.h"
 
+#include "audio/GameSounds.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Math.h"
 #include "engine/core/Time.h"

@@ -1,6 +1,6 @@
 #include "obstacles/EnemyHolder.h"
-#include "audio/GameSounds.h"
 
+#include "audio/GameSounds.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Time.h"
 #include "engine/core/Transform.h"

@@ -1,6 +1,6 @@
 #include "player/MuzzleHolder.h"
-#include "audio/GameSounds.h"
 
+#include "audio/GameSounds.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Transform.h"
 #include "player/BulletHolder.h"

@@ -1,8 +1,8 @@
 #include "runscene/GameManager.h"
-#include "audio/GameSounds.h"
-#include "audio/Vibration.h"
 
 #include "analytics/AnalyticsManager.h"
+#include "audio/GameSounds.h"
+#include "audio/Vibration.h"
 #include "engine/core/Engine.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"

@@ -24,7 +24,8 @@ constexpr const char* kCaptions[4] = {"SOUND", "MUSIC", "VIBRATION", "SCREEN SHA
 }
 
 void PauseMenu::Start() {
-    if (panel) panel->SetActive(false);
+    // The window may lose the focus before the first frame has started anything.
+    if (panel) panel->SetActive(paused_);
     ShowLabels();
 }
 
@@ -59,7 +60,7 @@ void PauseMenu::Resume() {
     if (!paused_) return;
     paused_ = false;
     engine::Time::SetTimeScale(timeScaleBefore_);
-    if (panel) panel->SetActive(false);
+    if (panel) panel->SetActive(paused_);
 }
 
 void PauseMenu::Toggle(Switch which) {

@@ -1,6 +1,7 @@
 #include "scenes/SceneParts.h"
 #include "scenes/RunScene.h"
 
+#include "audio/SceneAudio.h"
 #include "content/ShippedLibraries.h"
 #include "content/SoHolders.h"
 #include "engine/core/Camera.h"
@@ -20,12 +21,11 @@
 #include "player/PlayerMain.h"
 #include "player/PlayerManager.h"
 #include "player/UserInput.h"
-#include "audio/SceneAudio.h"
-#include "runscene/PauseMenu.h"
 #include "runscene/CanvasManager.h"
 #include "runscene/FadeScreen.h"
 #include "runscene/GameManager.h"
 #include "runscene/LevelManager.h"
+#include "runscene/PauseMenu.h"
 #include "runscene/RoadEnd.h"
 #include "runscene/RoadMesh.h"
 #include "runscene/RunLabels.h"
@@ -254,9 +254,9 @@ void BuildMainPanel(Transform& canvas, CanvasParts& parts) {
     pauseImage.cornerRadius = 50.0f;
     Layout(pauseImage).Place(vec2(1.0f, 1.0f), vec2(-30.0f, -250.0f), vec2(110.0f, 110.0f));
     for (int side = -1; side <= 1; side += 2) {
-        engine::Image& bar = Picture("Bar", pauseImage.transform(), Color::White());
-        bar.cornerRadius = 6.0f;
-        Layout(bar).Place(vec2(0.5f, 0.5f), vec2(float(side) * 17.0f, 0.0f), vec2(20.0f, 54.0f));
+        engine::Image& stroke = Picture("Bar", pauseImage.transform(), Color::White());
+        stroke.cornerRadius = 6.0f;
+        Layout(stroke).Place(vec2(0.5f, 0.5f), vec2(float(side) * 17.0f, 0.0f), vec2(20.0f, 54.0f));
     }
     parts.pause = &pause;
 }

@@ -1,9 +1,9 @@
 #include "scenes/SceneParts.h"
 #include "scenes/UpgradeScene.h"
 
+#include "audio/SceneAudio.h"
 #include "content/ColorLibraryHolder.h"
 #include "content/ShippedLibraries.h"
-#include "audio/SceneAudio.h"
 #include "upgrade/CellHolder.h"
 #include "upgrade/CellObjectHolder.h"
 #include "upgrade/GridCameraFit.h"

@@ -1,6 +1,6 @@
 #include "upgrade/GridManager.h"
-#include "audio/GameSounds.h"
 
+#include "audio/GameSounds.h"
 #include "upgrade/CellHolder.h"
 #include "upgrade/CellObjectHolder.h"
 #include "upgrade/MainCellHolder.h"

@@ -1,6 +1,6 @@
 #include "upgrade/MetaUpgradeManager.h"
-#include "audio/GameSounds.h"
 
+#include "audio/GameSounds.h"
 #include "upgrade/CellHolder.h"
 #include "upgrade/GridManager.h"
 #include "upgrade/MainCellHolder.h"

@@ -53,6 +53,15 @@ TEST_F(PauseTest, LosingFocusStopsTheRunAndTheBackdropTakesEveryTouch) {
     EXPECT_EQ(engine::Time::timeScale(), 1.0f);
 }
 
+// A phone call as the level loads: the focus goes before anything of the scene has started.
+TEST_F(PauseTest, LosingFocusInTheFirstFrameStillShowsThePanel) {
+    GameSettings::Init();
+    world->LoadScene(0);
+    Focus(false);
+    EXPECT_TRUE(menu().IsPaused());
+    EXPECT_TRUE(menu().panel->activeSelf()) << "paused with no way to resume";
+}
+
 TEST_F(PauseTest, EscAndThePauseButtonPauseAndTheSwitchesAreStored) {
     GameSettings::Init();
     GameManager& flow = LoadRun();

@@ -145,8 +145,9 @@ void ExpectButtonsInside(engine::Scene& scene, const Shape& shape, const engine:
         where << Name(shape) << " " << button->gameObject().name << " at " << r.x << "," << r.y << " size " << r.width
               << "x" << r.height;
         EXPECT_TRUE(Inside(r, 0, 0, w, h)) << where.str();
-        if (button->gameObject().name != "Backdrop")   // the pause panel's dim covers the whole screen
+        if (button->gameObject().name != "Backdrop") {   // the pause panel's dim covers the whole screen
             EXPECT_TRUE(Inside(r, safe.left, safe.bottom, w - safe.right, h - safe.top)) << where.str() << " (safe area)";
+        }
     }
 }
 
