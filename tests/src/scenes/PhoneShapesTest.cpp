@@ -28,6 +28,8 @@
 #include <sstream>
 #include <string>
 
+#include <unistd.h>
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -70,7 +72,8 @@ protected:
 
     void SetUp() override {
         dataDir = fs::path(::testing::TempDir()) /
-                  (std::string("quarrow-shapes-") + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+                  (std::string("quarrow-shapes-") + ::testing::UnitTest::GetInstance()->current_test_info()->name() + "-" +
+                   std::to_string(::getpid()));
         fs::remove_all(dataDir);
         engine::Log::SetEchoToStderr(false);
         engine::Application::SetDataPathForTests(dataDir.string());
