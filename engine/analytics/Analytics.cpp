@@ -3,8 +3,14 @@
 #include "engine/core/Application.h"
 #include "engine/core/Log.h"
 
-#include <curl/curl.h>
 #include <nlohmann/json.hpp>
+
+#ifdef __EMSCRIPTEN__
+#include <emscripten/emscripten.h>
+#include <emscripten/fetch.h>
+#else
+#include <curl/curl.h>
+#endif
 
 #include <chrono>
 #include <cstdlib>
@@ -47,10 +53,12 @@ std::string EnvOr(const char* name, const std::string& fallback) {
     return v && *v ? std::string(v) : fallback;
 }
 
+#ifndef __EMSCRIPTEN__
 size_t CollectBody(char* data, size_t size, size_t count, void* out) {
     static_cast<std::string*>(out)->append(data, size * count);
     return size * count;
 }
+#endif
 
 }
 
@@ -76,11 +84,14 @@ AnalyticsClient::AnalyticsClient(Settings settings) : settings_(std::move(settin
         if (j.is_object() && j.contains("id") && j["id"].is_number_unsigned())
             nextSequence_ = std::max<uint64_t>(nextSequence_, j["id"].get<uint64_t>() + 1);
     }
+#ifndef __EMSCRIPTEN__
+    // In the browser there is no uploader thread: each upload is a fetch the page runs.
     if (!settings_.url.empty()) {
         static std::once_flag curlInit;
         std::call_once(curlInit, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
         uploader_ = std::thread([this] { UploaderLoop(); });
     }
+#endif
 }
 
 AnalyticsClient::~AnalyticsClient() {
@@ -153,7 +164,11 @@ void AnalyticsClient::SendBuffer() {
         if (settings_.url.empty()) return;
         sendRequested_ = true;
     }
+#ifdef __EMSCRIPTEN__
+    if (!busy_) StartFetch();
+#else
     wake_.notify_all();
+#endif
 }
 
 bool AnalyticsClient::WaitIdle(double seconds) {
@@ -171,6 +186,7 @@ size_t AnalyticsClient::droppedEvents() const {
     return dropped_;
 }
 
+#ifndef __EMSCRIPTEN__
 void AnalyticsClient::UploaderLoop() {
     std::unique_lock lock(mutex_);
     for (;;) {
@@ -201,10 +217,10 @@ void AnalyticsClient::UploaderLoop() {
         wake_.notify_all();
     }
 }
+#endif
 
-bool AnalyticsClient::UploadOnce() {
+std::string AnalyticsClient::NextBatch(std::set<uint64_t>& ids) const {
     std::vector<std::string> batch;
-    std::set<uint64_t> ids;
     {
         std::lock_guard lock(mutex_);
         for (const auto& line : ReadOutbox()) {
@@ -215,10 +231,31 @@ bool AnalyticsClient::UploadOnce() {
             ids.insert(j["id"].get<uint64_t>());
         }
     }
-    if (batch.empty()) return true;
+    if (batch.empty()) return "";
     std::string body = "{\"events\":[";
     for (size_t i = 0; i < batch.size(); ++i) body += (i ? "," : "") + batch[i];
     body += "]}";
+    return body;
+}
+
+void AnalyticsClient::RemoveSent(const std::set<uint64_t>& ids) {
+    std::lock_guard lock(mutex_);
+    std::vector<std::string> keep;
+    for (const auto& line : ReadOutbox()) {
+        auto j = nlohmann::json::parse(line, nullptr, false);
+        if (j.is_object() && j.contains("id") && j["id"].is_number_unsigned() && ids.count(j["id"].get<uint64_t>()))
+            continue;
+        keep.push_back(line);
+    }
+    WriteOutbox(keep);
+    outboxLines_ = keep.size();
+}
+
+#ifndef __EMSCRIPTEN__
+bool AnalyticsClient::UploadOnce() {
+    std::set<uint64_t> ids;
+    const std::string body = NextBatch(ids);
+    if (body.empty()) return true;
 
     CURL* curl = curl_easy_init();
     if (!curl) return false;
@@ -244,17 +281,75 @@ bool AnalyticsClient::UploadOnce() {
                      " " + std::to_string(status) + "); the events stay in the outbox");
         return false;
     }
-    std::lock_guard lock(mutex_);
-    std::vector<std::string> keep;
-    for (const auto& line : ReadOutbox()) {
-        auto j = nlohmann::json::parse(line, nullptr, false);
-        if (j.is_object() && j.contains("id") && j["id"].is_number_unsigned() && ids.count(j["id"].get<uint64_t>()))
-            continue;
-        keep.push_back(line);
-    }
-    WriteOutbox(keep);
-    outboxLines_ = keep.size();
+    RemoveSent(ids);
     return true;
 }
+#else
+// One batch per fetch, posted from the page's thread; the next batch goes when one arrives, and
+// a failed one is tried again after the same doubling back-off as the uploader thread's.
+struct FetchInFlight {
+    AnalyticsClient* client;
+    std::set<uint64_t> ids;
+    std::string body;
+    std::vector<std::string> headerText;
+    std::vector<const char*> headers;
+};
+
+void AnalyticsClient::StartFetch() {
+    auto flight = std::make_unique<FetchInFlight>();
+    flight->client = this;
+    flight->body = NextBatch(flight->ids);
+    sendRequested_ = false;
+    if (flight->body.empty()) return;
+    busy_ = true;
+    flight->headerText = {"Content-Type", "application/json"};
+    if (!settings_.apiKey.empty()) {
+        flight->headerText.push_back("Authorization");
+        flight->headerText.push_back("Bearer " + settings_.apiKey);
+    }
+    for (const auto& h : flight->headerText) flight->headers.push_back(h.c_str());
+    flight->headers.push_back(nullptr);
+
+    emscripten_fetch_attr_t attr;
+    emscripten_fetch_attr_init(&attr);
+    std::snprintf(attr.requestMethod, sizeof attr.requestMethod, "POST");
+    attr.attributes = EMSCRIPTEN_FETCH_LOAD_TO_MEMORY;
+    attr.requestHeaders = flight->headers.data();
+    attr.requestData = flight->body.data();
+    attr.requestDataSize = flight->body.size();
+    attr.timeoutMSecs = unsigned(settings_.timeoutSeconds * 1000);
+    attr.userData = flight.get();
+    attr.onsuccess = [](emscripten_fetch_t* fetch) {
+        std::unique_ptr<FetchInFlight> done(static_cast<FetchInFlight*>(fetch->userData));
+        const bool ok = fetch->status >= 200 && fetch->status < 300;
+        const unsigned short status = fetch->status;
+        emscripten_fetch_close(fetch);
+        done->client->FetchFinished(ok, status, done->ids);
+    };
+    attr.onerror = [](emscripten_fetch_t* fetch) {
+        std::unique_ptr<FetchInFlight> done(static_cast<FetchInFlight*>(fetch->userData));
+        const unsigned short status = fetch->status;
+        emscripten_fetch_close(fetch);
+        done->client->FetchFinished(false, status, done->ids);
+    };
+    const std::string url = settings_.url;
+    if (emscripten_fetch(&attr, url.c_str())) flight.release();
+    else FetchFinished(false, 0, {});
+}
+
+void AnalyticsClient::FetchFinished(bool ok, unsigned status, const std::set<uint64_t>& ids) {
+    busy_ = false;
+    if (!ok) {
+        Log::Warning("[Analytics] upload failed (HTTP status " + std::to_string(status) + "); the events stay in the outbox");
+        retryDelay_ = retryDelay_ == 0 ? settings_.firstRetrySeconds : std::min(retryDelay_ * 2, settings_.maxRetrySeconds);
+        emscripten_async_call([](void* client) { static_cast<AnalyticsClient*>(client)->SendBuffer(); }, this,
+                              int(retryDelay_ * 1000));
+        return;
+    }
+    retryDelay_ = 0;
+    RemoveSent(ids);
+    if (!ReadOutbox().empty() || sendRequested_) StartFetch();
+}
+#endif
 
 }

@@ -5,6 +5,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <mutex>
+#include <set>
 #include <string>
 #include <thread>
 #include <utility>
@@ -63,6 +64,10 @@ public:
 private:
     void UploaderLoop();
     bool UploadOnce();   // one batch; false when it failed
+    std::string NextBatch(std::set<uint64_t>& ids) const;   // the request body; empty: nothing to send
+    void RemoveSent(const std::set<uint64_t>& ids);
+    void StartFetch();   // the browser's uploads
+    void FetchFinished(bool ok, unsigned status, const std::set<uint64_t>& ids);
     std::vector<std::string> ReadOutbox() const;
     void WriteOutbox(const std::vector<std::string>& lines) const;
 

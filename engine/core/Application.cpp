@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <utility>
 #include <vector>
 
 namespace engine {
@@ -18,6 +19,7 @@ struct AppState {
     bool focused = true;
     std::vector<std::function<void()>> hooks;
     size_t hooksRun = 0;
+    std::function<void(const std::string&)> dataFileWritten;
 };
 
 AppState& State() {
@@ -66,6 +68,14 @@ void Application::SetDataPathForTests(const std::string& dir) {
     std::error_code ec;
     fs::create_directories(dir, ec);
     State().dataPath = dir;
+}
+
+void Application::DataFileWritten(const std::string& path) {
+    if (State().dataFileWritten) State().dataFileWritten(path);
+}
+
+void Application::SetDataFileWrittenHandler(std::function<void(const std::string&)> handler) {
+    State().dataFileWritten = std::move(handler);
 }
 
 const std::string& Application::assetPath() { return State().assetPath; }

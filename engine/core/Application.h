@@ -25,6 +25,12 @@ public:
     /// Uses `dir` as it is (tests): created if missing, no log file.
     static void SetDataPathForTests(const std::string& dir);
 
+    /// Says that a file in the data folder has just been written or replaced. Where stored
+    /// files need a step of their own to last (the browser keeps them in IndexedDB), the
+    /// platform's handler takes that step; elsewhere nothing happens.
+    static void DataFileWritten(const std::string& path);
+    static void SetDataFileWrittenHandler(std::function<void(const std::string& path)> handler);
+
     /// Folder of the shipped assets (levels.json, fonts). Default: the source tree's data/.
     static const std::string& assetPath();
     static void SetAssetPath(const std::string& dir);

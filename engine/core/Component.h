@@ -4,6 +4,7 @@
 #include "engine/core/Object.h"
 #include "engine/core/Ref.h"
 #include "engine/routine/Routine.h"
+#include "engine/signal/Signal.h"
 
 #include <concepts>
 #include <functional>
@@ -59,6 +60,12 @@ public:
     template <class T> T* GetComponentInChildren(bool includeInactive = false) const;
     template <class T> T* GetComponentInParent() const;
     template <class T> std::vector<T*> GetComponentsInChildren(bool includeInactive = false) const;
+
+    /// The signals this component listens to. The engine drops every one of them when the
+    /// component is disabled (or its object deactivated) and when it is destroyed, so a
+    /// component subscribes in OnEnable (or Start) and never unsubscribes by hand:
+    /// `subscriptions.Add(UserInput::OnFirstTouch, this, &Gun::Fire);`
+    Subscriptions subscriptions;
 
     /// Named operations that animation clip events and SendMessage call ("Win", "CanMeMadAgain").
     void RegisterMessage(std::string name, std::function<void()> operation);

@@ -146,26 +146,28 @@ void Engine::RequestLoad(int buildIndex, std::shared_ptr<AsyncOperation> operati
         Log::Error("SceneManager: no scene is registered under build index " + std::to_string(buildIndex));
         return;
     }
+    // The later request wins: whatever was waiting is over, without activating.
+    for (PendingLoad& superseded : pending_)
+        if (superseded.operation) superseded.operation->isDone = true;
+    pending_.clear();
     pending_.push_back({buildIndex, std::move(operation), Time::frameCount()});
 }
 
 void Engine::ApplyPendingLoad() {
-    for (size_t i = 0; i < pending_.size(); ++i) {
-        PendingLoad& p = pending_[i];
-        if (p.operation) {
-            // Loading in the background takes a frame; then it waits to be allowed in.
-            if (p.requestedFrame == Time::frameCount()) continue;
-            p.operation->progress = 0.9f;
-            if (!p.operation->allowSceneActivation) continue;
-        }
-        PendingLoad load = p;
-        pending_.clear();  // a load replaces whatever else was waiting
-        LoadSceneNow(load.buildIndex);
-        if (load.operation) {
-            load.operation->progress = 1.0f;
-            load.operation->isDone = true;
-        }
-        return;
+    if (pending_.empty()) return;
+    PendingLoad& p = pending_.front();
+    if (p.operation) {
+        // Loading in the background takes a frame; then it waits to be allowed in.
+        if (p.requestedFrame == Time::frameCount()) return;
+        p.operation->progress = 0.9f;
+        if (!p.operation->allowSceneActivation) return;
+    }
+    PendingLoad load = std::move(p);
+    pending_.clear();
+    LoadSceneNow(load.buildIndex);
+    if (load.operation) {
+        load.operation->progress = 1.0f;
+        load.operation->isDone = true;
     }
 }
 

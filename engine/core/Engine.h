@@ -31,7 +31,8 @@ public:
     virtual void OnSceneUnloading() {}           // before the old scene's objects go
 };
 
-/// A scene load in the background: activates at the end of a frame once allowed.
+/// A scene load in the background: activates at the end of a frame once allowed. A later
+/// LoadScene or LoadSceneAsync replaces it: it is then done without activating (progress < 1).
 class AsyncOperation {
 public:
     float progress = 0.0f;            // 0.9 when ready and held back, 1 when done
@@ -116,7 +117,7 @@ private:
         std::shared_ptr<AsyncOperation> operation;
         uint64_t requestedFrame;
     };
-    std::vector<PendingLoad> pending_;
+    std::vector<PendingLoad> pending_;   // at most one: the latest request
     Engine* previous_ = nullptr;
 };
 

@@ -23,6 +23,11 @@ public:
     Transform& transform() const { return *transform_; }
     Scene& scene() const { return *scene_; }
 
+    /// The physics layer, 0 to 31: which colliders this object's colliders meet is set per
+    /// pair of layers (Physics::IgnoreLayerCollision), and queries can take a mask of layers.
+    /// Children do not inherit it. A change takes effect at the next physics step or query.
+    int layer = 0;
+
     /// Adds a component. Its Awake and OnEnable run before this returns when the object is
     /// active (and no template or scene is being built).
     template <class T, class... Args>

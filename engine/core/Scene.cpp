@@ -78,6 +78,7 @@ void Scene::EnableCallbacks(Component& c, bool enable) {
         c.enabledCalled_ = false;
         Refresh(c);
         c.OnDisable();
+        c.subscriptions.Clear();
         if (auto* b = dynamic_cast<Behaviour*>(&c)) Engine::Current().routines().StopOwnedBy(b);
     }
 }
@@ -194,10 +195,12 @@ void Scene::Retire(Component& c) {
         Refresh(c);
         c.OnDisable();
     }
+    c.subscriptions.Clear();
     if (auto* b = dynamic_cast<Behaviour*>(&c)) Engine::Current().routines().StopOwnedBy(b);
     c.retired_ = true;
     Refresh(c);
     if (c.awoken_) c.OnDestroy();
+    c.subscriptions.Clear();
 }
 
 void Scene::DestroyGameObject(GameObject& g) {
@@ -312,6 +315,7 @@ void Scene::DestroyAll() {
             Refresh(c);
             c.OnDisable();
         }
+        c.subscriptions.Clear();
         if (auto* b = dynamic_cast<Behaviour*>(&c)) Engine::Current().routines().StopOwnedBy(b);
     }
     for (auto& ref : all)

@@ -2,7 +2,7 @@
 
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
-#include "engine/fracture/VoronoiCut.h"
+#include "engine/fracture/SharedCut.h"
 #include "engine/physics/Collider.h"
 #include "engine/physics/Rigidbody.h"
 #include "engine/render/MeshFilter.h"
@@ -15,10 +15,8 @@ namespace engine {
 
 bool DemolitionBody::Initialize() {
     initialized_ = false;
-    pieces_.clear();
-    centres_.clear();
-    volumes_.clear();
-    wholeVolume_ = 0.0f;
+    source_ = nullptr;
+    cut_ = nullptr;
     MeshPtr source = mesh;
     if (!source)
         if (auto* filter = GetComponent<MeshFilter>()) source = filter->mesh;
@@ -27,32 +25,35 @@ bool DemolitionBody::Initialize() {
                    "\": there is no mesh to break; set its mesh or add a MeshFilter with one");
         return false;
     }
-    fracture::ConvexPolyhedron whole = fracture::ConvexHull(source->vertices);
-    if (whole.empty()) {
+    const auto whole = fracture::VolumeOf(source);
+    if (!whole || whole->empty()) {
         Log::Error("DemolitionBody on \"" + gameObject().name + "\": mesh \"" + source->name + "\" (" +
                    std::to_string(source->vertices.size()) + " vertices) spans no volume, so it cannot be broken");
         return false;
     }
-    wholeVolume_ = whole.Volume();
-    fracture::SeedSettings s;
-    s.count = std::max(1, fragmentCount);
-    s.patternVariation = patternVariation;
-    s.seed = uint32_t(seed);
-    s.contactBias = contactBias;
-    s.depthFade = depthFade;
-    s.contactPoint = hasContactPoint ? contactPoint : whole.Centroid();
-    auto cells = fracture::VoronoiCells(whole, fracture::ScatterSeeds(whole, s));
-    for (size_t i = 0; i < cells.size(); ++i) {
-        const vec3 c = cells[i].Centroid();
-        auto piece = std::make_shared<Mesh>(cells[i].ToMesh(c));
-        piece->name = source->name + "_frag" + std::to_string(i);
-        pieces_.push_back(std::move(piece));
-        centres_.push_back(c);
-        volumes_.push_back(cells[i].Volume());
-    }
-    initialized_ = !pieces_.empty();
-    return initialized_;
+    settings_ = {};
+    settings_.count = std::max(1, fragmentCount);
+    settings_.patternVariation = patternVariation;
+    settings_.seed = uint32_t(seed);
+    settings_.contactBias = contactBias;
+    settings_.depthFade = depthFade;
+    settings_.contactPoint = hasContactPoint ? contactPoint : whole->Centroid();
+    source_ = std::move(source);
+    initialized_ = true;
+    return true;
 }
+
+const fracture::Cut& DemolitionBody::TheCut() const {
+    static const fracture::Cut none;
+    if (!initialized_) return none;
+    if (!cut_) cut_ = fracture::CutOf(source_, settings_);
+    return cut_ ? *cut_ : none;
+}
+
+const std::vector<MeshPtr>& DemolitionBody::pieceMeshes() const { return TheCut().meshes; }
+const std::vector<vec3>& DemolitionBody::pieceCentres() const { return TheCut().centres; }
+const std::vector<float>& DemolitionBody::pieceVolumes() const { return TheCut().volumes; }
+float DemolitionBody::wholeVolume() const { return TheCut().wholeVolume; }
 
 void DemolitionBody::Activate() {
     if (!initialized_) Initialize();
@@ -62,6 +63,8 @@ void DemolitionBody::Activate() {
 std::vector<DemolitionFragment> DemolitionBody::Demolish() {
     std::vector<DemolitionFragment> out;
     if (!activated_ || demolished_ || !initialized_) return out;
+    const fracture::Cut& cut = TheCut();
+    if (cut.meshes.empty()) return out;
     demolished_ = true;
     Transform& t = transform();
     const vec3 scale = t.lossyScale();
@@ -74,21 +77,22 @@ std::vector<DemolitionFragment> DemolitionBody::Demolish() {
         velocity = body->velocity();
         angular = body->angularVelocity();
     }
-    out.reserve(pieces_.size());
-    for (size_t i = 0; i < pieces_.size(); ++i) {
+    out.reserve(cut.meshes.size());
+    for (size_t i = 0; i < cut.meshes.size(); ++i) {
         GameObject& g = GameObject::Create(gameObject().name + "_frag" + std::to_string(i));
-        g.transform().SetPosition(t.TransformPoint(centres_[i]));
+        g.transform().SetPosition(t.TransformPoint(cut.centres[i]));
         g.transform().SetRotation(rotation);
         g.transform().SetLocalScale(scale);
-        g.AddComponent<MeshFilter>(pieces_[i]);
+        g.AddComponent<MeshFilter>(cut.meshes[i]);
         g.AddComponent<MeshRenderer>().sharedMaterials = materials;
+        // The pieces are convex already: their corners are the collider, no hull to work out.
         auto& collider = g.AddComponent<MeshCollider>();
-        collider.SetMesh(*pieces_[i]);
+        collider.SetConvexHull(cut.hulls[i]);
         auto& body = g.AddComponent<Rigidbody>();
-        body.mass = std::max(1e-3f, density * volumes_[i] * scaleVolume);
+        body.mass = std::max(1e-3f, density * cut.volumes[i] * scaleVolume);
         body.SetVelocity(velocity);
         body.SetAngularVelocity(angular);
-        out.push_back({&g, &body, &collider, pieces_[i], volumes_[i] * scaleVolume});
+        out.push_back({&g, &body, &collider, cut.meshes[i], cut.volumes[i] * scaleVolume});
     }
     gameObject().SetActive(false);
     return out;

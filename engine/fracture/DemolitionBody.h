@@ -2,10 +2,14 @@
 // A breakable object. Demolishing it cuts the convex volume of its mesh into Voronoi cells;
 // each cell becomes a fragment object of its own (mesh, materials, convex collider, dynamic
 // body) placed where that piece of the original was, and the original is hidden. Same mesh,
-// settings and seed: same cut.
+// settings and seed: same cut. The cut is made when it is first needed (usually as the body
+// breaks) and shared with every body that breaks the same mesh with the same settings.
 #include "engine/core/Component.h"
 #include "engine/core/Math.h"
+#include "engine/fracture/SharedCut.h"
 #include "engine/render/Mesh.h"
+
+#include <memory>
 
 #include <vector>
 
@@ -39,32 +43,35 @@ public:
     /// Mass per world unit³ of the fragments.
     float density = 1.0f;
 
-    /// Cuts the mesh now, so that Demolish only has to build objects. Call again after
-    /// changing the settings. False (with a logged reason) when there is no mesh or it spans no
-    /// volume.
+    /// Takes the settings as they are now and checks that there is something to break; the
+    /// cut itself waits until it is needed. Call again after changing the settings. False
+    /// (with a logged reason) when there is no mesh or it spans no volume.
     bool Initialize();
     /// Arms the body (initialising it first when needed): from now on Demolish breaks it.
     void Activate();
-    /// Breaks the body: creates the fragments, hides the original (its object is deactivated)
-    /// and returns the fragments. Returns none when not activated or already demolished.
+    /// Breaks the body: cuts the mesh (or takes the shared cut), creates the fragments, hides
+    /// the original (its object is deactivated) and returns the fragments. Returns none when
+    /// not activated or already demolished.
     std::vector<DemolitionFragment> Demolish();
 
     bool initialized() const { return initialized_; }
     bool activated() const { return activated_; }
     bool demolished() const { return demolished_; }
-    /// The cut made by Initialize: one mesh per piece, each around its own centre.
-    const std::vector<MeshPtr>& pieceMeshes() const { return pieces_; }
+    /// The cut for the settings taken by Initialize (made now if it was not yet): one mesh per
+    /// piece, each around its own centre. Empty before Initialize.
+    const std::vector<MeshPtr>& pieceMeshes() const;
     /// Each piece's centre and volume in the object's (unscaled) space.
-    const std::vector<vec3>& pieceCentres() const { return centres_; }
-    const std::vector<float>& pieceVolumes() const { return volumes_; }
+    const std::vector<vec3>& pieceCentres() const;
+    const std::vector<float>& pieceVolumes() const;
     /// Volume of the mesh's convex hull in the object's (unscaled) space.
-    float wholeVolume() const { return wholeVolume_; }
+    float wholeVolume() const;
 
 private:
-    std::vector<MeshPtr> pieces_;
-    std::vector<vec3> centres_;
-    std::vector<float> volumes_;
-    float wholeVolume_ = 0.0f;
+    const fracture::Cut& TheCut() const;
+
+    MeshPtr source_;                                   // what Initialize found to break
+    fracture::SeedSettings settings_;                  // the settings Initialize took
+    mutable std::shared_ptr<const fracture::Cut> cut_;
     bool initialized_ = false;
     bool activated_ = false;
     bool demolished_ = false;

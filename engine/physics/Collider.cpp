@@ -102,6 +102,13 @@ void SphereCollider::SetRadius(float radius) {
 
 void MeshCollider::SetConvexPoints(std::vector<vec3> points) {
     points_ = std::move(points);
+    pointsAreHull_ = false;
+    ShapeChanged();
+}
+
+void MeshCollider::SetConvexHull(std::vector<vec3> corners) {
+    points_ = std::move(corners);
+    pointsAreHull_ = true;
     ShapeChanged();
 }
 

@@ -94,12 +94,18 @@ public:
     /// The hull of these points. Fewer than four points, or points that span no volume, give a
     /// collider that touches nothing (and logs why).
     void SetConvexPoints(std::vector<vec3> points);
+    /// Points that already are the corners of a convex solid (a demolition piece, say): taken
+    /// as they are, so no hull has to be worked out. Points inside the solid make it no bigger.
+    void SetConvexHull(std::vector<vec3> corners);
     /// The hull of the mesh's vertices (copied now; later edits of the mesh are not seen).
     void SetMesh(const Mesh& mesh);
     const std::vector<vec3>& convexPoints() const { return points_; }
+    /// Whether the points were given as a hull's corners (SetConvexHull).
+    bool pointsAreHull() const { return pointsAreHull_; }
 
 private:
     std::vector<vec3> points_;
+    bool pointsAreHull_ = false;
 };
 
 }

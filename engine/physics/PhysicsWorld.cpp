@@ -49,7 +49,10 @@ struct ObjInfo {
     int body = -1;      // the body slot it moves with; -1: static
     bool detect = true;
     bool trigger = false;
+    int layer = 0;      // its object's layer (a body's: the body object's)
 };
+
+bool Meet(const ObjInfo& a, const ObjInfo& b) { return Physics::LayersMeet(a.layer, b.layer); }
 
 struct WorldPose {
     vec3 position{0.0f};
@@ -81,6 +84,7 @@ struct ColliderEntry {
     vec3 pos{0.0f};
     quat rot{1.0f, 0.0f, 0.0f, 0.0f};
     bool warned = false;
+    int layer = 0;
 };
 
 struct BodyEntry {
@@ -102,6 +106,7 @@ struct BodyEntry {
     float mass = 1.0f;
     float drag = 0.0f;
     float angularDrag = 0.05f;
+    int layer = 0;
     // Object pose last taken or written.
     vec3 pos{0.0f};
     quat rot{1.0f, 0.0f, 0.0f, 0.0f};
@@ -139,7 +144,8 @@ public:
         if (!a || !b) return true;  // query objects
         if (!a->detect || !b->detect) return false;
         if (a->body < 0 && b->body < 0) return false;  // static pairs are never tested
-        return a->body != b->body;                      // a body does not touch itself
+        if (a->body == b->body) return false;           // a body does not touch itself
+        return Meet(*a, *b);
     }
 };
 
@@ -313,7 +319,7 @@ struct PhysicsWorld::Impl {
             auto shape = std::make_unique<btConvexHullShape>();
             for (const vec3& p : pts) shape->addPoint(ToBt(p * scale), false);
             shape->recalcLocalAabb();
-            shape->optimizeConvexHull();
+            if (!mesh.pointsAreHull()) shape->optimizeConvexHull();
             shape->setMargin(kHullMargin);
             return shape;
         }
@@ -331,6 +337,7 @@ struct PhysicsWorld::Impl {
         e.trigger = c.isTrigger;
         e.shapeVersion = c.shapeVersion();
         e.scale = pose.scale;
+        e.layer = c.gameObject().layer;
         e.detect = e.body < 0 || B(e.body).body->detectCollisions;
         e.built = true;
         e.pos = pose.position;
@@ -338,7 +345,7 @@ struct PhysicsWorld::Impl {
         if (e.body >= 0) B(e.body).dirty = true;
         if (!e.shape) return;
         if (e.body >= 0 && !e.trigger) return;  // a part of its body's shape
-        e.info = {slot, e.body, e.detect, e.trigger};
+        e.info = {slot, e.body, e.detect, e.trigger, e.layer};
         e.object = std::make_unique<btCollisionObject>();
         e.object->setCollisionShape(e.shape.get());
         e.object->setUserPointer(&e.info);
@@ -377,6 +384,7 @@ struct PhysicsWorld::Impl {
         b.mass = std::max(body.mass, 1e-4f);
         b.drag = std::max(body.drag, 0.0f);
         b.angularDrag = std::max(body.angularDrag, 0.0f);
+        b.layer = body.gameObject().layer;
         b.solids.clear();
         for (int cs : b.colliders) {
             const ColliderEntry& e = C(cs);
@@ -418,7 +426,7 @@ struct PhysicsWorld::Impl {
         b.rb->setWorldTransform(t);
         b.rb->setInterpolationWorldTransform(t);
         bool detect = b.detect && shape != &emptyShape;
-        b.info = {-1, slot, detect, false};
+        b.info = {-1, slot, detect, false, b.layer};
         b.rb->setUserPointer(&b.info);
         if (b.kinematic) {
             b.rb->setCollisionFlags(b.rb->getCollisionFlags() | btCollisionObject::CF_KINEMATIC_OBJECT);
@@ -465,7 +473,8 @@ struct PhysicsWorld::Impl {
                 }
             if (body.isKinematic != b.kinematic || body.useGravity != b.useGravity ||
                 body.detectCollisions != b.detect || std::max(body.mass, 1e-4f) != b.mass ||
-                std::max(body.drag, 0.0f) != b.drag || std::max(body.angularDrag, 0.0f) != b.angularDrag)
+                std::max(body.drag, 0.0f) != b.drag || std::max(body.angularDrag, 0.0f) != b.angularDrag ||
+                body.gameObject().layer != b.layer)
                 b.dirty = true;
         }
         // Colliders: rebuild what changed, pose own objects.
@@ -474,7 +483,8 @@ struct PhysicsWorld::Impl {
             if (!e.live) continue;
             const Collider& c = *e.collider;
             const WorldPose pose = PoseOf(c.transform());
-            if (!e.built || c.isTrigger != e.trigger || c.shapeVersion() != e.shapeVersion || pose.scale != e.scale) {
+            if (!e.built || c.isTrigger != e.trigger || c.shapeVersion() != e.shapeVersion || pose.scale != e.scale ||
+                c.gameObject().layer != e.layer) {
                 BuildCollider(int(i), pose);
                 continue;
             }
@@ -584,6 +594,7 @@ struct PhysicsWorld::Impl {
             if (s0 < 0 || s1 < 0 || s0 == s1) continue;
             const ColliderEntry& e0 = C(s0);
             const ColliderEntry& e1 = C(s1);
+            if (!Physics::LayersMeet(e0.layer, e1.layer)) continue;  // the matrix changed since they met
             const bool trigger = e0.trigger || e1.trigger;
             const float touch = trigger ? 0.0f : kSolidTouch;
             const bool swap = e1.id < e0.id;
@@ -714,6 +725,7 @@ void PhysicsWorld::Dispatcher::Near(btBroadphasePair& pair, btCollisionDispatche
     auto* o1 = static_cast<btCollisionObject*>(pair.m_pProxy1->m_clientObject);
     auto* a = static_cast<const ObjInfo*>(o0->getUserPointer());
     auto* b = static_cast<const ObjInfo*>(o1->getUserPointer());
+    if (a && b && !Meet(*a, *b)) return;  // the matrix changed since the pair was made
     if (a && b && (a->trigger || b->trigger) && IsPrimitive(o0->getCollisionShape()) && IsPrimitive(o1->getCollisionShape())) {
         if (PrimitivesOverlap(o0, o1)) static_cast<Dispatcher&>(dispatcher).impl->AddTriggerPair(o0, o1);
         return;
@@ -767,7 +779,7 @@ void PhysicsWorld::Step(float dt) {
 
 void PhysicsWorld::Sync() { impl_->Sync(true); }
 
-bool PhysicsWorld::Raycast(const Ray& ray, RaycastHit& hit, float maxDistance) {
+bool PhysicsWorld::Raycast(const Ray& ray, RaycastHit& hit, float maxDistance, uint32_t layerMask) {
     Impl& m = *impl_;
     float len = glm::length(ray.direction);
     if (!(len > 1e-12f) || !(maxDistance > 0.0f)) return false;
@@ -779,6 +791,7 @@ bool PhysicsWorld::Raycast(const Ray& ray, RaycastHit& hit, float maxDistance) {
 
     struct Closest : btCollisionWorld::RayResultCallback {
         const Impl* impl;
+        uint32_t layerMask;
         int slot = -1;
         btVector3 normal;
         bool needsCollision(btBroadphaseProxy* proxy) const override {
@@ -789,7 +802,7 @@ bool PhysicsWorld::Raycast(const Ray& ray, RaycastHit& hit, float maxDistance) {
         btScalar addSingleResult(btCollisionWorld::LocalRayResult& r, bool normalInWorldSpace) override {
             int child = r.m_localShapeInfo ? r.m_localShapeInfo->m_triangleIndex : -1;
             int s = impl->Resolve(r.m_collisionObject, child);
-            if (s < 0) return m_closestHitFraction;
+            if (s < 0 || !(Physics::LayerBit(impl->C(s).layer) & layerMask)) return m_closestHitFraction;
             m_closestHitFraction = r.m_hitFraction;
             m_collisionObject = r.m_collisionObject;
             slot = s;
@@ -799,6 +812,7 @@ bool PhysicsWorld::Raycast(const Ray& ray, RaycastHit& hit, float maxDistance) {
         }
     } cb;
     cb.impl = &m;
+    cb.layerMask = layerMask;
     m.world.rayTest(from, to, cb);
     if (cb.slot < 0) return false;
     const ColliderEntry& e = m.C(cb.slot);
@@ -812,7 +826,7 @@ bool PhysicsWorld::Raycast(const Ray& ray, RaycastHit& hit, float maxDistance) {
     return true;
 }
 
-int PhysicsWorld::OverlapSphere(const vec3& center, float radius, std::span<Collider*> results) {
+int PhysicsWorld::OverlapSphere(const vec3& center, float radius, std::span<Collider*> results, uint32_t layerMask) {
     Impl& m = *impl_;
     if (!(radius >= 0.0f)) return 0;
     m.Sync(true);
@@ -826,6 +840,7 @@ int PhysicsWorld::OverlapSphere(const vec3& center, float radius, std::span<Coll
         const Impl* impl;
         const btCollisionObject* probe;
         std::vector<int>* hits;
+        uint32_t layerMask;
         bool needsCollision(btBroadphaseProxy* proxy) const override {
             if (!ContactResultCallback::needsCollision(proxy)) return false;
             auto* info = static_cast<const ObjInfo*>(static_cast<btCollisionObject*>(proxy->m_clientObject)->getUserPointer());
@@ -837,7 +852,7 @@ int PhysicsWorld::OverlapSphere(const vec3& center, float radius, std::span<Coll
             bool firstIsProbe = w0->getCollisionObject() == probe;
             const btCollisionObject* other = firstIsProbe ? w1->getCollisionObject() : w0->getCollisionObject();
             int s = impl->Resolve(other, firstIsProbe ? index1 : index0);
-            if (s >= 0) hits->push_back(s);
+            if (s >= 0 && (Physics::LayerBit(impl->C(s).layer) & layerMask)) hits->push_back(s);
             return 0;
         }
     } cb;
@@ -845,6 +860,7 @@ int PhysicsWorld::OverlapSphere(const vec3& center, float radius, std::span<Coll
     cb.probe = &probe;
     m.queryHits.clear();
     cb.hits = &m.queryHits;
+    cb.layerMask = layerMask;
     m.world.contactTest(&probe, cb);
     auto& hits = m.queryHits;
     std::sort(hits.begin(), hits.end(), [&](int a, int b) { return m.C(a).id < m.C(b).id; });

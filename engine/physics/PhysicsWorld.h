@@ -39,8 +39,9 @@ public:
     /// Brings Bullet's copy up to date with the scene (sizes, flags, kinematic poses).
     void Sync();
 
-    bool Raycast(const Ray& ray, RaycastHit& hit, float maxDistance);
-    int OverlapSphere(const vec3& center, float radius, std::span<Collider*> results);
+    bool Raycast(const Ray& ray, RaycastHit& hit, float maxDistance, uint32_t layerMask = Physics::AllLayers);
+    int OverlapSphere(const vec3& center, float radius, std::span<Collider*> results,
+                      uint32_t layerMask = Physics::AllLayers);
 
     int colliderCount() const;
     int bodyCount() const;

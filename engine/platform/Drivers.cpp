@@ -28,6 +28,8 @@ GameArea FitGameArea(int width, int height, float widestAspect) {
 }
 
 // ---------------------------------------------------------------- window driver
+// (In the browser the window driver is web/BrowserDriver.cpp: the page's own frame loop.)
+#ifndef __EMSCRIPTEN__
 
 struct WindowDriver::Impl {
     std::unique_ptr<GlWindow> window;
@@ -127,6 +129,8 @@ int WindowDriver::Run(Engine& engine, const DriverOptions& options) {
     engine.SetInputSource(nullptr);
     return exitCode;
 }
+
+#endif
 
 // ---------------------------------------------------------------- headless driver
 

@@ -3,7 +3,7 @@
 #include "engine/platform/Drivers.h"
 
 #include <SDL.h>
-#include <epoxy/gl.h>
+#include "engine/platform/GlApi.h"
 
 #include <cstdlib>
 #include <string>
@@ -54,24 +54,35 @@ std::unique_ptr<GlWindow> GlWindow::Open(int width, int height, bool hidden, boo
     std::string driver = SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "";
     if (!mayGoOffscreen && !explicitDriver && (driver == "offscreen" || driver == "dummy"))
         throw DisplayUnavailable("only SDL's " + driver + " video driver is available");
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_FLAGS, SDL_GL_CONTEXT_FORWARD_COMPATIBLE_FLAG);
+    if constexpr (gl::kEs3) {   // WebGL 2
+        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 0);
+        SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
+    } else {
+        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
+        SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+        SDL_GL_SetAttribute(SDL_GL_CONTEXT_FLAGS, SDL_GL_CONTEXT_FORWARD_COMPATIBLE_FLAG);
+    }
     SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
     SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
     SDL_GL_SetAttribute(SDL_GL_RED_SIZE, 8);
     SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, 8);
     SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, 8);
-    Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | (hidden ? SDL_WINDOW_HIDDEN : SDL_WINDOW_SHOWN);
+    // In the browser the window is the page's canvas, which the driver sizes itself.
+    Uint32 resizable = gl::kEs3 ? 0 : SDL_WINDOW_RESIZABLE;
+    Uint32 flags = SDL_WINDOW_OPENGL | resizable | SDL_WINDOW_ALLOW_HIGHDPI | (hidden ? SDL_WINDOW_HIDDEN : SDL_WINDOW_SHOWN);
     w->impl_->window = SDL_CreateWindow(title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height, flags);
     if (!w->impl_->window) throw DisplayUnavailable(std::string("cannot open a window (") + SDL_GetError() + ")");
     w->impl_->context = SDL_GL_CreateContext(w->impl_->window);
     if (!w->impl_->context)
         throw DisplayUnavailable(std::string("no OpenGL 3.3 core context (") + SDL_GetError() + ")");
     SDL_GL_MakeCurrent(w->impl_->window, w->impl_->context);
-    if (epoxy_gl_version() < 33)
-        throw DisplayUnavailable("no OpenGL 3.3 core context (the driver offers " + std::to_string(epoxy_gl_version()) + ")");
+    if (!gl::ContextIsUsable()) {
+        const char* offered = reinterpret_cast<const char*>(glGetString(GL_VERSION));
+        throw DisplayUnavailable(std::string("no OpenGL 3.3 core context (the driver offers ") +
+                                 (offered ? offered : "none") + ")");
+    }
     SDL_GL_SetSwapInterval(vsync ? 1 : 0);   // no vsync on some displays: then we run free
     return w;
 }

@@ -16,7 +16,7 @@
 #include "engine/render/TextLabel.h"
 #include "engine/render/detail/Shaders.h"
 
-#include <epoxy/gl.h>
+#include "engine/platform/GlApi.h"
 
 #include <algorithm>
 #include <array>
@@ -116,9 +116,11 @@ GLuint Compile(GLenum stage, const std::string& text, const char* name) {
     return s;
 }
 
+constexpr auto kDialect = gl::kEs3 ? detail::ShaderDialect::Es300 : detail::ShaderDialect::Desktop330;
+
 GLuint Link(const detail::ShaderProgramSource& p) {
-    GLuint vs = Compile(GL_VERTEX_SHADER, detail::ShaderText(p.vertex, detail::ShaderDialect::Desktop330, false), p.name);
-    GLuint fs = Compile(GL_FRAGMENT_SHADER, detail::ShaderText(p.fragment, detail::ShaderDialect::Desktop330, true), p.name);
+    GLuint vs = Compile(GL_VERTEX_SHADER, detail::ShaderText(p.vertex, kDialect, false), p.name);
+    GLuint fs = Compile(GL_FRAGMENT_SHADER, detail::ShaderText(p.fragment, kDialect, true), p.name);
     if (!vs || !fs) return 0;
     GLuint prog = glCreateProgram();
     glAttachShader(prog, vs);
@@ -200,9 +202,9 @@ struct Renderer::Impl {
     bool Init() {
         if (initTried) return ok;
         initTried = true;
-        // epoxy resolves entry points from whatever context is current; without one there
-        // is nothing to draw into.
-        if (!glGetString(GL_VERSION) || epoxy_gl_version() < 33) {
+        // GL entry points resolve against whatever context is current; without one there is
+        // nothing to draw into.
+        if (!gl::ContextIsUsable()) {
             Log::Error("[Renderer] no OpenGL 3.3 context is current; nothing will be drawn");
             return false;
         }
@@ -743,7 +745,6 @@ struct Renderer::Impl {
         DrawBatches(opaqueInstances, opaqueBatches);
 
         DrawShadows();
-        DrawLabels(labelVerts, false);
 
         if (!transparentBatches.empty()) {
             MeshUniforms();
@@ -755,6 +756,9 @@ struct Renderer::Impl {
         }
         DrawParticles(particlesAlpha, false);
         DrawParticles(particlesAdd, true);
+        // Labels after everything see-through: a number on a wall stays readable through the
+        // tracers and sparks in front of it, while solid things still hide it.
+        DrawLabels(labelVerts, false);
         DrawLabels(labelTopVerts, true);
 
         glDepthMask(GL_TRUE);

@@ -1,10 +1,45 @@
 #include "engine/routine/Routine.h"
 
+#include "engine/core/Component.h"
+#include "engine/core/GameObject.h"
+#include "engine/core/Log.h"
 #include "engine/core/Time.h"
 
+#include <cxxabi.h>
+
 #include <algorithm>
+#include <cstdlib>
+#include <string>
+#include <typeinfo>
 
 namespace engine {
+
+namespace {
+std::string TypeName(const std::type_info& type) {
+    int status = 0;
+    char* text = abi::__cxa_demangle(type.name(), nullptr, nullptr, &status);
+    std::string name = status == 0 && text ? text : type.name();
+    std::free(text);
+    return name;
+}
+
+// "Routine of engine::Enemy on "Enemy (3)" stopped: <what>", so the log says whose it was.
+void LogRoutineError(const Behaviour* owner, const std::exception_ptr& error) {
+    std::string what = "an exception that is not a std::exception";
+    try {
+        std::rethrow_exception(error);
+    } catch (const std::exception& e) {
+        what = e.what();
+    } catch (...) {
+    }
+    std::string whose = "an ownerless routine";
+    if (owner) {
+        whose = "a routine of " + TypeName(typeid(*owner));
+        if (owner->handle()->target) whose += " on \"" + owner->gameObject().name + "\"";
+    }
+    Log::Error("[Routine] " + whose + " threw and was stopped: " + what);
+}
+}
 
 RoutineScheduler::RoutineScheduler() = default;
 
@@ -23,11 +58,20 @@ void RoutineScheduler::Arm(Entry& entry) {
     }
 }
 
-bool RoutineScheduler::Step(Entry& entry) {
+bool RoutineScheduler::Resume(const Entry& entry) {
     ++running_;
     entry.handle.resume();
     --running_;
-    if (entry.handle.done()) return false;
+    if (auto error = std::exchange(entry.handle.promise().error, nullptr)) {
+        // A fault in one routine stops that routine, not the frame.
+        LogRoutineError(entry.owner, error);
+        return false;
+    }
+    return !entry.handle.done();
+}
+
+bool RoutineScheduler::Step(Entry& entry) {
+    if (!Resume(entry)) return false;
     Arm(entry);
     return true;
 }
@@ -40,11 +84,9 @@ RoutineId RoutineScheduler::Start(const Behaviour* owner, Routine routine) {
     entries_.push_back(entry);
     size_t index = entries_.size() - 1;
     RoutineId id{entry.id};
-    ++running_;
-    handle.resume();
-    --running_;
+    const bool alive = Resume(entry);
     Entry& e = entries_[index];
-    if (handle.done() || e.stopped) {
+    if (!alive || e.stopped) {
         e.stopped = true;
     } else {
         Arm(e);

@@ -3,7 +3,19 @@
 // at once up to its first co_await, then resumes between frames (after Update, before the
 // tweens), at most once a frame and never in the frame it suspended in. Routines end with
 // their owner's deactivation or destruction, or StopAllRoutines().
+#if __has_include(<coroutine>)
 #include <coroutine>
+#else
+// The web toolchain's libc++ still has coroutines under std::experimental only (with clang's
+// -fcoroutines-ts); the names the routines use are the same there.
+#include <experimental/coroutine>
+namespace std {
+using std::experimental::coroutine_handle;
+using std::experimental::coroutine_traits;
+using std::experimental::suspend_always;
+using std::experimental::suspend_never;
+}
+#endif
 #include <cstdint>
 #include <exception>
 #include <functional>
@@ -33,7 +45,9 @@ public:
         std::suspend_always initial_suspend() noexcept { return {}; }
         std::suspend_always final_suspend() noexcept { return {}; }
         void return_void() {}
-        void unhandled_exception() { std::terminate(); }
+        /// Kept for the scheduler, which logs it and stops the routine.
+        void unhandled_exception() { error = std::current_exception(); }
+        std::exception_ptr error;
     };
     using Handle = std::coroutine_handle<promise_type>;
 
@@ -130,6 +144,7 @@ private:
         bool stopped = false;
     };
     bool Step(Entry& entry);   // resumes once; false when the routine has ended
+    bool Resume(const Entry& entry);  // false when the body ended, by return or by throwing
     void Arm(Entry& entry);    // turns the awaited wait into a deadline
     void Collect();
 

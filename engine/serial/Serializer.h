@@ -34,6 +34,14 @@
 #include <typeinfo>
 #include <vector>
 
+
+// The web toolchain's libc++ predates std::bit_cast; the compiler's builtin is the same thing.
+#if !defined(__cpp_lib_bit_cast)
+namespace std {
+template <class To, class From>
+constexpr To bit_cast(const From& from) noexcept { return __builtin_bit_cast(To, from); }
+}
+#endif
 namespace engine::serial {
 
 // ---- what can be stored ------------------------------------------------------------------------

@@ -62,6 +62,11 @@ void TweenCore::Goto(float position) {
         local = (position_ - float(loopIndex) * duration) / duration;
     }
     while (incrementsApplied_ < loopIndex) {
+        // A frame that crosses the end of a loop first finishes that loop (its end value, the
+        // callbacks a sequence holds up to its end), then starts the next one.
+        const bool leavingBackwards = loopType == LoopType::Yoyo && (incrementsApplied_ % 2 == 1);
+        Apply(Ease01(leavingBackwards ? 0.0f : 1.0f), !leavingBackwards);
+        if (killed_) return;
         if (loopType == LoopType::Incremental) NextIncrement();
         ++incrementsApplied_;
         LoopRestarted();
@@ -218,12 +223,16 @@ public:
     }
 
 protected:
-    void Apply(float eased, bool) override {
+    // Forward, a callback fires when the playhead reaches it and a tween plays up to its end;
+    // backward (the return leg of a yoyo) the same happens in reverse, tweens winding back to
+    // their start.
+    void Apply(float eased, bool forward) override {
         float t = eased * duration;
         for (size_t i = 0; i < entries.size(); ++i) {
             Entry& e = entries[i];
             if (e.callback) {
-                if (!e.fired && t >= e.at - 1e-6f) {
+                const bool reached = forward ? t >= e.at - 1e-6f : t <= e.at + 1e-6f;
+                if (!e.fired && reached) {
                     e.fired = true;
                     auto cb = e.callback;
                     cb();
@@ -231,14 +240,26 @@ protected:
                 }
                 continue;
             }
-            if (t < e.at && !e.tween->started_) continue;
-            if (e.tween->killed_ && e.tween->complete_) continue;
-            e.tween->Goto(std::max(0.0f, t - e.at));
+            TweenCore& tween = *e.tween;
+            const float local = std::max(0.0f, t - e.at);
+            if (forward) {
+                if (t < e.at && !tween.started_) continue;
+                if (tween.killed_ && tween.complete_) continue;
+            } else {
+                if (!tween.started_) continue;
+                if (local >= tween.FullDuration() && tween.complete_) continue;
+                tween.killed_ = tween.complete_ = false;  // winding back from its end
+            }
+            tween.Goto(local);
         }
     }
     void LoopRestarted() override {
+        // The loop that starts now; in a yoyo, a callback on the turning point already fired.
+        const bool backward = loopType == LoopType::Yoyo && (incrementsApplied_ % 2 == 1);
+        const float edge = backward ? duration : 0.0f;
         for (auto& e : entries) {
-            e.fired = false;
+            e.fired = loopType == LoopType::Yoyo && incrementsApplied_ > 0 && e.callback &&
+                      std::abs(e.at - edge) <= 1e-6f;
             if (e.tween) {
                 e.tween->killed_ = false;
                 e.tween->complete_ = false;

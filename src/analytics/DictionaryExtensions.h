@@ -2,8 +2,8 @@
 // Text form of a parameter map for the device log: every entry on a line of its own as
 // "key: value", each line preceded by a line break (so an empty map is the empty text).
 #include "engine/analytics/Analytics.h"
+#include "engine/platform/FloatText.h"
 
-#include <charconv>
 #include <string>
 #include <type_traits>
 #include <variant>
@@ -28,11 +28,7 @@ public:
     /// (100 for 100.0, 0.5), texts as they are.
     static std::string ToText(const std::string& v) { return v; }
     static std::string ToText(const char* v) { return v; }
-    static std::string ToText(float v) {
-        char buf[32];
-        auto r = std::to_chars(buf, buf + sizeof buf, v);
-        return std::string(buf, r.ptr);
-    }
+    static std::string ToText(float v) { return engine::ShortestText(v); }
     template <class T>
         requires std::is_integral_v<T>
     static std::string ToText(T v) {

@@ -27,6 +27,8 @@
 #include "runscene/GameManager.h"
 #include "runscene/RoadEnd.h"
 #include "runscene/ScreenHolder.h"
+#include "scenes/ObstacleTemplates.h"
+#include "scenes/PlayerTemplates.h"
 #include "scenes/RunScene.h"
 
 #include <algorithm>
@@ -39,19 +41,12 @@ using engine::InputEvent;
 using engine::vec2;
 using engine::vec3;
 using Quarrow::Managers::GameManager;
+using Quarrow::Scenes::ObstacleTuning;
+using Quarrow::Scenes::PlayerTuning;
 
 namespace {
 
 constexpr int kFinger = 0;
-
-// Something on the road ahead, as the bot plans for it.
-struct Obstacle {
-    float x = 0.0f;        // sideways, road units
-    float dz = 0.0f;       // ahead of the character, road units
-    float halfWidth = 0.5f;
-    float hp = 0.0f;
-    float closing = 8.0f;  // units per second at which it comes nearer
-};
 
 }
 
@@ -68,13 +63,40 @@ void Bot::Reset(GameManager& flow) {
     boss_ = nullptr;
     crowd_ = nullptr;
     contentSeen_ = false;
-    newestBullet_ = 0;
+    madeBullets_->clear();
+    flying_.clear();
     firedShots_ = 0.0f;
     firedSeconds_ = 0.0f;
     fingerDown_ = false;
     tapping_ = false;
     tapped_ = false;
     aim_ = 0.0f;
+    WatchGun();
+}
+
+void Bot::WatchGun() {
+    // The gun's template tells the bot of every bullet it makes, so the bot knows what is
+    // flying and how fast the gun really fires without searching the scene for bullets.
+    if (!player_ || !player_->gunHolder) return;
+    auto& bullet = player_->gunHolder->bulletTemplate;
+    if (!bullet) return;
+    std::weak_ptr<MadeBullets> sink = madeBullets_;
+    engine::Prefab<Quarrow::Data::BulletHolder> made = bullet;
+    bullet = engine::Prefab<Quarrow::Data::BulletHolder>(made.name(), [made, sink]() -> Quarrow::Data::BulletHolder& {
+        Quarrow::Data::BulletHolder& b = made.BuildAsleep();
+        if (auto list = sink.lock()) list->emplace_back(b);
+        return b;
+    });
+}
+
+void Bot::SeeContent() {
+    engine::Scene& scene = flow_->gameObject().scene();
+    for (auto* b : scene.FindObjectsOfType<Quarrow::Obstacle::BlockHolder>()) blocks_.emplace_back(b);
+    for (auto* e : scene.FindObjectsOfType<Quarrow::Enemy::EnemyHolder>()) enemies_.emplace_back(e);
+    for (auto* b : scene.FindObjectsOfType<Quarrow::Obstacle::BarrelHolder>()) barrels_.emplace_back(b);
+    boss_ = scene.FindObjectOfType<Quarrow::Boss::BossHolder>();
+    crowd_ = scene.FindObjectOfType<Quarrow::EndGame::Crowd::CrowdHolder>();
+    contentSeen_ = true;
 }
 
 void Bot::Poll(uint64_t, std::vector<InputEvent>& out) {
@@ -91,15 +113,7 @@ void Bot::Poll(uint64_t, std::vector<InputEvent>& out) {
         if (!fingerDown_) {
             // Touches count only once the fade has switched the reader on.
             if (!reader_ || !reader_->gameObject().activeInHierarchy()) return;
-            if (!contentSeen_) {
-                engine::Scene& scene = flow->gameObject().scene();
-                for (auto* b : scene.FindObjectsOfType<Quarrow::Obstacle::BlockHolder>()) blocks_.emplace_back(b);
-                for (auto* e : scene.FindObjectsOfType<Quarrow::Enemy::EnemyHolder>()) enemies_.emplace_back(e);
-                for (auto* b : scene.FindObjectsOfType<Quarrow::Obstacle::BarrelHolder>()) barrels_.emplace_back(b);
-                boss_ = scene.FindObjectOfType<Quarrow::Boss::BossHolder>();
-                crowd_ = scene.FindObjectOfType<Quarrow::EndGame::Crowd::CrowdHolder>();
-                contentSeen_ = true;
-            }
+            if (!contentSeen_) SeeContent();
             finger_ = vec2(float(engine::Screen::width()) * 0.5f, float(engine::Screen::height()) * 0.3f);
             out.push_back(InputEvent::Down(kFinger, finger_));
             fingerDown_ = true;
@@ -166,16 +180,7 @@ float Bot::Firepower() const {
     return firedSeconds_ >= 0.5f ? firedShots_ / firedSeconds_ : shots;
 }
 
-void Bot::CountShots(const std::vector<Quarrow::Data::BulletHolder*>& bullets) {
-    uint64_t newest = newestBullet_;
-    int fresh = 0;
-    for (auto* bullet : bullets) {
-        const uint64_t id = bullet->GetInstanceID();
-        if (id > newestBullet_) ++fresh;
-        newest = std::max(newest, id);
-    }
-    newestBullet_ = newest;
-    if (!fingerDown_) return;
+void Bot::CountShots(int fresh) {
     // A sliding window of about two seconds of fire.
     const float dt = engine::Time::deltaTime();
     const float keep = std::max(0.0f, 1.0f - dt / 2.0f);
@@ -185,191 +190,90 @@ void Bot::CountShots(const std::vector<Quarrow::Data::BulletHolder*>& bullets) {
 
 float Bot::ChooseAim() {
     if (!player_ || !steering_) return 0.0f;
-    const float x = player_->GetOffset().x;
-    const vec3 at = player_->transform().position();
-    const float lo = std::min(steering_->borders[0], steering_->borders[1]) + tuning.borderMargin;
-    const float hi = std::max(steering_->borders[0], steering_->borders[1]) - tuning.borderMargin;
+    Situation s;
+    s.x = player_->GetOffset().x;
+    s.aim = aim_;
+    s.lo = std::min(steering_->borders[0], steering_->borders[1]) + tuning.borderMargin;
+    s.hi = std::max(steering_->borders[0], steering_->borders[1]) - tuning.borderMargin;
     const auto* follower = player_->splineFollower.get();
-    const float runSpeed = follower && follower->followSpeed > 0.0f ? follower->followSpeed : tuning.runSpeed;
+    s.runSpeed = follower && follower->followSpeed > 0.0f ? follower->followSpeed : PlayerTuning::kFollowSpeed;
+    // The game's own sizes and speeds: retuning the game retunes the bot.
+    using Quarrow::Data::BulletHolder;
+    s.bulletSpeed = PlayerTuning::kBulletSpeed;
+    s.bulletRange = s.bulletSpeed * (BulletHolder::kMinLifetime + tuning.lifeShare * (BulletHolder::kMaxLifetime - BulletHolder::kMinLifetime));
+    s.bodyHalfWidth = PlayerTuning::kBodySize.x * 0.5f + tuning.bodyMargin;
+    s.bodyHalfDepth = PlayerTuning::kBodySize.z * 0.5f + tuning.bodyMargin;
+    s.blockHalfWidth = ObstacleTuning::kBlockSize * 0.5f;
 
     const bool finale = (end_ && end_->reached()) || (follower && follower->GetPercent() >= 0.999);
-    if (finale) return std::clamp(ChooseFinaleAim(x), lo, hi);
+    if (finale) {
+        // The lane plan is over, and with it the count of what the gun fires.
+        madeBullets_->clear();
+        flying_.clear();
+        return std::clamp(ChooseFinaleAim(s.x), s.lo, s.hi);
+    }
 
-    std::vector<Obstacle> ahead;
+    const vec3 at = player_->transform().position();
+    GatherAhead(s, at);
+    TakeFlyingBullets(s, at);
+    s.dps = Firepower() * tuning.hitShare;
+    return ChooseLane(s, tuning);
+}
+
+void Bot::GatherAhead(Situation& s, const vec3& at) const {
+    const float enemyHalfWidth = ObstacleTuning::kEnemyBodySize.x * ObstacleTuning::kEnemyScale * 0.5f + tuning.enemyMargin;
     for (const auto& block : blocks_) {
         if (!block || block->broken() || block->GetHp() <= 0) continue;
         const vec3 p = block->transform().position();
         const float dz = p.z - at.z;
-        if (dz < -(tuning.blockHalfWidth + 0.4f) || dz > tuning.lookAhead) continue;
-        ahead.push_back({p.x, dz, tuning.blockHalfWidth, float(block->GetHp()), runSpeed});
+        // Kept until the character is past it.
+        if (dz < -(s.blockHalfWidth + tuning.passedBlock) || dz > tuning.lookAhead) continue;
+        s.ahead.push_back({p.x, dz, s.blockHalfWidth, float(block->GetHp()), s.runSpeed});
     }
     for (const auto& enemy : enemies_) {
         if (!enemy || enemy->GetHp() <= 0) continue;
         const vec3 p = enemy->transform().position();
         const float dz = p.z - at.z;
         if (dz < -1.0f || dz > tuning.lookAhead) continue;
-        const float closing = runSpeed + (enemy->inRange ? float(enemy->GetData().moveSpeed) : 0.0f);
-        ahead.push_back({p.x, dz, tuning.enemyHalfWidth, float(enemy->GetHp()), closing});
+        const float closing = s.runSpeed + (enemy->inRange ? float(enemy->GetData().moveSpeed) : 0.0f);
+        s.ahead.push_back({p.x, dz, enemyHalfWidth, float(enemy->GetHp()), closing});
     }
-    std::sort(ahead.begin(), ahead.end(), [](const Obstacle& a, const Obstacle& b) { return a.dz < b.dz; });
+    std::sort(s.ahead.begin(), s.ahead.end(), [](const Obstacle& a, const Obstacle& b) { return a.dz < b.dz; });
+    for (const auto& barrel : barrels_) {
+        if (!barrel || barrel->exploded()) continue;
+        const vec3 p = barrel->transform().position();
+        s.barrels.push_back({p.x, p.z - at.z});
+    }
+}
+
+void Bot::TakeFlyingBullets(Situation& s, const vec3& at) {
+    // The bullets made since the last frame join those flying; spent ones drop out.
+    const int fresh = int(madeBullets_->size());
+    for (auto& bullet : *madeBullets_) flying_.push_back(std::move(bullet));
+    madeBullets_->clear();
+    std::erase_if(flying_, [](const engine::Ref<Quarrow::Data::BulletHolder>& b) { return !b; });
+    CountShots(fresh);
+    if (s.ahead.empty()) return;
 
     // Bullets already flying will land: each counts against the first thing in its way.
-    const auto bullets = flow_->gameObject().scene().FindObjectsOfType<Quarrow::Data::BulletHolder>();
-    CountShots(bullets);
-    if (!ahead.empty()) {
-        for (auto* bullet : bullets) {
-            if (bullet->gameObject().destroyRequested()) continue;
-            const vec3 b = bullet->transform().position();
-            const vec3 v = -bullet->moveDirection;
-            if (v.z <= 1e-3f) continue;
-            for (Obstacle& o : ahead) {
-                const float along = o.dz + at.z - b.z;
-                if (along < -o.halfWidth) continue;
-                if (along > tuning.bulletSpeed * 1.0f) break;  // it ends before it gets there
-                const float side = b.x + v.x * (std::max(0.0f, along) / v.z);
-                if (std::fabs(side - o.x) < o.halfWidth) {
-                    o.hp -= float(std::max(bullet->myDamage, 1)) * tuning.hitShare;
-                    break;
-                }
+    const float reach = s.bulletSpeed * std::min(tuning.bulletReach, Quarrow::Data::BulletHolder::kMaxLifetime);
+    for (const auto& ref : flying_) {
+        const Quarrow::Data::BulletHolder& bullet = *ref;
+        if (bullet.gameObject().destroyRequested()) continue;
+        const vec3 b = bullet.transform().position();
+        const vec3 v = -bullet.moveDirection;
+        if (v.z <= 1e-3f) continue;
+        for (Obstacle& o : s.ahead) {
+            const float along = o.dz + at.z - b.z;
+            if (along < -o.halfWidth) continue;
+            if (along > reach) break;  // it ends before it gets there
+            const float side = b.x + v.x * (std::max(0.0f, along) / v.z);
+            if (std::fabs(side - o.x) < o.halfWidth) {
+                o.hp -= float(std::max(bullet.myDamage, 1)) * tuning.hitShare;
+                break;
             }
         }
     }
-
-    const float dps = Firepower() * tuning.hitShare;
-    // A bullet fired at something `d` ahead meets it once the gap has shrunk by the share of
-    // the way the character (and what comes at it) covers meanwhile.
-    auto arrival = [&](const Obstacle& o) {
-        const float theirs = o.closing - runSpeed;  // what the obstacle itself runs
-        return std::max(0.05f, 1.0f - o.closing / (tuning.bulletSpeed + theirs));
-    };
-    const float slide = runSpeed * tuning.slideTime;             // road covered while sliding across
-    const float clear = tuning.blockHalfWidth + tuning.bodyHalfDepth;  // a row is behind past this
-
-    // What stands ahead, in rows across the road, nearest first; a few rows are enough.
-    struct Row {
-        float dz = 0.0f;
-        std::vector<Obstacle> items;
-    };
-    std::vector<Row> rows;
-    for (const Obstacle& o : ahead) {
-        if (rows.empty() || o.dz - rows.back().dz > 1.2f) {
-            if (rows.size() == size_t(tuning.plannedRows)) break;
-            rows.push_back({o.dz, {}});
-        }
-        rows.back().items.push_back(o);
-    }
-
-    // How much of its capacity a lane needs to get through a row; "wall" when it cannot.
-    struct Load {
-        bool wall = false;
-        float share = 0.0f;  // hit points in the way over what the gun can take off in time
-        float hp = 0.0f;     // hit points in the way
-    };
-    auto rowLoad = [&](const Row& row, float c, float firstShot, float spent) {
-        Load load;
-        float closing = runSpeed, contactGap = 0.0f, k = 1.0f;
-        for (const Obstacle& o : row.items) {
-            const float side = std::fabs(c - o.x);
-            if (side >= o.halfWidth + tuning.bodyHalfWidth + tuning.safety || o.hp <= 0.0f) continue;
-            // Bullets leave from the character's middle: what it only brushes is barely hit.
-            if (side >= o.halfWidth * 0.75f || o.dz <= o.halfWidth + tuning.bodyHalfWidth) {
-                load.wall = true;
-                return load;
-            }
-            load.hp += o.hp;
-            closing = std::max(closing, o.closing);
-            contactGap = std::max(contactGap, o.halfWidth + tuning.bodyHalfWidth);
-            k = std::min(k, arrival(o));
-        }
-        if (load.hp <= 0.0f) return load;
-        const float lastShot = contactGap / k;  // fired any nearer, a bullet comes too late
-        const float capacity = dps * std::max(0.0f, (std::min(firstShot, tuning.bulletRange) - lastShot) / closing) - spent;
-        load.share = capacity > 0.0f ? load.hp / capacity : 1e9f;
-        load.wall = load.share > 0.9f;
-        return load;
-    };
-    // Whether sliding from `a` to `b` while `row` is this near runs into it.
-    auto crosses = [&](const Row& row, float a, float b, float nearness) {
-        if (std::fabs(a - b) < 0.05f || nearness >= slide + clear) return false;
-        for (const Obstacle& o : row.items) {
-            const float reach = o.halfWidth + tuning.bodyHalfWidth + tuning.safety;
-            if (o.hp > 0.0f && o.x > std::min(a, b) - reach && o.x < std::max(a, b) + reach) return true;
-        }
-        return false;
-    };
-
-    std::vector<float> lanes;
-    const int steps = std::max(1, int(std::floor((hi - lo) / tuning.laneStep + 0.5f)));
-    for (int i = 0; i <= steps; ++i) lanes.push_back(lo + float(i) * (hi - lo) / float(steps));
-    const size_t n = lanes.size();
-
-    // The cheapest way through the rows, lane by lane: walls cost most, the nearer the more;
-    // a lane that needs most of the gun's capacity costs more than one with slack; moving
-    // costs a little, changing its mind more.
-    const float wallCost = 1000.0f;
-    std::vector<float> cost(n), next(n);
-    std::vector<float> spentHp(n), nextSpent(n);
-    std::vector<std::vector<size_t>> from(rows.size(), std::vector<size_t>(n, 0));
-    for (size_t j = 0; j < n; ++j) {
-        const float c = lanes[j];
-        float total = 0.4f * std::fabs(c - x) + 1.0f * std::fabs(c - aim_);
-        for (const auto& barrel : barrels_) {
-            if (!barrel || barrel->exploded()) continue;
-            const vec3 p = barrel->transform().position();
-            const float dz = p.z - at.z;
-            const float before = rows.empty() ? tuning.lookAhead : rows.front().dz;
-            if (dz > 0.0f && dz < std::min(before, tuning.bulletRange) && std::fabs(c - p.x) < 0.4f) total -= 1.0f;
-        }
-        if (!rows.empty()) {
-            const bool moving = std::fabs(c - x) >= 0.05f;
-            if (crosses(rows[0], x, c, rows[0].dz)) {
-                total += wallCost * float(rows.size() + 1);
-            } else {
-                const Load load = rowLoad(rows[0], c, rows[0].dz - (moving ? slide : 0.0f), 0.0f);
-                total += load.wall ? wallCost * float(rows.size() + 1) : 3.0f * load.share - (load.hp > 0.0f ? 0.3f : 0.0f);
-                spentHp[j] = load.hp;
-            }
-        }
-        cost[j] = total;
-    }
-    for (size_t r = 1; r < rows.size(); ++r) {
-        const float gap = rows[r].dz - rows[r - 1].dz;
-        const float weight = wallCost * float(rows.size() + 1 - r);
-        for (size_t j = 0; j < n; ++j) {
-            const float c = lanes[j];
-            float bestHere = 1e30f;
-            for (size_t i = 0; i < n; ++i) {
-                const float p = lanes[i];
-                const bool moving = std::fabs(c - p) >= 0.05f;
-                // A new lane can be taken only once the row before is behind.
-                const float nearness = gap - clear;
-                float step = cost[i] + 0.2f * std::fabs(c - p);
-                float spent = 0.0f;
-                if (moving && crosses(rows[r], p, c, nearness)) {
-                    step += weight;
-                } else {
-                    const float firstShot = moving ? nearness - slide : rows[r].dz;
-                    const Load load = rowLoad(rows[r], c, firstShot, moving ? 0.0f : spentHp[i]);
-                    step += load.wall ? weight : 3.0f * load.share - (load.hp > 0.0f ? 0.3f : 0.0f);
-                    spent = load.hp + (moving ? 0.0f : spentHp[i]);
-                }
-                if (step < bestHere) {
-                    bestHere = step;
-                    from[r][j] = i;
-                    nextSpent[j] = spent;
-                }
-            }
-            next[j] = bestHere;
-        }
-        cost.swap(next);
-        spentHp.swap(nextSpent);
-    }
-    size_t end = 0;
-    for (size_t j = 1; j < n; ++j)
-        if (cost[j] < cost[end]) end = j;
-    for (size_t r = rows.size(); r-- > 1;) end = from[r][end];
-    const float best = lanes[end];
-    return best;
 }
 
 float Bot::ChooseFinaleAim(float x) {

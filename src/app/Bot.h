@@ -9,10 +9,12 @@
 // The bot reads the scene but never the shared random generator, so a seeded run repeats.
 #include "engine/core/Math.h"
 #include "engine/core/Ref.h"
+#include "app/BotPlanner.h"
 #include "engine/input/Input.h"
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <vector>
 
 namespace engine {
@@ -49,22 +51,7 @@ namespace Quarrow::App {
 
 class Bot {
 public:
-    struct Tuning {
-        float lookAhead = 45.0f;        // road units ahead the bot plans for
-        float bulletRange = 13.5f;      // road units a bullet flies on average
-        float bulletSpeed = 15.0f;      // units per second
-        float slideTime = 0.3f;         // seconds the steering takes to slide across to a new aim
-        float hitShare = 0.85f;         // share of the fired bullets that reach the block aimed at
-        float runSpeed = 8.0f;          // the character's road speed, units per second (read when known)
-        float laneStep = 0.1f;          // candidate places are this far apart
-        float borderMargin = 0.1f;      // stays this far inside the steering's borders
-        float bodyHalfWidth = 0.35f;    // the character's half width
-        float bodyHalfDepth = 0.3f;     // and half its depth along the road
-        int plannedRows = 4;            // rows of obstacles the bot plans its way through
-        float blockHalfWidth = 0.525f;  // a block's half width
-        float enemyHalfWidth = 0.45f;
-        float safety = 0.15f;           // extra sideways clearance from what it cannot break
-    };
+    using Tuning = BotTuning;
     Tuning tuning;
 
     /// Whether to tap the result panel's play button after a run (the headless runner stops
@@ -77,13 +64,22 @@ public:
     /// The sideways offset the bot is steering to, road units.
     float aim() const { return aim_; }
     bool fingerDown() const { return fingerDown_; }
+    /// Bullets a second the gun fires, as the bot has counted them over the last seconds (what
+    /// the muzzles' cool-downs say until it has watched for half a second).
+    float firepower() const { return Firepower(); }
 
 private:
+    using MadeBullets = std::vector<engine::Ref<Quarrow::Data::BulletHolder>>;
+
     void Reset(Quarrow::Managers::GameManager& flow);
+    void WatchGun();
+    void SeeContent();
     float ChooseAim();
+    void GatherAhead(Situation& s, const engine::vec3& at) const;
+    void TakeFlyingBullets(Situation& s, const engine::vec3& at);
     float ChooseFinaleAim(float x);
     float Firepower() const;
-    void CountShots(const std::vector<Quarrow::Data::BulletHolder*>& bullets);
+    void CountShots(int fresh);
     engine::Button* PlayButton() const;
 
     engine::Ref<Quarrow::Managers::GameManager> flow_;
@@ -97,7 +93,9 @@ private:
     engine::Ref<Quarrow::Boss::BossHolder> boss_;
     engine::Ref<Quarrow::EndGame::Crowd::CrowdHolder> crowd_;
     bool contentSeen_ = false;
-    uint64_t newestBullet_ = 0;   // instance id of the newest bullet seen
+    // The gun's bullets as it makes them (its template tells the bot), and those still flying.
+    std::shared_ptr<MadeBullets> madeBullets_ = std::make_shared<MadeBullets>();
+    MadeBullets flying_;
     float firedShots_ = 0.0f;     // bullets fired in the recent window
     float firedSeconds_ = 0.0f;   // length of that window, seconds of game time
 

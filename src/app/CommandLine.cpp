@@ -1,5 +1,6 @@
 #include "app/CommandLine.h"
 
+#include "app/BalanceCommand.h"
 #include "app/Bot.h"
 #include "app/Game.h"
 #include "app/Headless.h"
@@ -13,6 +14,7 @@
 
 #include <cstdio>
 #include <exception>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -31,13 +33,21 @@ int RunWindow(const Options& options) {
     struct BotInput : engine::InputSource {
         Bot bot;
         void Poll(uint64_t frame, std::vector<engine::InputEvent>& out) override { bot.Poll(frame, out); }
-    } botInput;
-    if (options.autoplay) driver.extraInput = &botInput;
+    };
+    // Nothing the frame loop uses lives on this stack: in a web page the loop goes on after
+    // this call has been left.
+    auto botInput = std::make_unique<BotInput>();
+    auto results = std::make_unique<RunLinePrinter>();
+    if (options.autoplay) driver.extraInput = botInput.get();
+    driver.afterFrame = [printer = results.get()] {
+        printer->AfterFrame();
+        return true;
+    };
     try {
-        engine::Engine engine;
-        engine::WindowDriver window;
-        window.Open(driver);
-        return window.Run(engine, driver);
+        auto engine = std::make_unique<engine::Engine>();
+        auto window = std::make_unique<engine::WindowDriver>();
+        window->Open(driver);
+        return window->Run(*engine, driver);
     } catch (const engine::DisplayUnavailable& e) {
         std::fprintf(stderr, "quarrow: no display (%s); playing one headless run instead\n", e.what());
         if (!options.screenshotPath.empty()) return 1;  // a screenshot was asked for and cannot be made
@@ -47,6 +57,13 @@ int RunWindow(const Options& options) {
         headless.levels = 1;
         return RunHeadless(headless);
     }
+}
+
+// The balance lab takes its own arguments after the word; --data-dir does not apply (every
+// simulated player starts in a fresh folder of its own).
+int RunBalanceMode(const std::vector<std::string>& args) {
+    InstallGame();
+    return RunBalance(std::vector<std::string>(args.begin() + 1, args.end()));
 }
 
 int PrintProgress() {
@@ -60,6 +77,7 @@ int PrintProgress() {
 
 int Main(int argc, char** argv) {
     std::vector<std::string> args(argv + 1, argv + argc);
+    if (!args.empty() && args.front() == "balance") return RunBalanceMode(args);
     Options options;
     try {
         options = ParseOptions(args);

@@ -1,6 +1,7 @@
 #include "app/Game.h"
 
 #include "persistence/Preloader.h"
+#include "scenes/KitScene.h"
 #include "scenes/RunScene.h"
 #include "scenes/UpgradeScene.h"
 
@@ -10,6 +11,7 @@ void InstallGame() {
     Palvane::Preloader::Preloader::Install();
     Quarrow::Scenes::RegisterRunScene();
     Quarrow::Scenes::RegisterUpgradeScene();
+    Quarrow::Scenes::RegisterKitScene();
 }
 
 }

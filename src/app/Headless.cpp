@@ -5,6 +5,7 @@
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
 #include "engine/core/Random.h"
+#include "engine/core/Scene.h"
 #include "engine/core/Time.h"
 #include "engine/input/ScriptedInput.h"
 #include "engine/platform/Drivers.h"
@@ -146,6 +147,7 @@ public:
         if (flow && flow != current_.get()) {
             current_ = flow;
             startFrame_ = engine::Time::frameCount();
+            startTime_ = engine::Time::time();
             reported_ = false;
             lost_ = false;
         }
@@ -178,15 +180,35 @@ public:
         return r;
     }
 
+    // Game time since the run scene loaded (frames of any length, as in a window).
+    double GameSeconds() const { return std::round((engine::Time::time() - startTime_) * 100.0) / 100.0; }
+
 private:
     static inline const int kTag = 0;
     engine::Ref<GameManager> current_;
     uint64_t startFrame_ = 0;
+    double startTime_ = 0.0;
     uint64_t lastResultFrame_ = 0;
     bool reported_ = false;
     bool lost_ = false;
 };
 
+}
+
+struct RunLinePrinter::State {
+    RunWatcher watcher;
+};
+
+RunLinePrinter::RunLinePrinter() : state_(std::make_unique<State>()) {}
+RunLinePrinter::~RunLinePrinter() = default;
+
+void RunLinePrinter::AfterFrame() {
+    state_->watcher.See();
+    if (auto run = state_->watcher.Finished()) {
+        run->seconds = state_->watcher.GameSeconds();
+        std::printf("%s\n", ToJsonLine(*run).c_str());
+        std::fflush(stdout);
+    }
 }
 
 std::string ToJsonLine(const RunReport& report, std::optional<uint64_t> seed) {
@@ -334,6 +356,8 @@ SessionResult PlaySession(engine::Engine& engine, const SessionSettings& setting
     if (settings.replay) {
         for (const auto& [frame, events] : settings.replay->frames)
             for (const auto& e : events) script.At(frame, e);
+    } else if (settings.player) {
+        script.live = settings.player;
     } else {
         script.live = [&bot](uint64_t frame, std::vector<InputEvent>& out) { bot.Poll(frame, out); };
     }
@@ -353,6 +377,7 @@ SessionResult PlaySession(engine::Engine& engine, const SessionSettings& setting
             session.runs.push_back(*run);
             if (settings.onRun) settings.onRun(*run);
             if (int(session.runs.size()) >= settings.runs) return false;
+            if (settings.keepGoing && !settings.keepGoing()) return false;
         } else if (watcher.Overdue(settings.maxFramesPerRun)) {
             RunReport late = watcher.Report("timeout");
             session.runs.push_back(late);
@@ -372,7 +397,49 @@ SessionResult PlaySession(engine::Engine& engine, const SessionSettings& setting
     return session;
 }
 
+int RunSceneHeadless(const Options& options) {
+    if (!engine::SceneManager::IsRegistered(options.scene)) {
+        std::fprintf(stderr, "quarrow: no scene has the build index %d (see --help)\n", options.scene);
+        return 2;
+    }
+    // Stdout carries the JSON line; warnings and errors still reach the terminal.
+    engine::Log::SetEchoToStderr(false);
+    const int echo = engine::Log::AddListener([](engine::LogLevel level, std::string_view message) {
+        if (level == engine::LogLevel::Info) return;
+        std::fprintf(stderr, "%s%.*s\n", level == engine::LogLevel::Error ? "Error: " : "Warning: ", int(message.size()),
+                     message.data());
+    });
+    struct Restore {
+        int echo;
+        ~Restore() {
+            engine::Log::RemoveListener(echo);
+            engine::Log::SetEchoToStderr(true);
+        }
+    } restore{echo};
+
+    if (options.seed) engine::Random::InitState(*options.seed);
+    engine::Engine engine;
+    engine::DriverOptions driver;
+    driver.startScene = options.scene;
+    driver.maxFrames = options.frames;
+    uint64_t frames = 0;
+    driver.afterFrame = [&frames] {
+        ++frames;
+        return true;
+    };
+    engine::HeadlessDriver::Run(engine, driver);
+    Json line;
+    line["scene"] = options.scene;
+    line["frames"] = frames;
+    line["seconds"] = std::round(engine::Time::timeAsDouble() * 100.0) / 100.0;
+    line["activeScene"] = engine.activeScene().buildIndex();
+    std::printf("%s\n", line.dump().c_str());
+    std::fflush(stdout);
+    return 0;
+}
+
 int RunHeadless(const Options& options) {
+    if (options.frames > 0) return RunSceneHeadless(options);
     if (!options.autoplay && options.replayPath.empty()) {
         std::fprintf(stderr, "quarrow: --headless plays with the bot (--autoplay) or a recording (--replay FILE)\n");
         return 2;

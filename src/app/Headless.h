@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -35,6 +36,21 @@ struct RunReport {
     uint64_t frames = 0;      // frames from the scene's load to the result
 
     friend bool operator==(const RunReport&, const RunReport&) = default;
+};
+
+/// Prints the JSON line of every run that ends while the game plays in a window (or a web
+/// page, whose test reads it from the console), `seconds` in game time. Call after each frame.
+class RunLinePrinter {
+public:
+    RunLinePrinter();
+    ~RunLinePrinter();
+    RunLinePrinter(const RunLinePrinter&) = delete;
+    RunLinePrinter& operator=(const RunLinePrinter&) = delete;
+    void AfterFrame();
+
+private:
+    struct State;
+    std::unique_ptr<State> state_;
 };
 
 /// The JSON line of a run (without the line break); the seed is added when given.
@@ -73,8 +89,12 @@ struct SessionSettings {
     /// A run that has not ended after this many frames is reported as "timeout" and ends the
     /// session (ten minutes of game time).
     uint64_t maxFramesPerRun = 60ull * 60ull * 10ull;
+    /// Plays instead of the bot when set (a simulated player that also visits the upgrade scene).
+    std::function<void(uint64_t frame, std::vector<engine::InputEvent>& out)> player;
     /// Called with every finished run as it happens.
     std::function<void(const RunReport&)> onRun;
+    /// Asked after every finished run; false ends the session before `runs` are played.
+    std::function<bool()> keepGoing;
     /// Called after every frame (tools and tests that watch the scene).
     std::function<void()> onFrame;
 };
@@ -90,6 +110,13 @@ struct SessionResult {
 /// frames of 1/60 s until the runs are done; then the application quits (the quit callbacks
 /// run). The game must be installed (InstallGame) first.
 SessionResult PlaySession(engine::Engine& engine, const SessionSettings& settings);
+
+/// `--headless --scene N --frames F`: runs scene N without a window for F frames of 1/60 s, with
+/// no bot and no input, then quits (the quit callbacks run) and prints one JSON line:
+///   {"scene":3,"frames":600,"seconds":10,"activeScene":3}
+/// (`activeScene` is the scene open at the end: a scene may load another). Exit codes: 0 done,
+/// 2 no scene is registered under N.
+int RunSceneHeadless(const Options& options);
 
 /// The headless mode of the command line: `--autoplay` (the bot) or `--replay FILE`, `--levels`,
 /// `--seed`, `--record FILE`, `--scene`. Prints one JSON line per run on stdout; warnings and

@@ -26,6 +26,19 @@ float ParseSeconds(const std::string& flag, const std::string& text) {
     }
 }
 
+// `--frames F`: any scene runs headless for F frames (F at least 1), without the bot.
+void ParseFramesOption(Options& o, const std::string& flag, const std::string& text) {
+    o.frames = ParseNumber<uint64_t>(flag, text);
+    if (o.frames < 1) throw UsageError("--frames expects at least 1 frame");
+}
+
+void CheckFramesOption(const Options& o, bool headless) {
+    if (o.frames == 0) return;
+    if (!headless) throw UsageError("--frames runs a scene headless: add --headless");
+    if (o.autoplay || !o.replayPath.empty() || !o.recordPath.empty())
+        throw UsageError("--frames runs the scene by itself; it excludes --autoplay, --record and --replay");
+}
+
 }
 
 void ParseWindowSize(const std::string& text, int& width, int& height) {
@@ -51,12 +64,16 @@ const char* UsageText() {
            "       quarrow --autoplay                 the bot plays in the window\n"
            "       quarrow --headless --autoplay [--levels N] [--seed S] [--record FILE | --replay FILE]\n"
            "                                          the bot plays N runs without a window, one JSON line each\n"
+           "       quarrow --headless --scene N --frames F\n"
+           "                                          runs scene N without a window for F frames\n"
            "       quarrow --screenshot FILE --after SECONDS\n"
            "                                          window; writes a PNG of the frame at that game time, then exits\n"
            "       quarrow --editor [--library PATH]  the level editor\n"
            "       quarrow progress                   prints the seven progress values as one JSON object\n"
+           "       quarrow balance [--runs N] [--seeds K] [--out DIR] [--library PATH]\n"
+           "                                          the bot plays the whole economy; a report and plots in DIR\n"
            "options for every mode:\n"
-           "       --scene N                          start in the scene with build index N (0 run, 1 upgrade)\n"
+           "       --scene N                          start in the scene with build index N (0 run, 1 upgrade, 3 kit)\n"
            "       --window WxH                       the window's size in pixels (default 540x960; e.g. 1080x2340)\n"
            "       --data-dir DIR                     the private data folder (default $XDG_DATA_HOME/Quarrow;\n"
            "                                          QUARROW_DATA_DIR does the same)\n"
@@ -92,6 +109,7 @@ Options ParseOptions(const std::vector<std::string>& args) {
         else if (a == "--record") o.recordPath = value();
         else if (a == "--window") ParseWindowSize(value(), o.windowWidth, o.windowHeight);
         else if (a == "--replay") o.replayPath = value();
+        else if (a == "--frames") ParseFramesOption(o, a, value());
         else if (a == "--help" || a == "-h") help = true;
         else if (a == "progress" && i == 0) progress = true;
         else throw UsageError("unknown argument \"" + a + "\"");
@@ -109,6 +127,7 @@ Options ParseOptions(const std::vector<std::string>& args) {
     if (!o.recordPath.empty() && !o.replayPath.empty()) throw UsageError("--record and --replay exclude each other");
     if (!o.replayPath.empty() && !headless) throw UsageError("--replay plays headless: add --headless");
     if (!o.libraryPath.empty() && !editor) throw UsageError("--library goes with --editor");
+    CheckFramesOption(o, headless);
     o.mode = headless ? Mode::Headless : editor ? Mode::Editor : progress ? Mode::Progress : Mode::Play;
     return o;
 }

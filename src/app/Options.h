@@ -1,6 +1,7 @@
 #pragma once
 // The command line of quarrow, parsed into the mode to run. Only the platform side (this
 // folder) reads the command line; the game never does.
+#include <cstdint>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -22,6 +23,7 @@ struct Options {
     std::string dataDir;           // empty: the default folder
     std::string recordPath;        // write the run's input timeline and seed here
     std::string replayPath;        // play a recorded run back
+    uint64_t frames = 0;           // headless: run the start scene for this many frames, no bot
     int windowWidth = 540;         // window size in pixels (--window WxH)
     int windowHeight = 960;
 };

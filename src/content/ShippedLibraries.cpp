@@ -45,6 +45,8 @@ SO::ColorLibraryPtr ShippedColorLibrary() {
     return colors;
 }
 
+void UseLevelLibrary(Level::LevelLibraryPtr library) { Cache().levels = std::move(library); }
+
 void ForgetShippedLibraries() { Cache() = Shipped{}; }
 
 }

@@ -12,6 +12,10 @@ Level::LevelLibraryPtr ShippedLevelLibrary();
 SO::GunLibraryPtr ShippedGunLibrary();
 SO::ColorLibraryPtr ShippedColorLibrary();
 
+/// Plays `library` in place of the shipped levels until ForgetShippedLibraries (a designer's
+/// library in the balance lab or a play-test).
+void UseLevelLibrary(Level::LevelLibraryPtr library);
+
 /// Drops the shared copies, so that the next call reads the files again (after the asset
 /// folder changed, or in tests).
 void ForgetShippedLibraries();

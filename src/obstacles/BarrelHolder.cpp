@@ -60,8 +60,11 @@ void BarrelHolder::Explosion() {
     for (const auto& target : targets) {
         if (!target) continue;
         engine::GameObject& object = target->gameObject();
-        // Explosions reach road enemies that bullets cannot hurt yet.
-        if (auto* enemy = object.GetComponent<Quarrow::Enemy::EnemyHolder>()) enemy->ReciveDamage(kEnemyDamage);
+        // Explosions reach road enemies that bullets cannot hurt yet, by their bodies: a waiting
+        // enemy's box is its long detection volume, which reaches far beyond the enemy.
+        if (auto* enemy = object.GetComponent<Quarrow::Enemy::EnemyHolder>();
+            enemy && engine::physics::Overlaps(enemy->Body(), engine::physics::Sphere{transform().position(), myData.radius}))
+            enemy->ReciveDamage(kEnemyDamage);
         if (auto* block = object.GetComponent<BlockHolder>()) block->ReciveDamage(kBlockDamage);
     }
 

@@ -34,17 +34,7 @@ void BossHolder::LookUp() {
 
 // The subscription follows the component's enabled state, so that a boss of a scene that has
 // gone never hears a later road end.
-void BossHolder::OnEnable() {
-    if (subscribed_) return;
-    subscribed_ = true;
-    GameManager::OnPlayerEndRoadReached.Subscribe(this, &BossHolder::StartFight);
-}
-
-void BossHolder::OnDisable() {
-    if (!subscribed_) return;
-    subscribed_ = false;
-    GameManager::OnPlayerEndRoadReached.Unsubscribe(this, &BossHolder::StartFight);
-}
+void BossHolder::OnEnable() { subscriptions.Add(GameManager::OnPlayerEndRoadReached, this, &BossHolder::StartFight); }
 
 void BossHolder::Init(const Quarrow::Data::BossData& data, engine::SplineComputer& path) {
     if (!splinePositioner) LookUp();

@@ -50,7 +50,6 @@ public:
 protected:
     void Awake() override;
     void OnEnable() override;
-    void OnDisable() override;
 
 private:
     void LookUp();
@@ -60,7 +59,6 @@ private:
     void DisableAllBullets();
     void ShowHp();
 
-    bool subscribed_ = false;
     bool dead_ = false;
 };
 

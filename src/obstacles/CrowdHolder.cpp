@@ -30,30 +30,9 @@ void CrowdHolder::LookUp() {
     playerTarget = gameObject().scene().FindObjectOfType<PlayerMain>();
 }
 
-void CrowdHolder::Start() {
-    started_ = true;
-    Subscribe();
-}
-
-// Subscriptions follow the enabled state once started, always in pairs.
 void CrowdHolder::OnEnable() {
-    if (started_) Subscribe();
-}
-
-void CrowdHolder::OnDisable() { Unsubscribe(); }
-
-void CrowdHolder::Subscribe() {
-    if (subscribed_) return;
-    subscribed_ = true;
-    GameManager::OnPlayerEndRoadReached.Subscribe(this, &CrowdHolder::StartSpawn);
-    GameManager::OnPlayerLose.Subscribe(this, &CrowdHolder::StopSpawn);
-}
-
-void CrowdHolder::Unsubscribe() {
-    if (!subscribed_) return;
-    subscribed_ = false;
-    GameManager::OnPlayerEndRoadReached.Unsubscribe(this, &CrowdHolder::StartSpawn);
-    GameManager::OnPlayerLose.Unsubscribe(this, &CrowdHolder::StopSpawn);
+    subscriptions.Add(GameManager::OnPlayerEndRoadReached, this, &CrowdHolder::StartSpawn);
+    subscriptions.Add(GameManager::OnPlayerLose, this, &CrowdHolder::StopSpawn);
 }
 
 void CrowdHolder::Init(const Quarrow::Data::CrowdData& data, engine::SplineComputer& path, float modifierValue) {

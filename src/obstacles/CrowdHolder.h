@@ -51,21 +51,15 @@ public:
 
 protected:
     void Awake() override;
-    void Start() override;
     void OnEnable() override;
-    void OnDisable() override;
     void Update() override;
 
 private:
     void LookUp();
-    void Subscribe();
-    void Unsubscribe();
     void StartSpawn();
     void StopSpawn();
     engine::Routine SpawnRoutine();
 
-    bool started_ = false;
-    bool subscribed_ = false;
 };
 
 }

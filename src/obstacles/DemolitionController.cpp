@@ -21,12 +21,22 @@ void DemolitionController::Start() { Arm(); }
 void DemolitionController::Arm() {
     if (!rigid) rigid = GetComponent<engine::DemolitionBody>();
     if (!rigid || rigid->activated()) return;
-    // Every block breaks a little differently.
+    // Every block draws its own break...
     rigid->fragmentCount = engine::Random::Range(8, 13);
     rigid->patternVariation = engine::Random::Range(0, 100);
     rigid->seed = engine::Random::Range(0, 50);
     rigid->contactBias = engine::Random::Range(0.0f, 1.0f);
     rigid->depthFade = engine::Random::Range(0.0f, 1.0f);
+    // ...from a few break patterns, so that blocks of one shape share their cuts: a level cuts
+    // its block shape at most 5 x kBreakPatterns times (piece counts by patterns), however
+    // many blocks break. The number of pieces is kept as drawn; the drawn seed picks the
+    // pattern. All five draws stay, in this order: seeded runs depend on them.
+    const int pattern = rigid->seed % kBreakPatterns;
+    rigid->seed = pattern;
+    rigid->patternVariation = kPatterns[pattern].patternVariation;
+    rigid->contactBias = kPatterns[pattern].contactBias;
+    rigid->depthFade = kPatterns[pattern].depthFade;
+    // Cheap: the cut waits until the block breaks.
     rigid->Initialize();
     rigid->Activate();
 }

@@ -22,6 +22,15 @@ public:
     static constexpr float kFragmentHold = 1.0f;
     static constexpr float kFragmentShrink = 1.0f;
 
+    // The ways a block can break, the number of pieces aside (8 to 12, drawn per block).
+    struct BreakPattern {
+        int patternVariation;   // 0 an even spread of pieces, 100 fully random
+        float contactBias;      // pieces smaller toward the middle
+        float depthFade;        // pieces smaller toward the surface
+    };
+    static constexpr int kBreakPatterns = 2;
+    static constexpr BreakPattern kPatterns[kBreakPatterns] = {{35, 0.25f, 0.6f}, {80, 0.7f, 0.2f}};
+
     /// Breaks the body into fragments and disposes of them. The whole body is hidden in any
     /// case, also when it is missing or could not be cut.
     void Demolish();

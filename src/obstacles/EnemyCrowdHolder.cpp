@@ -23,17 +23,7 @@ void EnemyCrowdHolder::LookUp() {
     boxCollider = GetComponent<engine::Collider>();
 }
 
-void EnemyCrowdHolder::OnEnable() {
-    if (subscribed_) return;
-    subscribed_ = true;
-    GameManager::OnPlayerLose.Subscribe(this, &EnemyCrowdHolder::PlayerLose);
-}
-
-void EnemyCrowdHolder::OnDisable() {
-    if (!subscribed_) return;
-    subscribed_ = false;
-    GameManager::OnPlayerLose.Unsubscribe(this, &EnemyCrowdHolder::PlayerLose);
-}
+void EnemyCrowdHolder::OnEnable() { subscriptions.Add(GameManager::OnPlayerLose, this, &EnemyCrowdHolder::PlayerLose); }
 
 void EnemyCrowdHolder::Init(engine::Transform* target, int crowdDataHp, float crowdDataSpeed) {
     // Until the pop-in ends the enemy stands still with no hit points.

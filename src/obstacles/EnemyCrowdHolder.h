@@ -43,7 +43,6 @@ public:
 protected:
     void Awake() override;
     void OnEnable() override;
-    void OnDisable() override;
     void Update() override;
 
 private:
@@ -51,7 +50,6 @@ private:
 
     void PopInEnded(engine::Transform* target, int crowdDataHp, float crowdDataSpeed);
 
-    bool subscribed_ = false;
     bool playerLost_ = false;
     engine::Tween popIn_;
 };

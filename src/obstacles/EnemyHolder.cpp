@@ -7,12 +7,16 @@
 #include "engine/fx/ParticleEffect.h"
 #include "engine/path/SplineFollower.h"
 #include "engine/physics/Collider.h"
+#include "engine/physics/Physics.h"
+#include "obstacles/BlockHolder.h"
 #include "obstacles/DisableEnemyOffset.h"
 #include "player/AnimatonController.h"
 #include "player/PlayerMain.h"
 #include "runscene/GameManager.h"
 
 #include <algorithm>
+#include <array>
+#include <vector>
 #include <stdexcept>
 
 namespace Quarrow::Enemy {
@@ -106,6 +110,42 @@ void EnemyHolder::Activate() {
 engine::Routine EnemyHolder::MakeKillable() {
     co_await engine::Wait(kKillableDelay);
     canBeKilled = true;
+    MeetBlocksAlreadyInside();
+}
+
+engine::physics::OrientedBox EnemyHolder::Body() const {
+    const engine::Transform& t = transform();
+    engine::physics::OrientedBox body;
+    const engine::vec3 centre = boxCollider ? boxCollider->center() : engine::vec3(0.0f);
+    body.centre = t.TransformPoint(centre);
+    const glm::mat3 turn = glm::mat3_cast(t.rotation());
+    body.axes = turn;
+    body.halfExtents = 0.5f * cachedColliderSize * glm::abs(t.lossyScale());
+    return body;
+}
+
+void EnemyHolder::MeetBlocksAlreadyInside() {
+    // A block entered while the enemy could not be hurt yet sends no new contact: the enemy
+    // meets the whole blocks its body already stands in once, as it becomes killable.
+    if (!boxCollider || !boxCollider->enabled()) return;
+    const engine::physics::OrientedBox body = Body();
+    std::array<engine::Collider*, kMaxBlocksInReach> found{};
+    const int count = engine::Physics::OverlapSphere(body.centre, glm::length(body.halfExtents), found);
+    std::vector<engine::Ref<Quarrow::Obstacle::BlockHolder>> blocks;
+    for (int i = 0; i < count; ++i) {
+        auto* box = dynamic_cast<engine::BoxCollider*>(found[size_t(i)]);
+        if (!box || !box->enabled()) continue;
+        auto* block = box->gameObject().GetComponent<Quarrow::Obstacle::BlockHolder>();
+        if (!block || block->broken()) continue;
+        const engine::Transform& bt = box->transform();
+        engine::physics::OrientedBox other;
+        other.centre = bt.TransformPoint(box->center());
+        other.axes = glm::mat3_cast(bt.rotation());
+        other.halfExtents = 0.5f * box->size() * glm::abs(bt.lossyScale());
+        if (engine::physics::Overlaps(body, other)) blocks.emplace_back(*block);
+    }
+    for (auto& block : blocks)
+        if (block && canBeKilled && myData.hp > 0) ReciveDamage(Quarrow::Obstacle::BlockHolder::kEnemyDamage);
 }
 
 void EnemyHolder::Update() {

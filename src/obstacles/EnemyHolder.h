@@ -8,6 +8,7 @@
 #include "engine/core/Component.h"
 #include "engine/core/Math.h"
 #include "engine/core/Ref.h"
+#include "engine/physics/Overlap.h"
 #include "engine/tween/Tween.h"
 
 namespace engine {
@@ -47,6 +48,8 @@ public:
     static constexpr float kKillableDelay = 0.5f;
     /// Seconds the model takes to turn back down the road.
     static constexpr float kTurnDuration = 0.5f;
+    /// Colliders looked at around the body when it becomes killable.
+    static constexpr int kMaxBlocksInReach = 64;
 
     /// Copies the record and stands the enemy at its percent and offset on `path`, waiting.
     void Init(const Quarrow::Data::EnemyData& data, engine::SplineComputer& path);
@@ -55,6 +58,9 @@ public:
     /// The follower, looked up again first so that it also serves before the enemy woke.
     engine::SplineFollower* GetSpline();
     int GetHp() const { return myData.hp; }
+    /// The enemy's body in world space: its box at body size, whatever size the box has now
+    /// (a waiting enemy's box is its long detection volume, which is not the enemy).
+    engine::physics::OrientedBox Body() const;
     const Quarrow::Data::EnemyData& GetData() const { return myData; }
 
     void OnTriggerStay(engine::Collider& other) override;
@@ -69,6 +75,7 @@ private:
     void ResetModelRotation();
     void Activate();
     void UpdateOffset();
+    void MeetBlocksAlreadyInside();
     engine::Routine MakeKillable();
 
     engine::Tween turn_;

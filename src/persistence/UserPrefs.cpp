@@ -154,6 +154,7 @@ void UserPrefs::WriteFile(const std::string& path, const std::vector<uint8_t>& b
         errno = saved;
         FailIo("replace", path);
     }
+    engine::Application::DataFileWritten(path);
 }
 
 void UserPrefs::Remove(const std::string& path) {

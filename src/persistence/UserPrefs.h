@@ -88,6 +88,11 @@ public:
         return SetAside(GetFilePath<T>(key));
     }
 
+    /// Writes `bytes` as the whole of the file at `path` the way every save here is written:
+    /// into "<path>.~tmp", then renamed over the file. Other files of the game that must survive
+    /// a crash mid-write (the legacy save) go through it too.
+    static void ReplaceFile(const std::string& path, const std::vector<uint8_t>& bytes) { WriteFile(path, bytes); }
+
     /// The preference folder; empty until Init has run.
     static const std::string& folderPath();
 

@@ -11,44 +11,24 @@ namespace Quarrow::Character {
 
 using Quarrow::Managers::GameManager;
 
-void AnimatonController::Start() {
-    engine::Log::Info("[AnimatonController] Start();");
-    started_ = true;
+void AnimatonController::Awake() {
     // Enemies have no PlayerMain: their controllers are driven by direct calls only.
     player_ = GetComponent<PlayerMain>();
-    if (!player_) return;
-    engine::Log::Info("[AnimatonController] On Events");
-    Subscribe();
+}
+
+void AnimatonController::Start() {
+    engine::Log::Info("[AnimatonController] Start();");
+    if (player_) engine::Log::Info("[AnimatonController] On Events");
 }
 
 void AnimatonController::OnEnable() {
-    if (started_ && player_) Subscribe();
-}
-
-void AnimatonController::OnDisable() { Unsubscribe(); }
-
-void AnimatonController::Subscribe() {
-    if (subscribed_ || !player_) return;
-    subscribed_ = true;
-    UserInput::OnFirstTouch.Subscribe(this, &AnimatonController::StartRun);
-    player_->OnStopMove.Subscribe(this, &AnimatonController::Idle);
-    player_->OnMoveLeft.Subscribe(this, &AnimatonController::MoveLeft);
-    player_->OnMoveRight.Subscribe(this, &AnimatonController::MoveRight);
-    player_->OnStay.Subscribe(this, &AnimatonController::Stay);
-    GameManager::OnPlayerEndRoadReached.Subscribe(this, &AnimatonController::Idle);
-}
-
-void AnimatonController::Unsubscribe() {
-    if (!subscribed_) return;
-    subscribed_ = false;
-    UserInput::OnFirstTouch.Unsubscribe(this, &AnimatonController::StartRun);
-    if (player_) {
-        player_->OnStopMove.Unsubscribe(this, &AnimatonController::Idle);
-        player_->OnMoveLeft.Unsubscribe(this, &AnimatonController::MoveLeft);
-        player_->OnMoveRight.Unsubscribe(this, &AnimatonController::MoveRight);
-        player_->OnStay.Unsubscribe(this, &AnimatonController::Stay);
-    }
-    GameManager::OnPlayerEndRoadReached.Unsubscribe(this, &AnimatonController::Idle);
+    if (!player_) return;
+    subscriptions.Add(UserInput::OnFirstTouch, this, &AnimatonController::StartRun);
+    subscriptions.Add(player_->OnStopMove, this, &AnimatonController::Idle);
+    subscriptions.Add(player_->OnMoveLeft, this, &AnimatonController::MoveLeft);
+    subscriptions.Add(player_->OnMoveRight, this, &AnimatonController::MoveRight);
+    subscriptions.Add(player_->OnStay, this, &AnimatonController::Stay);
+    subscriptions.Add(GameManager::OnPlayerEndRoadReached, this, &AnimatonController::Idle);
 }
 
 // A figure whose model lost its state machine stands still rather than failing.

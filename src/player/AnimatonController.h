@@ -38,17 +38,12 @@ public:
     void Stay();
 
 protected:
+    void Awake() override;
     void OnEnable() override;
     void Start() override;
-    void OnDisable() override;
 
 private:
-    void Subscribe();
-    void Unsubscribe();
-
     engine::Ref<PlayerMain> player_;   // the character this controller listens to, if any
-    bool started_ = false;
-    bool subscribed_ = false;
 };
 
 }

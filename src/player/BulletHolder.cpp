@@ -6,6 +6,9 @@
 #include "engine/core/Transform.h"
 #include "engine/path/SplineComputer.h"
 #include "engine/physics/Collider.h"
+#include "engine/physics/Physics.h"
+
+#include <algorithm>
 #include "obstacles/BarrelHolder.h"
 #include "obstacles/BlockHolder.h"
 #include "obstacles/BossBulletHolder.h"
@@ -27,16 +30,52 @@ void BulletHolder::Awake() {
 void BulletHolder::Init(int damage) {
     myDamage = damage;
     moveDirection = transform().right();
+    lastPosition = transform().position();
+    // A move no longer than the bullet's own width plus the thinnest target leaves no gap the
+    // trigger volume could miss; only longer moves (slow frames) need the sweep.
+    float radius = 0.0f;
+    if (auto* sphere = GetComponent<engine::SphereCollider>()) {
+        const engine::vec3 scale = glm::abs(transform().lossyScale());
+        radius = sphere->radius() * std::max({scale.x, scale.y, scale.z});
+    }
+    sweepBeyond = 2.0f * radius + kThinnestTarget;
 }
 
 void BulletHolder::Update() {
-    engine::Transform& t = transform();
-    // Toward a point one unit away: never more than one unit in a frame.
-    t.SetPosition(engine::math::MoveTowards(t.position(), t.position() - moveDirection, speed * engine::Time::deltaTime()));
+    Advance(engine::Time::deltaTime());
+    Sweep();
 }
 
-void BulletHolder::OnTriggerEnter(engine::Collider& other) {
-    // A bullet acts once: a second contact in the same physics step finds it already spent.
+void BulletHolder::Sweep() {
+    const engine::vec3 to = transform().position();
+    engine::vec3 from = lastPosition;
+    lastPosition = to;
+    if (glm::length(to - from) <= sweepBeyond) return;
+    // Along the way from the last frame's place to this one: every collider the path enters,
+    // nearest first, gets the same treatment as a touch, until the bullet is spent. A ray
+    // that starts inside a collider does not see it, so stepping just past each hit moves on.
+    for (int i = 0; i < kMaxSweepHits && !gameObject().destroyRequested(); ++i) {
+        const engine::vec3 way = to - from;
+        const float length = glm::length(way);
+        if (length < 1e-5f) return;
+        const engine::vec3 direction = way / length;
+        engine::RaycastHit hit;
+        if (!engine::Physics::Raycast(from, direction, hit, length) || !hit.collider) return;
+        if (&hit.collider->gameObject() != &gameObject()) Hit(*hit.collider);
+        from = hit.point + direction * 1e-3f;
+    }
+}
+
+void BulletHolder::Advance(float seconds) {
+    engine::Transform& t = transform();
+    // Toward a point one unit away: never more than one unit in a frame.
+    t.SetPosition(engine::math::MoveTowards(t.position(), t.position() - moveDirection, speed * seconds));
+}
+
+void BulletHolder::OnTriggerEnter(engine::Collider& other) { Hit(other); }
+
+void BulletHolder::Hit(engine::Collider& other) {
+    // A bullet acts once: a second contact in the same frame finds it already spent.
     if (gameObject().destroyRequested()) return;
 
     engine::GameObject& hit = other.gameObject();

@@ -10,25 +10,22 @@ namespace Quarrow::Character::Gun {
 void MuzzleHolder::Shoot(const engine::Prefab<Quarrow::Data::BulletHolder>& bulletTemplate,
                          const engine::Transform& bulletPoint, const engine::quat& bulletRotation, float bulletSize,
                          const std::function<void()>& fxCallback) {
-    if (!canShoot || cdTimer) return;
-    cdTimer = StartRoutine(ShootCooldownTimer());
-
-    // Bullets live at the scene root: they fly on whatever the character does next.
-    Quarrow::Data::BulletHolder& bullet = engine::Instantiate(bulletTemplate, nullptr);
-    engine::Transform& t = bullet.transform();
-    t.SetRotation(bulletRotation);
-    t.SetPosition(bulletPoint.position());
-    t.SetLocalScale(t.localScale() * bulletSize);
-    bullet.Init(eachBulletDamageDealt);
-    Quarrow::Audio::Sounds::Play(Quarrow::Audio::Sfx::Shot, 0.7f);
-
-    if (fxCallback) fxCallback();
-}
-
-engine::Routine MuzzleHolder::ShootCooldownTimer() {
-    const float wait = cd;
-    co_await engine::Wait(wait);
-    cdTimer = {};
+    if (!canShoot) return;
+    const engine::vec3 from = bulletPoint.position();
+    const int shots = cdTimer.Take(cd, [&](float age) {
+        // Bullets live at the scene root: they fly on whatever the character does next.
+        Quarrow::Data::BulletHolder& bullet = engine::Instantiate(bulletTemplate, nullptr);
+        engine::Transform& t = bullet.transform();
+        t.SetRotation(bulletRotation);
+        t.SetPosition(from);
+        t.SetLocalScale(t.localScale() * bulletSize);
+        bullet.Init(eachBulletDamageDealt);
+        // A shot that fell due earlier in the frame is already on its way.
+        if (age > 0.0f) bullet.Advance(age);
+    });
+    // One flash and one shot sound per muzzle per frame, however many bullets left.
+    if (shots > 0) Quarrow::Audio::Sounds::Play(Quarrow::Audio::Sfx::Shot, 0.7f);
+    if (shots > 0 && fxCallback) fxCallback();
 }
 
 void MuzzleHolder::Init(int muzzle, bool canShoot) {
@@ -40,8 +37,7 @@ void MuzzleHolder::Init(int muzzle, bool canShoot) {
     eachBulletDamageDealt = 1;
 }
 
-// Switching the muzzle off ends its cool-down routine with it; without this the muzzle would
-// stay cooling for good once it came back.
-void MuzzleHolder::OnDisable() { cdTimer = {}; }
+// A muzzle switched off and on again is ready at once.
+void MuzzleHolder::OnDisable() { cdTimer.Reset(); }
 
 }

@@ -4,7 +4,7 @@
 #include "engine/core/Component.h"
 #include "engine/core/Math.h"
 #include "engine/core/Prefab.h"
-#include "engine/routine/Routine.h"
+#include "player/ShotCadence.h"
 
 #include <functional>
 
@@ -19,16 +19,18 @@ namespace Quarrow::Character::Gun {
 
 class MuzzleHolder : public engine::Behaviour {
 public:
-    /// The cool-down in progress; none when the muzzle is ready.
-    engine::RoutineId cdTimer;
+    /// The cool-down: the game time the muzzle is ready again. Every shot that time allows
+    /// within a frame leaves, so the muzzle keeps its rate at any frame rate.
+    ShotCadence cdTimer;
     /// Seconds of game time between two shots; rewritten by Init for main-row values of 1 or
     /// more, so the editor value only matters for a muzzle whose cell holds 0 or less.
     float cd = 0.0f;
     int eachBulletDamageDealt = 0;
     bool canShoot = false;
 
-    /// Fires one bullet from `bulletPoint` with the given rotation and scale factor, if the
-    /// muzzle may fire now; then calls `fxCallback` (when given).
+    /// Fires the bullets due by now from `bulletPoint` with the given rotation and scale factor
+    /// (at most one a frame when the cool-down is longer than the frame), each set ahead on
+    /// its way by the time since it fell due; then calls `fxCallback` once (when any left).
     void Shoot(const engine::Prefab<Quarrow::Data::BulletHolder>& bulletTemplate, const engine::Transform& bulletPoint,
                const engine::quat& bulletRotation, float bulletSize, const std::function<void()>& fxCallback);
     /// Applies one main-row cell: block value `muzzle` (1 is an empty cell), flag `canShoot`.
@@ -36,9 +38,6 @@ public:
 
 protected:
     void OnDisable() override;
-
-private:
-    engine::Routine ShootCooldownTimer();
 };
 
 }

@@ -20,34 +20,29 @@ void PlayerController::Awake() {
     playerMain = GetComponent<PlayerMain>();
     splineFollower = GetComponent<engine::SplineFollower>();
     rotateClampCoef = maxRotateAngle / 90.0f;
-    if (playerMain) playerMain->OnStopMove.Subscribe(this, &PlayerController::DisableControl);
+}
+
+void PlayerController::OnEnable() {
+    if (playerMain) subscriptions.Add(playerMain->OnStopMove, this, &PlayerController::DisableControl);
+    subscriptions.Add(UserInput::OnTouchBegan, this, &PlayerController::UpdatePlayerTouchCenter);
+    subscriptions.Add(UserInput::OnTouchEnded, this, &PlayerController::UpdatePlayerTouchCenter);
 }
 
 void PlayerController::Start() {
-    UserInput::OnTouchBegan.Subscribe(this, &PlayerController::UpdatePlayerTouchCenter);
-    UserInput::OnTouchEnded.Subscribe(this, &PlayerController::UpdatePlayerTouchCenter);
-    touchSubscribed_ = true;
-
     // A drag across the same fraction of the screen moves the character as far on every screen.
     const int width = engine::Screen::width();
     xResolutionFactor = width > 0 ? kReferenceScreenWidth / float(width) : 1.0f;
     horizontalSpeed = xResolutionFactor * referenceHorizontalSpeed;
 }
 
-void PlayerController::OnDestroy() {
-    if (playerMain) playerMain->OnStopMove.Unsubscribe(this, &PlayerController::DisableControl);
-    if (touchSubscribed_) {
-        UserInput::OnTouchBegan.Unsubscribe(this, &PlayerController::UpdatePlayerTouchCenter);
-        UserInput::OnTouchEnded.Unsubscribe(this, &PlayerController::UpdatePlayerTouchCenter);
-        touchSubscribed_ = false;
-    }
-}
-
 void PlayerController::ChangeHorizontalSpeed(float newSpeed) { horizontalSpeed = xResolutionFactor * newSpeed; }
 
 void PlayerController::FixedUpdate() {
     if (enableHorizontalMove) DoRealisticRun(engine::Time::deltaTime());
-    if (playerMain) playerMain->AnimationPlay(std::clamp(horizontalMoveVelocity, -1.0f, 1.0f));
+    // The smoothing lets the velocity fade out over a second or more without reaching zero:
+    // below a visible speed the character stands.
+    const float velocity = std::abs(horizontalMoveVelocity) < kStillVelocity ? 0.0f : horizontalMoveVelocity;
+    if (playerMain) playerMain->AnimationPlay(std::clamp(velocity, -1.0f, 1.0f));
 }
 
 void PlayerController::DoRealisticRun(float step) {

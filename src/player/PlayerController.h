@@ -59,23 +59,24 @@ public:
     float deltaMovement = 0.0f;
     /// Change of the smoothed offset in the last physics step, road units.
     float horizontalMoveVelocity = 0.0f;
+    /// Sideways moves below this, world units a physics step (half a unit a second), count as
+    /// standing still for the strafe pose.
+    static constexpr float kStillVelocity = 0.01f;
 
     /// Sets the sensitivity for this screen from one given for a 1080-pixel-wide screen.
     void ChangeHorizontalSpeed(float newSpeed);
 
 protected:
     void Awake() override;
+    void OnEnable() override;
     void Start() override;
     void FixedUpdate() override;
-    void OnDestroy() override;
 
 private:
     void DoRealisticRun(float step);
     void DisableControl();
     void UpdatePlayerTouchCenter();
     void CheckBorders(engine::vec3& offset);
-
-    bool touchSubscribed_ = false;
 };
 
 }

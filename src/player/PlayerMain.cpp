@@ -14,31 +14,10 @@ void PlayerMain::Awake() {
     if (splineFollower) splineFollower->follow = false;
 }
 
-void PlayerMain::Start() {
-    started_ = true;
-    SubscribeInput();
-}
-
-// Subscriptions are dropped when the character is switched off; switching it back on picks
-// them up again, so the pair always matches.
+// The engine drops these when the character is switched off; switching it back on makes them anew.
 void PlayerMain::OnEnable() {
-    if (started_) SubscribeInput();
-}
-
-void PlayerMain::OnDisable() { UnsubscribeInput(); }
-
-void PlayerMain::SubscribeInput() {
-    if (subscribed_) return;
-    subscribed_ = true;
-    UserInput::OnFirstTouch.Subscribe(this, &PlayerMain::StartMove);
-    UserInput::OnTouchContinued.Subscribe(this, &PlayerMain::Shoot);
-}
-
-void PlayerMain::UnsubscribeInput() {
-    if (!subscribed_) return;
-    subscribed_ = false;
-    UserInput::OnFirstTouch.Unsubscribe(this, &PlayerMain::StartMove);
-    UserInput::OnTouchContinued.Unsubscribe(this, &PlayerMain::Shoot);
+    subscriptions.Add(UserInput::OnFirstTouch, this, &PlayerMain::StartMove);
+    subscriptions.Add(UserInput::OnTouchContinued, this, &PlayerMain::Shoot);
 }
 
 void PlayerMain::StartMove() {

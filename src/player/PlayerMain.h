@@ -62,18 +62,11 @@ public:
 protected:
     void Awake() override;
     void OnEnable() override;
-    void Start() override;
-    void OnDisable() override;
 
 private:
     void StartMove();
     void Shoot();
     void StartSpray();
-    void SubscribeInput();
-    void UnsubscribeInput();
-
-    bool started_ = false;
-    bool subscribed_ = false;
 };
 
 }

@@ -10,25 +10,8 @@
 
 namespace Quarrow::Managers {
 
-void CameraManager::Start() {
-    started_ = true;
-    Subscribe();
-}
-
 void CameraManager::OnEnable() {
-    if (started_) Subscribe();
-}
-
-void CameraManager::Subscribe() {
-    if (subscribed_) return;
-    subscribed_ = true;
-    GameManager::OnPlayerEndRoadReached.Subscribe(this, &CameraManager::StartCameraAnimation);
-}
-
-void CameraManager::OnDisable() {
-    if (!subscribed_) return;
-    subscribed_ = false;
-    GameManager::OnPlayerEndRoadReached.Unsubscribe(this, &CameraManager::StartCameraAnimation);
+    subscriptions.Add(GameManager::OnPlayerEndRoadReached, this, &CameraManager::StartCameraAnimation);
 }
 
 void CameraManager::StartCameraAnimation() {

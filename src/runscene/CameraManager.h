@@ -26,13 +26,8 @@ public:
 
 protected:
     void OnEnable() override;
-    void Start() override;
-    void OnDisable() override;
 
 private:
-    void Subscribe();
-    bool started_ = false;
-    bool subscribed_ = false;
 };
 
 }

@@ -10,18 +10,11 @@
 void CanvasManager::Awake() {
     screens.clear();
     for (ScreenHolder* holder : GetComponentsInChildren<ScreenHolder>()) screens.emplace_back(holder);
-    if (!subscribed_) {
-        subscribed_ = true;
-        UserInput::OnFirstTouch.Subscribe(this, &CanvasManager::HideTutorial);
-        UserInput::OnTouchContinued.Subscribe(this, &CanvasManager::HideTutorial);
-    }
 }
 
-void CanvasManager::OnDisable() {
-    if (!subscribed_) return;
-    subscribed_ = false;
-    UserInput::OnFirstTouch.Unsubscribe(this, &CanvasManager::HideTutorial);
-    UserInput::OnTouchContinued.Unsubscribe(this, &CanvasManager::HideTutorial);
+void CanvasManager::OnEnable() {
+    subscriptions.Add(UserInput::OnFirstTouch, this, &CanvasManager::HideTutorial);
+    subscriptions.Add(UserInput::OnTouchContinued, this, &CanvasManager::HideTutorial);
 }
 
 ScreenHolder& CanvasManager::FirstOf(ScreenType screenType) const {

@@ -22,11 +22,10 @@ public:
 
 protected:
     void Awake() override;
-    void OnDisable() override;
+    void OnEnable() override;
 
 private:
     void HideTutorial();
     ScreenHolder& FirstOf(ScreenType screenType) const;
 
-    bool subscribed_ = false;
 };

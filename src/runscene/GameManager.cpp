@@ -48,7 +48,6 @@ void GameManager::Start() {
     // After the last level the game starts again from the first.
     if (currentLevel.Value() > GetLevelCount() - 1) currentLevel.SetValue(0);
     if (loadSpecificLevel) currentLevel.SetValue(levelToLoad);
-    SetupEvents();
 
     if (!levelManager) {
         engine::Log::Error("[GameManager] no LevelManager on \"" + gameObject().name + "\"; the level is not built");
@@ -62,18 +61,10 @@ void GameManager::Start() {
     }
 }
 
-void GameManager::SetupEvents() {
-    if (subscribed_) return;
-    subscribed_ = true;
-    UserInput::OnFirstTouch.Subscribe(this, &GameManager::FirstTouch);
-    UserData::Coins().Changed.Subscribe(this, &GameManager::UpdateCoinText);
-}
-
-void GameManager::OnDisable() {
-    if (!subscribed_) return;
-    subscribed_ = false;
-    UserData::Coins().Changed.Unsubscribe(this, &GameManager::UpdateCoinText);
-    UserInput::OnFirstTouch.Unsubscribe(this, &GameManager::FirstTouch);
+void GameManager::OnEnable() {
+    if (duplicate_) return;
+    subscriptions.Add(UserInput::OnFirstTouch, this, &GameManager::FirstTouch);
+    subscriptions.Add(UserData::Coins().Changed, this, &GameManager::UpdateCoinText);
 }
 
 void GameManager::OnApplicationQuit() {

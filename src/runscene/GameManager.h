@@ -54,12 +54,11 @@ public:
 protected:
     void Awake() override;
     void Start() override;
-    void OnDisable() override;
+    void OnEnable() override;
     void OnApplicationQuit() override;
 
 private:
     void PrepareRefs();
-    void SetupEvents();
     void FirstTouch();
     void UpdateCoinText(int value);
 
@@ -68,7 +67,6 @@ private:
     bool isGameStarted_ = false;
     // A second controller only waits for its object's destruction: it never runs the level.
     bool duplicate_ = false;
-    bool subscribed_ = false;
 };
 
 }

@@ -46,17 +46,8 @@ void RoadMesh::Awake() {
 }
 
 void RoadMesh::OnEnable() {
-    if (!subscribed_ && spline) {
-        subscribed_ = true;
-        spline->onRebuild.Subscribe(this, &RoadMesh::Fit);
-    }
+    if (spline) subscriptions.Add(spline->onRebuild, this, &RoadMesh::Fit);
     Fit();
-}
-
-void RoadMesh::OnDisable() {
-    if (!subscribed_) return;
-    subscribed_ = false;
-    if (spline) spline->onRebuild.Unsubscribe(this, &RoadMesh::Fit);
 }
 
 void RoadMesh::Fit() {

@@ -50,9 +50,7 @@ public:
 protected:
     void Awake() override;
     void OnEnable() override;
-    void OnDisable() override;
 
 private:
-    bool subscribed_ = false;
     float builtLength_ = -1.0f;
 };

@@ -527,7 +527,7 @@ engine::Prefab<Quarrow::Enemy::EnemyHolder> RoadEnemyTemplate() {
 
         KinematicBody(go);
         // The body size; while waiting the enemy stretches it into its detection box.
-        auto& box = go.AddComponent<engine::BoxCollider>(vec3(0.7f * k, 1.3f * k, 0.6f * k), vec3(0.0f, 0.65f * k, 0.0f));
+        auto& box = go.AddComponent<engine::BoxCollider>(Tuning::kEnemyBodySize * k, vec3(0.0f, Tuning::kEnemyBodySize.y * 0.5f * k, 0.0f));
         box.isTrigger = true;
 
         GameObject& model = BuildFigure(root, RoadEnemyPalette(), false);

@@ -3,6 +3,7 @@
 // boss with its bullet and spawn effect, and the crowd finale with its enemy and spawn
 // effect. The level builder instantiates these under its parent object and places each with
 // the obstacle's own Init.
+#include "engine/core/Math.h"
 #include "engine/core/Prefab.h"
 #include "engine/render/Color.h"
 
@@ -46,6 +47,7 @@ struct ObstacleTuning {
     // Road enemies: a figure a little taller than the character, running toward it along
     // the road (the follower runs backward).
     static constexpr float kEnemyScale = 1.1f;
+    static constexpr engine::vec3 kEnemyBodySize{0.7f, 1.3f, 0.6f};   // world units before kEnemyScale
     // The boss: a giant, with its balls rolling out in front of it.
     static constexpr float kBossScale = 2.6f;
     static constexpr float kBossStandBack = 1.4f;           // world units behind the spawn line

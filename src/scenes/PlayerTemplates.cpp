@@ -72,7 +72,8 @@ constexpr vec3 kSprayPointPosition{0.0f, 0.98f, 0.4f};
 
 const Color kGunBody = Color::Hex(0x2E3440);
 const Color kGunTrim = Color::Hex(0xFF9F1C);
-const Color kBulletGlow = Color::Hex(0xFFC01E);
+// A pale, see-through tracer: a full gun's hundreds of bullets must not hide what lies ahead.
+const Color kBulletTracer = Color(1.0f, 0.74f, 0.28f, 0.55f);
 
 
 
@@ -263,14 +264,14 @@ engine::ParticleEffect& MuzzleFlash(Transform& parent) {
     fx.main.duration = 0.08f;
     fx.main.looping = false;
     fx.main.playOnAwake = false;   // the gun plays it whenever a muzzle fires
-    fx.main.startLifetime = engine::MinMaxFloat(0.06f, 0.12f);
-    fx.main.startSpeed = engine::MinMaxFloat(1.5f, 3.5f);
-    fx.main.startSize = engine::MinMaxFloat(0.1f, 0.2f);
-    fx.main.startColor = Color::Hex(0xFFD166);
+    fx.main.startLifetime = engine::MinMaxFloat(0.05f, 0.09f);
+    fx.main.startSpeed = engine::MinMaxFloat(1.5f, 3.0f);
+    fx.main.startSize = engine::MinMaxFloat(0.06f, 0.12f);
+    fx.main.startColor = Color(1.0f, 0.82f, 0.4f, 0.7f);
     fx.main.maxParticles = 60;
     fx.main.simulationSpace = engine::ParticleSystemSimulationSpace::Local;
     fx.emission.rateOverTime = engine::MinMaxFloat(0.0f);
-    fx.emission.bursts = {engine::ParticleBurst{0.0f, 5, 1, 0.01f}};
+    fx.emission.bursts = {engine::ParticleBurst{0.0f, 2, 1, 0.01f}};
     fx.shape.shapeType = engine::ParticleSystemShapeType::Cone;
     fx.shape.angle = 22.0f;
     fx.shape.radius = 0.02f;
@@ -368,13 +369,17 @@ GameObject& BuildFigure(Transform& parent, const FigurePalette& palette, bool ar
 // ---------------------------------------------------------------- gun and bullet
 
 engine::Prefab<Quarrow::Data::BulletHolder> BulletTemplate() {
-    static const MeshPtr mesh = engine::Primitives::Sphere(0.14f, 10, 6);
-    static const MaterialPtr glow = Glow("Bullet", kBulletGlow);
+    static const MeshPtr mesh = engine::Primitives::Sphere(0.14f, 8, 4);
+    static const MaterialPtr tracer = [] {
+        MaterialPtr m = Parts::Unlit("Bullet", kBulletTracer);
+        m->transparent = true;
+        return m;
+    }();
     return engine::MakePrefab("Bullet", []() -> Quarrow::Data::BulletHolder& {
         GameObject& go = GameObject::Create("Bullet");
-        // Stretched along its flight, which runs along the bullet's own x axis.
-        GameObject& look = MeshPart("Glow", go.transform(), vec3(0.0f), mesh, glow);
-        look.transform().SetLocalScale(vec3(1.8f, 1.0f, 1.0f));
+        // A thin streak along its flight, which runs along the bullet's own x axis.
+        GameObject& look = MeshPart("Tracer", go.transform(), vec3(0.0f), mesh, tracer);
+        look.transform().SetLocalScale(vec3(2.4f, 0.38f, 0.38f));
         auto& collider = go.AddComponent<engine::SphereCollider>(0.16f);
         collider.isTrigger = true;
         // Blocks and barrels have no body: the bullet's kinematic one makes their contacts count.
@@ -443,7 +448,7 @@ engine::Prefab<Quarrow::Character::PlayerMain> RunnerCharacterTemplate() {
         auto& body = go.AddComponent<engine::Rigidbody>();
         body.isKinematic = true;
         body.useGravity = false;
-        go.AddComponent<engine::BoxCollider>(vec3(0.6f, 1.1f, 0.5f), vec3(0.0f, 0.55f, 0.0f));
+        go.AddComponent<engine::BoxCollider>(Tuning::kBodySize, vec3(0.0f, Tuning::kBodySize.y * 0.5f, 0.0f));
 
         // A little smaller than a road enemy, so the camera looks over its head down the road.
         GameObject& model = BuildFigure(root, palette, true);

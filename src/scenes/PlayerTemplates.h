@@ -53,6 +53,8 @@ struct PlayerTuning {
     // and its body (0.7 wide) stays on the road.
     static constexpr float kBorderLeft = -2.6f;
     static constexpr float kBorderRight = 2.6f;
+    // The character's body, which obstacles meet: its box, standing on the road.
+    static constexpr engine::vec3 kBodySize{0.6f, 1.1f, 0.5f};   // world units
 
     // Gun: a muzzle whose cell holds no block but is switched on fires twice a second.
     static constexpr float kMuzzleEditorCd = 0.5f;         // seconds

@@ -27,6 +27,8 @@
 #include "runscene/LevelManager.h"
 #include "runscene/PauseMenu.h"
 #include "runscene/RoadEnd.h"
+#include "engine/physics/Collider.h"
+#include "runscene/RoadCollider.h"
 #include "runscene/RoadMesh.h"
 #include "runscene/RunLabels.h"
 #include "runscene/ScreenHolder.h"
@@ -106,6 +108,11 @@ engine::SplineComputer& BuildRoad() {
     look.spline = path;
     look.ground = ground.transform();
     look.finishBeforeEnd = kFinishBeforeEnd;
+    auto& floor = go.AddComponent<RoadCollider>();
+    floor.spline = path;
+    floor.look = look;
+    // Off the road's sides the ground catches what falls (its box stretches with its scale).
+    ground.AddComponent<engine::BoxCollider>(vec3(1.0f, 0.4f, 1.0f), vec3(0.0f, -0.2f, 0.0f));
     return path;
 }
 

@@ -10,9 +10,8 @@
 
 void MainCellHolder::Awake() { myCell = GetComponent<Quarrow::MetaUpgrade::CellHolder>(); }
 
-// Deactivation ends the cool-down routine without letting it finish; forget it, or the muzzle
-// would stay silent for good once shown again.
-void MainCellHolder::OnDisable() { cd = {}; }
+// A cell shown again is ready at once.
+void MainCellHolder::OnDisable() { cd.Reset(); }
 
 int32_t MainCellHolder::MyValue() const {
     if (!myCell) return 1;
@@ -21,17 +20,12 @@ int32_t MainCellHolder::MyValue() const {
 }
 
 void MainCellHolder::Shoot(const engine::Prefab<PreviewBulletHolder>& bulletTemplate) {
-    if (!canShoot || cd) return;
-    cd = StartRoutine(Cd());
-    engine::vec3 p = transform().position();
-    float d = engine::Random::Range(-kBulletJitter, kBulletJitter);
-    engine::Instantiate(bulletTemplate, &transform(), engine::vec3(p.x + d, p.y - kBulletDrop, p.z),
-                        engine::quat(1, 0, 0, 0));
-}
-
-engine::Routine MainCellHolder::Cd() {
-    // The wait is fixed when the cool-down starts: a merge during it only speeds up the next one.
-    float seconds = 2.0f / float(MyValue());
-    co_await engine::Wait(seconds);
-    cd = {};
+    if (!canShoot) return;
+    const engine::vec3 p = transform().position();
+    cd.Take(Cd(), [&](float age) {
+        float d = engine::Random::Range(-kBulletJitter, kBulletJitter);
+        auto& bullet = engine::Instantiate(bulletTemplate, &transform(), engine::vec3(p.x + d, p.y - kBulletDrop, p.z),
+                                           engine::quat(1, 0, 0, 0));
+        if (age > 0.0f) bullet.Advance(age);
+    });
 }

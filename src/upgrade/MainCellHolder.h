@@ -5,7 +5,7 @@
 #include "engine/core/Component.h"
 #include "engine/core/Prefab.h"
 #include "engine/core/Ref.h"
-#include "engine/routine/Routine.h"
+#include "player/ShotCadence.h"
 
 #include <cstdint>
 
@@ -20,16 +20,18 @@ public:
     static constexpr float kBulletJitter = 0.2f;  // largest sideways offset of a bullet, world units
 
     engine::Ref<Quarrow::MetaUpgrade::CellHolder> myCell;  // the cell on the same object
-    engine::RoutineId cd;                                  // the running cool-down, or none
+    /// The cool-down: when the muzzle is ready again. Each frame every shot due leaves.
+    Quarrow::Character::Gun::ShotCadence cd;
     bool canShoot = false;                                 // set from progress, then by the grid
 
     /// The value of the cell's block, or 1 for an empty cell.
     int32_t MyValue() const;
 
-    /// Fires one bullet unless the muzzle is off or cooling down.
+    /// Fires the bullets due by now unless the muzzle is off; each waits 2 / MyValue seconds of
+    /// game time after it, read as it leaves (a merge meanwhile speeds up the next wait only).
     void Shoot(const engine::Prefab<PreviewBulletHolder>& bulletTemplate);
-    /// The cool-down: 2 / MyValue seconds of game time, measured from when it starts.
-    engine::Routine Cd();
+    /// Seconds between two preview shots for the present block.
+    float Cd() const { return 2.0f / float(MyValue()); }
 
 protected:
     void Awake() override;

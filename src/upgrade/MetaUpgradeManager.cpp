@@ -17,9 +17,7 @@
 
 using Quarrow::User::Data::UserData;
 
-void MetaUpgradeManager::OnEnable() { UserData::Coins().Changed.Subscribe(this, &MetaUpgradeManager::CoinsOnChanged); }
-
-void MetaUpgradeManager::OnDisable() { UserData::Coins().Changed.Unsubscribe(this, &MetaUpgradeManager::CoinsOnChanged); }
+void MetaUpgradeManager::OnEnable() { subscriptions.Add(UserData::Coins().Changed, this, &MetaUpgradeManager::CoinsOnChanged); }
 
 void MetaUpgradeManager::Start() { PreviewShot(); }
 

@@ -53,7 +53,6 @@ protected:
     void OnEnable() override;
     void Start() override;
     void Update() override;
-    void OnDisable() override;
 
 private:
     std::shared_ptr<engine::AsyncOperation> load_;

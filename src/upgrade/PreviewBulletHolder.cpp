@@ -7,9 +7,11 @@
 
 void PreviewBulletHolder::Start() { Destroy(gameObject(), kLifetime); }
 
-void PreviewBulletHolder::Update() {
+void PreviewBulletHolder::Update() { Advance(engine::Time::deltaTime()); }
+
+void PreviewBulletHolder::Advance(float seconds) {
     // Towards the point one unit ahead: at most one unit a frame, however long the frame.
     engine::Transform& t = transform();
     engine::vec3 ahead = t.position() + t.forward();
-    t.SetPosition(engine::math::MoveTowards(t.position(), ahead, kSpeed * engine::Time::deltaTime()));
+    t.SetPosition(engine::math::MoveTowards(t.position(), ahead, kSpeed * seconds));
 }

@@ -8,6 +8,9 @@ public:
     static constexpr float kSpeed = 15.0f;     // world units per second
     static constexpr float kLifetime = 2.0f;   // seconds of game time
 
+    /// Moves the bullet on as `seconds` of flight would (at most one unit a frame).
+    void Advance(float seconds);
+
 protected:
     void Start() override;
     void Update() override;

@@ -1,5 +1,7 @@
 #include "content/detail/Json.h"
 
+#include "engine/platform/FloatText.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
@@ -43,8 +45,7 @@ public:
     bool number_unsigned(number_unsigned_t value) override { return Put(Json(value)); }
     bool number_float(number_float_t value, const string_t& text) override {
         float exact = 0;
-        auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), exact);
-        if (ec == std::errc() && end == text.data() + text.size()) return Put(Json(static_cast<double>(exact)));
+        if (engine::ParseFloat(text, exact)) return Put(Json(static_cast<double>(exact)));
         return Put(Json(value));  // beyond a float's range: the reader names it
     }
     bool string(string_t& value) override { return Put(Json(value)); }
@@ -147,9 +148,7 @@ Json ParseDocument(std::string_view text, const std::string& file) {
 // ---- writing ------------------------------------------------------------------------------
 
 std::string FloatText(float value) {
-    char buffer[64];
-    auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
-    std::string text(buffer, result.ptr);
+    std::string text = engine::ShortestText(value);
     // "5" would read back as a whole number and "-0" as plain 0: keep it a float.
     if (text.find_first_of(".e") == std::string::npos && std::isfinite(value)) text += ".0";
     return text;

@@ -164,6 +164,36 @@ TEST_F(LifecycleTest, LoadSceneAsyncWaitsForActivation) {
     EXPECT_NE(world.scene().Find("fresh"), nullptr);
 }
 
+// Two requests in one frame used to leave the background one waiting for ever (and the
+// scene it asked for never came). The later request wins; an earlier operation is finished
+// without activating, its progress short of 1.
+TEST_F(LifecycleTest, LaterSceneRequestInTheSameFrameWins) {
+    SceneManager::Register(45, "first", [] { GameObject::Create("first"); });
+    SceneManager::Register(46, "second", [] { GameObject::Create("second"); });
+    SceneManager::Register(47, "before", [] {});
+    struct Case { bool asyncFirst; bool asyncSecond; };
+    for (auto c : {Case{true, false}, Case{false, true}, Case{true, true}}) {
+        world.LoadScene(47);
+        std::shared_ptr<AsyncOperation> first, second;
+        if (c.asyncFirst) first = SceneManager::LoadSceneAsync(45);
+        else SceneManager::LoadScene(45);
+        if (c.asyncSecond) second = SceneManager::LoadSceneAsync(46);
+        else SceneManager::LoadScene(46);
+        world.Step(2);
+        EXPECT_EQ(world.scene().buildIndex(), 46) << c.asyncFirst << c.asyncSecond;
+        EXPECT_EQ(world.scene().Find("first"), nullptr);
+        if (first) {
+            EXPECT_TRUE(first->isDone) << "a superseded load is over";
+            EXPECT_LT(first->progress, 1.0f) << "and says it never activated";
+        }
+        if (second) {
+            EXPECT_TRUE(second->isDone && second->progress == 1.0f);
+        }
+        world.Step(3);
+        EXPECT_EQ(world.scene().buildIndex(), 46) << "nothing older comes back later";
+    }
+}
+
 TEST(Transform, EulerConventions) {
     World world;
     auto& g = GameObject::Create("t");

@@ -3,6 +3,7 @@
 #include "engine/core/Log.h"
 #include "engine/core/World.h"
 #include "engine/fracture/DemolitionBody.h"
+#include "engine/fracture/SharedCut.h"
 #include "engine/fracture/VoronoiCut.h"
 #include "engine/physics/Collider.h"
 #include "engine/physics/Rigidbody.h"
@@ -12,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -213,4 +215,46 @@ TEST_F(DemolitionTest, NothingToBreakIsReported) {
     ASSERT_EQ(errors.size(), 3u);  // Activate tries once more
     EXPECT_NE(errors[0].find("\"bare\": there is no mesh to break"), std::string::npos) << errors[0];
     EXPECT_NE(errors[2].find("\"sheet\" (4 vertices) spans no volume"), std::string::npos) << errors[2];
+}
+
+TEST_F(DemolitionTest, BodiesBreakingOneMeshAlikeShareOneCutMadeWhenTheFirstBreaks) {
+    ForgetCuts();
+    const MeshPtr shape = Primitives::Box(vec3(1.0f));
+    auto body = [&](vec3 at, int seed) -> DemolitionBody& {
+        DemolitionBody& b = Block(at, 9, seed);
+        b.mesh = shape;
+        b.Activate();
+        return b;
+    };
+    DemolitionBody& a = body({0, 0, 0}, 5);
+    DemolitionBody& b = body({3, 0, 0}, 5);
+    DemolitionBody& c = body({6, 0, 0}, 6);
+    EXPECT_EQ(KeptCutCount(), 0u) << "arming cuts nothing";
+
+    const auto first = a.Demolish();
+    EXPECT_EQ(KeptCutCount(), 1u);
+    const auto second = b.Demolish();
+    EXPECT_EQ(KeptCutCount(), 1u) << "the same mesh and settings take the cut made for the first";
+    ASSERT_EQ(first.size(), second.size());
+    for (size_t i = 0; i < first.size(); ++i) EXPECT_EQ(first[i].mesh, second[i].mesh) << "piece " << i;
+    c.Demolish();
+    EXPECT_EQ(KeptCutCount(), 2u) << "another seed, another cut";
+
+    // The collider gets each piece's corners, not its triangles' three points apiece.
+    for (const auto& f : first) {
+        ASSERT_TRUE(f.collider->pointsAreHull());
+        const auto& corners = f.collider->convexPoints();
+        EXPECT_LT(corners.size(), f.mesh->vertices.size());
+        for (const vec3& v : f.mesh->vertices) {
+            float nearest = 1e9f;
+            for (const vec3& p : corners) nearest = std::min(nearest, glm::length(p - v));
+            EXPECT_LT(nearest, 1e-4f) << "every corner of the piece is a point of its collider";
+        }
+    }
+
+    // A mesh edited since is cut again.
+    shape->MarkChanged();
+    body({9, 0, 0}, 5).Demolish();
+    EXPECT_EQ(KeptCutCount(), 3u);
+    ForgetCuts();
 }

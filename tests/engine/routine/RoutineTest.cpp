@@ -1,7 +1,10 @@
+#include "engine/core/Log.h"
 #include "engine/core/Time.h"
 #include "engine/core/World.h"
 
 #include <gtest/gtest.h>
+
+#include <stdexcept>
 
 using namespace engine;
 
@@ -75,4 +78,46 @@ TEST(Routine, StopAllRoutines) {
     w.StartRoutine(w.Waits(5));
     w.StopAllRoutines();
     EXPECT_EQ(world.engine().routines().runningCount(), 0u);
+}
+
+namespace {
+class Faulty : public Behaviour {
+public:
+    int ticks = 0;
+    Routine ThrowsAfter(double seconds) {
+        co_await Wait(seconds);
+        throw std::runtime_error("the wave table is empty");
+    }
+    Routine ThrowsAtOnce() {
+        throw std::runtime_error("no spawn point");
+        co_return;
+    }
+    Routine Ticks() {
+        for (;;) {
+            ++ticks;
+            co_await NextFrame();
+        }
+    }
+};
+}
+
+// An exception inside a routine used to end the process; now it ends that routine only.
+TEST(Routine, ExceptionIsLoggedWithItsOwnerAndStopsOnlyThatRoutine) {
+    World world;
+    LogCapture log;
+    auto& f = GameObject::Create("Spawner (2)").AddComponent<Faulty>();
+    f.StartRoutine(f.Ticks());
+    f.StartRoutine(f.ThrowsAfter(0.05));
+    f.StartRoutine(f.ThrowsAtOnce());
+    EXPECT_TRUE(log.Contains("no spawn point"));
+    ASSERT_NO_THROW(world.Step(10));
+    EXPECT_EQ(world.engine().routines().runningCount(), 1u) << "the ticking routine goes on";
+    EXPECT_EQ(f.ticks, 11);
+    ASSERT_EQ(log.lines.size(), 2u);
+    for (const auto& line : log.lines) {
+        EXPECT_EQ(line.level, LogLevel::Error);
+        EXPECT_NE(line.text.find("Faulty"), std::string::npos) << line.text;
+        EXPECT_NE(line.text.find("\"Spawner (2)\""), std::string::npos) << line.text;
+    }
+    EXPECT_NE(log.lines[1].text.find("the wave table is empty"), std::string::npos);
 }

@@ -48,3 +48,89 @@ TEST(Signal, RaiseCallsTheSnapshotTakenWhenItBegan) {
     s.Raise(2);
     EXPECT_EQ(out, (std::vector<std::string>{"late:2"}));
 }
+
+// ---- receivers that go away ----
+
+#include "engine/core/World.h"
+
+namespace {
+int g_victimCalls = 0;
+
+struct Victim : engine::Behaviour {
+    void Hear() { ++g_victimCalls; }
+};
+struct Killer : engine::Behaviour {
+    engine::Ref<engine::GameObject> victim;
+    void Hear() {
+        if (victim) engine::Object::DestroyImmediate(victim.get());
+    }
+};
+struct Listening : engine::Behaviour {
+    engine::Signal<>* signal = nullptr;
+    int heard = 0;
+    void OnEnable() override {
+        if (signal) subscriptions.Add(*signal, this, &Listening::Hear);
+    }
+    void Hear() { ++heard; }
+};
+}
+
+// A subscriber that destroys another at once in the middle of a raise used to have the
+// raise call straight into the freed one.
+TEST(Signal, SkipsAReceiverDestroyedEarlierInTheSameRaise) {
+    engine::World world;
+    g_victimCalls = 0;
+    auto& killer = engine::GameObject::Create("killer").AddComponent<Killer>();
+    auto& victimObject = engine::GameObject::Create("victim");
+    auto& victim = victimObject.AddComponent<Victim>();
+    killer.victim = victimObject;
+    Signal<> s;
+    s.Subscribe(&killer, &Killer::Hear);
+    s.Subscribe(&victim, &Victim::Hear);
+    EXPECT_EQ(s.count(), 2u);
+    s.Raise();
+    EXPECT_EQ(g_victimCalls, 0);
+    EXPECT_EQ(s.count(), 1u) << "a destroyed receiver is no longer counted";
+    s.Subscribe(&killer, &Killer::Hear);
+    EXPECT_EQ(s.count(), 2u);
+}
+
+TEST(Signal, SubscriptionsDropOnDisableAndDestroyAndComeBackOnEnable) {
+    engine::World world;
+    Signal<> s;
+    auto& g = engine::GameObject::Create("listener");
+    auto& l = g.AddComponent<Listening>();
+    // AddComponent enables at once, before `signal` is set: cycle it once to subscribe.
+    l.SetEnabled(false);
+    l.signal = &s;
+    l.SetEnabled(true);
+    s.Raise();
+    EXPECT_EQ(l.heard, 1);
+
+    l.SetEnabled(false);
+    EXPECT_TRUE(s.empty()) << "disabling the component drops its subscriptions";
+    s.Raise();
+    EXPECT_EQ(l.heard, 1);
+
+    l.SetEnabled(true);
+    g.SetActive(false);
+    EXPECT_TRUE(s.empty()) << "deactivating its object drops them too";
+    g.SetActive(true);
+    EXPECT_EQ(s.count(), 1u);
+
+    engine::Object::Destroy(g);
+    world.Step();
+    EXPECT_TRUE(s.empty()) << "destroying it drops them";
+}
+
+TEST(Signal, SubscriptionsOutliveTheSignalSafely) {
+    engine::Subscriptions subs;
+    int heard = 0;
+    {
+        Signal<int> s;
+        subs.Add(s, [&](int v) { heard += v; });
+        s.Raise(2);
+    }
+    subs.Clear();  // the signal is gone; dropping only turns the shared flag off
+    EXPECT_EQ(heard, 2);
+}

@@ -122,3 +122,44 @@ TEST(Ease, CurvesAndEnumsHitTheirEnds) {
     EXPECT_NEAR(c.Evaluate(1), 2, 1e-5);
     EXPECT_FLOAT_EQ(c.Evaluate(5), 4);
 }
+
+// A frame that crossed the end of a loop used to skip that loop's end: yoyo sequences stuck
+// at their end value and a callback at the end of a looping sequence fired only now and then.
+TEST(TweenLoops, EveryLoopEndsAndCallsBackAtAnyFrameRate) {
+    for (int fps : {20, 30, 60, 144}) {
+        struct Case { LoopType type; std::vector<float> loopEnds; float final; };
+        for (const auto& c : {Case{LoopType::Restart, {10, 10, 10}, 10}, Case{LoopType::Yoyo, {10, 0, 10}, 10}}) {
+            World world(1.0f / float(fps));
+            float value = 0;
+            int atEnd = 0, completions = 0;
+            std::vector<float> loopEnds;
+            Sequence s = DOTween::MakeSequence();
+            s.Append(DOTween::To<float>([&] { return value; }, [&](float v) { value = v; }, 10, 0.35f).SetEase(Ease::Linear))
+                .AppendCallback([&] { ++atEnd; });
+            s.tween().SetLoops(3, c.type).OnStepComplete([&] { loopEnds.push_back(value); }).OnComplete([&] {
+                ++completions;
+            });
+            world.StepSeconds(2.0f);
+            const std::string label = std::to_string(fps) + " fps, loop type " + std::to_string(int(c.type));
+            EXPECT_EQ(atEnd, c.type == LoopType::Yoyo ? 2 : 3) << label << " (a yoyo's return leg ends at the start)";
+            EXPECT_EQ(completions, 1) << label;
+            ASSERT_EQ(loopEnds.size(), 3u) << label;
+            for (size_t i = 0; i < 3; ++i) EXPECT_NEAR(loopEnds[i], c.loopEnds[i], 1e-3) << label << " loop " << i;
+            EXPECT_NEAR(value, c.final, 1e-3) << label;
+        }
+    }
+}
+
+TEST(TweenLoops, YoyoSequenceComesBackToItsStart) {
+    for (int fps : {20, 30, 60, 144}) {
+        World world(1.0f / float(fps));
+        float value = 0;
+        Sequence s = DOTween::MakeSequence();
+        s.Append(DOTween::To<float>([&] { return value; }, [&](float v) { value = v; }, 4, 0.3f).SetEase(Ease::Linear));
+        s.tween().SetLoops(2, LoopType::Yoyo);
+        world.StepSeconds(0.45f);
+        EXPECT_NEAR(value, 2.0f, 4.0f / 0.3f / float(fps) + 1e-3) << fps << " fps: half way back";
+        world.StepSeconds(0.5f);
+        EXPECT_NEAR(value, 0.0f, 1e-4) << fps << " fps";
+    }
+}

@@ -2,14 +2,22 @@
 // bot against a wall with one way through, record and replay, damaged recordings, and the
 // command line's headless mode.
 #include "app/Game.h"
+#include "app/Bot.h"
 #include "app/Headless.h"
 #include "content/ShippedLibraries.h"
 #include "engine/analytics/Analytics.h"
 #include "engine/core/Application.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
+#include "engine/core/Random.h"
+#include "engine/input/ScriptedInput.h"
+#include "engine/platform/Drivers.h"
 #include "engine/core/Scene.h"
 #include "obstacles/BlockHolder.h"
+#include "player/BulletHolder.h"
+#include "player/GunHolder.h"
+#include "player/MuzzleHolder.h"
+#include "player/PlayerMain.h"
 #include "persistence/UserData.h"
 #include "runscene/GameManager.h"
 
@@ -157,6 +165,50 @@ TEST_F(HeadlessTest, TheBotFindsTheOneWayThroughAWall) {
     ASSERT_EQ(session.runs.size(), 1u);
     EXPECT_EQ(session.runs[0].result, "win");
     EXPECT_TRUE(brokenInTheGap) << "the breakable block in the gap was shot through";
+}
+
+TEST_F(HeadlessTest, TheBotCountsTheRateTheGunReallyFires) {
+    // Every muzzle switched on with a cool-down of 0.03 s, not a whole number of frames: what
+    // the gun fires is what the frames let through, which the bot must count, not work out.
+    engine::Engine engine;
+    engine::Application::RunBeforeSceneLoadHooks();
+    engine::ScriptedInput script;
+    Quarrow::App::Bot bot;
+    script.live = [&bot](uint64_t frame, std::vector<engine::InputEvent>& out) { bot.Poll(frame, out); };
+    engine.SetInputSource(&script);
+    engine::Random::InitState(1);
+    engine.LoadSceneNow(0);
+
+    std::set<uint64_t> seen;
+    std::vector<int> madePerFrame;   // bullets that appeared in each frame since the muzzles were set
+    bool set = false;
+    engine::DriverOptions driver;
+    driver.startScene = -1;
+    driver.afterFrame = [&]() -> bool {
+        engine::Scene& scene = engine::Engine::Current().activeScene();
+        if (!set && bot.fingerDown()) {
+            for (auto& muzzle : scene.FindObjectOfType<Quarrow::Character::PlayerMain>()->gunHolder->muzzles) {
+                muzzle->canShoot = true;
+                muzzle->cd = 0.03f;
+            }
+            set = true;
+        }
+        int fresh = 0;
+        for (auto* bullet : scene.FindObjectsOfType<Quarrow::Data::BulletHolder>())
+            if (seen.insert(bullet->GetInstanceID()).second) ++fresh;
+        if (set) madePerFrame.push_back(fresh);
+        return madePerFrame.size() < 300;   // five seconds of fire
+    };
+    engine::HeadlessDriver::Run(engine, driver);
+    engine.SetInputSource(nullptr);
+    engine::Application::ResetHooksForTests();
+
+    ASSERT_EQ(madePerFrame.size(), 300u);
+    int lastTwoSeconds = 0;
+    for (size_t i = madePerFrame.size() - 120; i < madePerFrame.size(); ++i) lastTwoSeconds += madePerFrame[i];
+    const float fired = float(lastTwoSeconds) / 2.0f;
+    ASSERT_GT(fired, 50.0f);
+    EXPECT_NEAR(bot.firepower(), fired, 0.03f * fired) << "the cool-downs alone say " << 5.0f / 0.03f;
 }
 
 TEST_F(HeadlessTest, AReplayPlaysTheRecordedSessionFrameForFrame) {

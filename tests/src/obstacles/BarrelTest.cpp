@@ -11,8 +11,10 @@ TEST_F(ObstacleTest, BarrelHitsBlocksAndRoadEnemiesInItsRadiusByKind) {
     auto& weak = PlaceBlock(60, 0.5f + 2.0f / kRoadLength, 1.2f);
     auto& strong = PlaceBlock(100, 0.5f - 2.0f / kRoadLength, -1.2f);
     auto& far = PlaceBlock(10, 0.5f + 12.0f / kRoadLength);
-    // Waiting: not yet killable by bullets, yet the blast reaches it.
-    auto& enemy = PlaceEnemy(60, 0.5f + 30.0f / kRoadLength);
+    // Waiting: not yet killable by bullets, yet the blast reaches its body; one further on is
+    // out of reach, though its long detection box reaches into the radius.
+    auto& enemy = PlaceEnemy(60, 0.5f + 4.0f / kRoadLength, -1.0f);
+    auto& waitingFar = PlaceEnemy(60, 0.5f + 30.0f / kRoadLength);
     auto& neighbour = PlaceBarrel(0.5f + 1.5f / kRoadLength, 1.2f);
     Step();
     ASSERT_FALSE(enemy.canBeKilled);
@@ -22,7 +24,8 @@ TEST_F(ObstacleTest, BarrelHitsBlocksAndRoadEnemiesInItsRadiusByKind) {
     EXPECT_EQ(weak.GetHp(), 0);
     EXPECT_EQ(strong.GetHp(), 30);
     EXPECT_EQ(far.GetHp(), 10) << "outside the radius";
-    EXPECT_EQ(enemy.GetHp(), 10) << "the detection box reaches into the radius";
+    EXPECT_EQ(enemy.GetHp(), 10) << "its body is in the radius";
+    EXPECT_EQ(waitingFar.GetHp(), 60) << "only its detection box is in the radius";
     EXPECT_FALSE(neighbour.exploded()) << "explosions do not chain";
 
     // One use: a second bullet in the same step finds nothing more to set off.

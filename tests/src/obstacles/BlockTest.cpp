@@ -2,8 +2,14 @@
 // coin's flight, the fragments, and what touching a block does.
 #include "ObstacleFixture.h"
 
+#include "engine/fracture/DemolitionBody.h"
+#include "engine/fracture/SharedCut.h"
 #include "engine/render/MeshRenderer.h"
 #include "engine/render/TextLabel.h"
+
+#include <set>
+#include <utility>
+#include <vector>
 
 namespace obstacles_test {
 namespace {
@@ -175,6 +181,35 @@ TEST_F(ObstacleTest, CoinWhoseTargetIsGoneStaysWhereItIs) {
     EXPECT_EQ(coin->transform().position(), at);
 }
 
+TEST_F(ObstacleTest, FragmentsSettleOnTheRoadBeforeTheyShrink) {
+    for (float offset : {0.0f, 2.4f}) {   // the middle lane and the outer one, by the kerb
+        if (offset != 0.0f) {
+            TearDown();
+            SetUp();
+        }
+        // The ground beside the road, its top 0.45 below the road's surface, as in the run scene.
+        GameObject::Create("Ground").AddComponent<engine::BoxCollider>(vec3(200.0f, 0.4f, 400.0f), vec3(0.0f, -0.65f, 0.0f));
+        auto& block = PlaceBlock(1, 0.5f, offset);
+        Step();
+        block.ReciveDamage(1);
+        Step();
+        const auto fragments = Named("Body_frag");
+        ASSERT_GE(fragments.size(), 8u);
+        std::vector<engine::Ref<GameObject>> pieces(fragments.begin(), fragments.end());
+        StepSeconds(0.9f);   // the fragments keep their size for a second
+        int sunk = 0, onRoad = 0;
+        for (auto& piece : pieces) {
+            ASSERT_TRUE(piece);
+            const vec3 p = piece->transform().position();
+            const bool overRoad = std::abs(p.x) < 3.5f;
+            onRoad += overRoad ? 1 : 0;
+            sunk += p.y < (overRoad ? -0.05f : -0.5f) ? 1 : 0;
+        }
+        EXPECT_EQ(sunk, 0) << "fragments under the road or the ground, block at offset " << offset;
+        EXPECT_GT(onRoad, 0) << "block at offset " << offset;
+    }
+}
+
 TEST_F(ObstacleTest, BrokenBlockBurstsIntoFragmentsThatShrinkAndVanishAndTheBlockGoes) {
     auto& block = PlaceBlock(1, 0.5f);
     engine::Ref<GameObject> blockObject(block.gameObject());
@@ -200,6 +235,34 @@ TEST_F(ObstacleTest, BrokenBlockBurstsIntoFragmentsThatShrinkAndVanishAndTheBloc
     StepSeconds(0.7f);
     for (auto& piece : pieces) EXPECT_FALSE(piece) << "and vanish two seconds after the break";
     EXPECT_FALSE(blockObject) << "the block's remains go when its burst has played";
+}
+
+TEST_F(ObstacleTest, BlocksDrawTheirBreakFromAFewPatternsAndAreCutOnlyWhenTheyBreak) {
+    using Quarrow::Controllers::DemolitionController;
+    engine::fracture::ForgetCuts();
+    std::vector<BlockHolder*> blocks;
+    for (int i = 0; i < 12; ++i) blocks.push_back(&PlaceBlock(1, 0.2f + 0.05f * float(i)));
+    Step();
+    EXPECT_EQ(engine::fracture::KeptCutCount(), 0u) << "a whole block has not been cut";
+
+    std::set<std::pair<int, int>> breaks;
+    for (BlockHolder* block : blocks) {
+        const engine::DemolitionBody& body = *block->demolition->rigid;
+        EXPECT_GE(body.fragmentCount, 8);
+        EXPECT_LE(body.fragmentCount, 12);
+        ASSERT_GE(body.seed, 0);
+        ASSERT_LT(body.seed, DemolitionController::kBreakPatterns);
+        const auto& pattern = DemolitionController::kPatterns[body.seed];
+        EXPECT_EQ(body.patternVariation, pattern.patternVariation);
+        EXPECT_EQ(body.contactBias, pattern.contactBias);
+        EXPECT_EQ(body.depthFade, pattern.depthFade);
+        breaks.insert({body.fragmentCount, body.seed});
+    }
+    for (BlockHolder* block : blocks) block->ReciveDamage(1);
+    Step();
+    EXPECT_EQ(engine::fracture::KeptCutCount(), breaks.size()) << "one cut for each way the blocks broke";
+    EXPECT_LT(breaks.size(), blocks.size());
+    engine::fracture::ForgetCuts();
 }
 
 }

@@ -126,6 +126,28 @@ TEST_F(ObstacleTest, EnemyWakingWithTheZoneAlreadyOnStillChases) {
     EXPECT_LT(second.follower->GetOffset().x, 2.4f - 0.05f) << "drifting toward the character's lane";
 }
 
+TEST_F(ObstacleTest, EnemyThatWakesInsideAWholeBlockDiesWhenItBecomesKillable) {
+    // Its detection box met the block long before; its body stands in it when it wakes, so no
+    // new contact comes. Once killable it meets the block all the same; a broken one spares it.
+    for (bool broken : {false, true}) {
+        if (broken) {
+            TearDown();
+            SetUp();
+        }
+        auto& block = PlaceBlock(5, 0.5f);
+        auto& enemy = PlaceEnemy(3, 0.5f, 0.0f, 0);
+        MoveCharacterTo(RoadPoint(0.5f) - vec3(0.0f, 0.0f, 20.0f));
+        Step();
+        if (broken) block.ReciveDamage(5);
+        if (!StartRun()) GTEST_SKIP() << kNoRunStart;
+        Step(2);
+        ASSERT_TRUE(enemy.inRange);
+        StepSeconds(Quarrow::Enemy::EnemyHolder::kKillableDelay + 0.05f);
+        ASSERT_TRUE(enemy.canBeKilled);
+        EXPECT_EQ(enemy.GetHp(), broken ? 3 : 0) << (broken ? "broken block" : "whole block");
+    }
+}
+
 TEST_F(ObstacleTest, EnemyTouchingTheCharacterLosesUnlessItDiedFirst) {
     auto& dead = PlaceEnemy(2, 0.3f, 0.0f, 4);
     auto& alive = PlaceEnemy(2, 0.7f, 0.0f, 4);

@@ -17,6 +17,7 @@
 #include "player/PlayerMain.h"
 #include "player/UserInput.h"
 #include "runscene/GameManager.h"
+#include "runscene/RoadCollider.h"
 #include "scenes/ObstacleTemplates.h"
 
 #include "persistence/UserData.h"
@@ -87,6 +88,9 @@ protected:
             points.push_back(p);
         }
         road->SetPoints(points);
+        roadObject.SetActive(false);   // the collider wakes with its road set, as in the scene
+        roadObject.AddComponent<RoadCollider>().spline = *road;
+        roadObject.SetActive(true);
 
         manager = &GameObject::Create("GameManager").AddComponent<GameManager>();
         player = &MakeCharacter(vec3(0.0f, 0.0f, -20.0f));

@@ -11,6 +11,7 @@
 #include "obstacles/DisableEnemyOffset.h"
 #include "obstacles/EnemyCrowdHolder.h"
 #include "obstacles/EnemyHolder.h"
+#include "scenes/ObstacleTemplates.h"
 #include "persistence/MetaMuzzleMainCell.h"
 
 #include <algorithm>
@@ -97,12 +98,52 @@ TEST_F(GunTest, MuzzleTakesItsRateAndFlagFromItsCell) {
     m.Init(0, true);
     int shots = 0;
     for (int frame = 0; frame < 120; ++frame) {   // two seconds of a held finger
-        const size_t before = m.cdTimer ? 1 : 0;
+        shots += int(Bullets().size());
+        for (auto* b : Bullets()) engine::Object::Destroy(&b->gameObject());
         gun.DoShot();
-        shots += (m.cdTimer && !before) ? 1 : 0;
         Step();
     }
     EXPECT_EQ(shots, 3);   // at 0, about 0.7 and about 1.4 s
+}
+
+TEST_F(GunTest, MuzzleFiresItsValueEverySecondAtAnyFrameRate) {
+    // A muzzle of value v fires v shots a second whatever the frame rate: a frame longer than
+    // the cool-down lets several bullets leave, each already as far on as its age in the frame.
+    const std::vector<int> values = {2, 4, 8, 16, 32, 64};
+    for (float fps : {30.0f, 60.0f, 120.0f}) {
+        NewWorld(1.0f / fps);
+        auto& gun = BareGun(int(values.size()));
+        gun.SetupGun(Gun("Six", "", 10.0f, 0.0f));
+        for (size_t i = 0; i < values.size(); ++i) gun.muzzles[i]->Init(values[i], true);
+
+        std::vector<int> shots(values.size(), 0);
+        std::vector<float> gapsOfTheSixtyFour;   // distance between bullets that left in one frame
+        const int frames = int(std::lround(10.0f * fps));
+        for (int f = 0; f < frames; ++f) {
+            gun.DoShot();
+            std::vector<float> sixtyFour;
+            for (auto* b : Bullets()) {
+                if (b->gameObject().name == "counted") continue;
+                b->gameObject().name = "counted";
+                const size_t muzzle = size_t(std::lround((FlightYaw(*b) - gun.angles.front()) / 10.0f));
+                ++shots[muzzle];
+                if (muzzle == values.size() - 1) sixtyFour.push_back(glm::length(b->transform().position() - vec3(0, 1, 0)));
+            }
+            std::sort(sixtyFour.begin(), sixtyFour.end());
+            for (size_t k = 1; k < sixtyFour.size(); ++k) gapsOfTheSixtyFour.push_back(sixtyFour[k] - sixtyFour[k - 1]);
+            Step();
+        }
+        for (size_t i = 0; i < values.size(); ++i) {
+            const float expected = 10.0f * float(values[i]);
+            EXPECT_NEAR(float(shots[i]), expected, std::max(1.0f, 0.02f * expected))
+                << "value " << values[i] << " at " << fps << " fps";
+        }
+        // Bullets of one muzzle keep their spacing (speed / rate) even when they leave together.
+        if (fps < 64.0f) {
+            ASSERT_FALSE(gapsOfTheSixtyFour.empty()) << fps << " fps";
+            for (float gap : gapsOfTheSixtyFour) EXPECT_NEAR(gap, 15.0f / 64.0f, 1e-3f) << fps << " fps";
+        }
+    }
 }
 
 TEST_F(GunTest, MainRowRecordOfTheWrongLengthCountsMissingCellsAsEmpty) {
@@ -245,19 +286,22 @@ TEST_F(GunTest, BulletActsOnWhatItMeetsByWhatTheObjectCarries) {
          true, false},
         {"scenery", [](auto&) {}, nothing, false, false},
     };
-    for (const Target& t : targets) {
-        NewWorld();
+    // A full box at 60 frames a second, and a thin one at 12, where a frame carries the
+    // bullet a whole unit: the sweep between frames must find it just the same.
+    struct Rate { float fps; float depth; };
+    for (const Target& t : targets) for (Rate rate : {Rate{60.0f, 1.0f}, Rate{12.0f, 0.1f}}) {
+        NewWorld(1.0f / rate.fps);
         auto& go = engine::GameObject::Create(t.kind);
         go.SetActive(false);
-        go.transform().SetPosition(vec3(0.0f, 1.0f, 2.0f));
-        go.AddComponent<engine::BoxCollider>(vec3(1.0f)).isTrigger = true;
+        go.transform().SetPosition(vec3(0.0f, 1.0f, 2.5f));   // between two of the slow frames' stops
+        go.AddComponent<engine::BoxCollider>(vec3(1.0f, 1.0f, rate.depth)).isTrigger = true;
         t.make(go);
         go.SetActive(true);
 
         engine::Ref<BulletHolder> bullet(Fire(90.0f, vec3(0.0f, 1.0f, 0.0f)));
-        Step(18);   // 0.3 s: 4.5 units, through the box
-        EXPECT_EQ(bool(bullet), t.bulletFliesOn) << t.kind;
-        EXPECT_EQ(t.took(go), t.expectTook) << t.kind;
+        world->StepSeconds(0.35f);   // about 5 units, through the box
+        EXPECT_EQ(bool(bullet), t.bulletFliesOn) << t.kind << " at " << rate.fps << " fps";
+        EXPECT_EQ(t.took(go), t.expectTook) << t.kind << " at " << rate.fps << " fps";
     }
 }
 
@@ -275,6 +319,24 @@ TEST_F(GunTest, ABulletActsOnceEvenWhenItMeetsTwoThingsAtOnce) {
     Fire(90.0f, vec3(0.0f, 1.0f, 0.0f));
     Step(18);
     EXPECT_EQ(blocks[0]->GetHp() + blocks[1]->GetHp(), 9);
+}
+
+TEST_F(GunTest, NoBulletPassesThroughACrowdEnemyAtTwelveFramesASecond) {
+    // Forty bullets, each starting a fortieth of a frame's flight further back, at forty crowd
+    // enemies of the template's size: whatever the phase, each bullet meets its enemy.
+    NewWorld(1.0f / 12.0f);
+    std::vector<engine::Ref<Quarrow::EndGame::Crowd::EnemyCrowdHolder>> enemies;
+    for (int i = 0; i < 40; ++i) {
+        auto& enemy = engine::Instantiate(Quarrow::Scenes::CrowdEnemyTemplate());
+        enemy.transform().SetPosition(vec3(float(i) * 3.0f, 0.0f, 6.0f));
+        enemy.hp = 5;
+        enemies.emplace_back(enemy);
+        Fire(90.0f, vec3(float(i) * 3.0f, 0.8f, -float(i) / 40.0f));
+    }
+    world->StepSeconds(0.75f);
+    int missed = 0;
+    for (auto& e : enemies) missed += (e && e->hp == 5) ? 1 : 0;
+    EXPECT_EQ(missed, 0);
 }
 
 }

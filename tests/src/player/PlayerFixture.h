@@ -58,9 +58,9 @@ protected:
     }
 
     /// Starts again with an empty world (the old one goes first: one engine at a time).
-    void NewWorld() {
+    void NewWorld(float frameTime = 1.0f / 60.0f) {
         world.reset();
-        world = std::make_unique<engine::World>();
+        world = std::make_unique<engine::World>(frameTime);
     }
     void Step(int frames = 1) { world->Step(frames); }
     engine::Scene& scene() { return world->scene(); }

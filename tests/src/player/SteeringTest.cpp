@@ -181,5 +181,27 @@ TEST_F(SteeringTest, StoppedCharacterKeepsItsOffsetAndStandsInTheAnimation) {
     EXPECT_GT(stays, 30);   // one a physics step
 }
 
+TEST_F(SteeringTest, StrafeEndsSoonAfterTheFingerStops) {
+    // The smoothing makes the velocity fade out without ever quite reaching zero; a character
+    // that no longer visibly moves stands.
+    auto rig = Rig();
+    rig.main.MoveToCenter();   // the strafes follow the steering from here on
+    const char* pose = "none";
+    rig.main.OnStay.Subscribe(this, this, [&] { pose = "stay"; });
+    rig.main.OnMoveLeft.Subscribe(this, this, [&] { pose = "left"; });
+    rig.main.OnMoveRight.Subscribe(this, this, [&] { pose = "right"; });
+
+    Drag(270.0f, 12.0f, 10);
+    EXPECT_STREQ(pose, "right");
+    int frames = 0;   // the finger stays down, still
+    while (std::string(pose) != "stay" && frames < 120) {
+        Step();
+        ++frames;
+    }
+    EXPECT_LE(frames, 24) << "the strafe pose lasts " << frames << " frames after the finger stopped";
+    Step(30);
+    EXPECT_STREQ(pose, "stay") << "and it does not come back while the finger is still";
+}
+
 }
 }

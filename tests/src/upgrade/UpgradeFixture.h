@@ -7,6 +7,7 @@
 #include "upgrade/MainCellHolder.h"
 #include "upgrade/MetaTutorial.h"
 #include "upgrade/MetaUpgradeManager.h"
+#include "upgrade/PreviewBulletHolder.h"
 
 #include "persistence/UserData.h"
 #include "persistence/UserPrefs.h"
@@ -52,6 +53,7 @@ class UpgradeTest : public ::testing::Test {
 protected:
     fs::path dataDir;
     std::unique_ptr<engine::World> world;
+    float frameTime = 1.0f / 60.0f;   // seconds a frame of the next SetUp's world
 
     void SetUp() override {
         world.reset();  // one engine at a time: a table of cases sets up again for each
@@ -65,7 +67,7 @@ protected:
         engine::Random::InitState(1234);
         Quarrow::Scenes::RegisterUpgradeScene();
         engine::SceneManager::Register(kEmptyScene, "Empty", [] {});
-        world = std::make_unique<engine::World>();
+        world = std::make_unique<engine::World>(frameTime);
     }
     void TearDown() override {
         world.reset();
@@ -95,6 +97,24 @@ protected:
     GridManager& grid() { return *scene().FindObjectOfType<GridManager>(); }
     MetaUpgradeManager& screen() { return *scene().FindObjectOfType<MetaUpgradeManager>(); }
     CellHolder& cell(int k) { return *grid().allCells.at(size_t(k)); }
+    /// Preview shots per main position: those of the first frame and of `frames` more.
+    std::vector<int> CountShots(int frames) {
+        std::vector<int> shots(5, 0);
+        auto countNew = [&] {
+            for (auto* b : scene().FindObjectsOfType<PreviewBulletHolder>()) {
+                if (b->destroyRequested() || b->gameObject().name == "counted") continue;
+                b->gameObject().name = "counted";
+                for (int p = 0; p < 5; ++p)
+                    if (b->transform().parent() == &cell(10 + p).transform()) ++shots[size_t(p)];
+            }
+        };
+        countNew();
+        for (int f = 0; f < frames; ++f) {
+            world->Step();
+            countNew();
+        }
+        return shots;
+    }
     MainCellHolder& muzzle(int p) { return *grid().mainCells.at(size_t(p))->GetComponent<MainCellHolder>(); }
 
     /// The value of each cell's block, 0 for an empty cell.

@@ -102,26 +102,35 @@ TEST_F(UpgradeTest, PreviewMuzzlesFireAtTheRateOfTheirBlocks) {
     EXPECT_TRUE(muzzle(2).canShoot);
     EXPECT_FALSE(muzzle(3).canShoot) << "flags come from the stored main row";
 
-    std::vector<int> shots(5, 0);
-    auto countNew = [&] {
-        for (auto* b : Bullets(scene())) {
-            if (b->gameObject().name == "counted") continue;
-            b->gameObject().name = "counted";
-            for (int p = 0; p < 5; ++p)
-                if (b->transform().parent() == &cell(10 + p).transform()) ++shots[size_t(p)];
-        }
-    };
-    // 3.9 seconds at 60 frames a second, counting the first frame's shots too.
-    countNew();
-    for (int f = 0; f < 234; ++f) {
-        world->Step();
-        countNew();
-    }
+    std::vector<int> shots = CountShots(234);   // 3.9 s at 60 frames a second
     EXPECT_EQ(shots[0], 4) << "a 2 fires once a second";
     EXPECT_EQ(shots[1], 8) << "a 4 fires every 0.5 s";
     EXPECT_EQ(shots[2], 2) << "an empty main cell with its flag set fires every 2 s";
     EXPECT_EQ(shots[3], 0);
-    EXPECT_GE(shots[4], 60) << "a 64 fires every 1/32 s, at most once a frame";
+    EXPECT_NEAR(shots[4], 125, 1) << "a 64 fires every 1/32 s, twice in some frames";
+}
+
+TEST_F(UpgradeTest, PreviewKeepsItsRateAtAnyFrameRate) {
+    // A block of v fires v/2 preview shots a second: ten seconds hold 5v of them.
+    const std::vector<Values> rows = {With({{10, 2}, {11, 4}, {12, 8}, {13, 16}, {14, 32}}), With({{10, 64}})};
+    for (float fps : {30.0f, 60.0f, 120.0f}) {
+        for (const Values& row : rows) {
+            frameTime = 1.0f / fps;
+            SetUp();
+            StoreGrid(row);
+            StoreFlags({true, true, true, true, true});
+            Load();
+            std::vector<int> shots = CountShots(int(std::lround(10.0f * fps)) - 1);
+            for (int p = 0; p < 5; ++p) {
+                const int v = row[size_t(10 + p)];
+                if (v < 2) continue;
+                const float expected = 5.0f * float(v);
+                EXPECT_NEAR(float(shots[size_t(p)]), expected, std::max(1.0f, 0.02f * expected))
+                    << "value " << v << " at " << fps << " fps";
+            }
+            TearDown();
+        }
+    }
 }
 
 TEST_F(UpgradeTest, MergeDuringACoolDownKeepsTheWaitItStartedWith) {

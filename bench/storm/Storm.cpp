@@ -1,0 +1,259 @@
+// The bullet storm, played on our engine as game code would play it: a gun of five muzzles
+// fires a bullet template every frame down a road of 200 boxes (and, in the crowd variant,
+// 100 boxes that chase the player); each bullet flies for a second or until its trigger
+// meets a target. 3600 frames of 1/60 s through the headless driver, 50 physics steps a
+// second. Prints one line in the same shape as the Godot run of the same scenario, plus the
+// heap allocations per frame counted by this program's own operator new.
+//
+//   bench_storm [storm|crowd] [--bullets-see-bullets]
+#include "engine/core/Application.h"
+#include "engine/core/Engine.h"
+#include "engine/core/GameObject.h"
+#include "engine/core/Log.h"
+#include "engine/core/Prefab.h"
+#include "engine/core/Time.h"
+#include "engine/physics/Collider.h"
+#include "engine/physics/Physics.h"
+#include "engine/physics/Rigidbody.h"
+#include "engine/platform/Drivers.h"
+
+#include <sys/resource.h>
+
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+#include <string>
+
+// ---------------------------------------------------------------- counting allocator
+
+namespace {
+std::atomic<uint64_t> g_allocations{0};
+}
+
+void* operator new(std::size_t size) {
+    g_allocations.fetch_add(1, std::memory_order_relaxed);
+    if (void* p = std::malloc(size ? size : 1)) return p;
+    throw std::bad_alloc();
+}
+void* operator new[](std::size_t size) { return operator new(size); }
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
+    g_allocations.fetch_add(1, std::memory_order_relaxed);
+    return std::malloc(size ? size : 1);
+}
+void* operator new[](std::size_t size, const std::nothrow_t& tag) noexcept { return operator new(size, tag); }
+void* operator new(std::size_t size, std::align_val_t align) {
+    g_allocations.fetch_add(1, std::memory_order_relaxed);
+    std::size_t a = std::size_t(align);
+    if (void* p = std::aligned_alloc(a, (size + a - 1) / a * a)) return p;
+    throw std::bad_alloc();
+}
+void* operator new[](std::size_t size, std::align_val_t align) { return operator new(size, align); }
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete[](void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
+void operator delete(void* p, std::align_val_t) noexcept { std::free(p); }
+void operator delete[](void* p, std::align_val_t) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t, std::align_val_t) noexcept { std::free(p); }
+void operator delete[](void* p, std::size_t, std::align_val_t) noexcept { std::free(p); }
+
+// ---------------------------------------------------------------- the scenario
+
+namespace storm {
+
+using namespace engine;
+
+constexpr int kFrames = 3600;
+constexpr int kWarmFrames = 120;        // allocations are counted after these (pools are full)
+constexpr int kBulletLayer = 8;
+constexpr int kTargetLayer = 9;
+constexpr float kBulletSpeed = 15.0f;   // units per second
+constexpr float kBulletRadius = 0.075f;
+constexpr int kBulletMoves = 60;        // it goes after its 60th move
+constexpr float kPlayerSpeed = 8.0f;
+constexpr float kEnemySpeed = 4.0f;
+constexpr float kCooldown = 1.0f / 64.0f;
+
+struct Tally {
+    int bullets = 0, live = 0, peakLive = 0;
+    int blockHits = 0, enemyHits = 0;
+    int physicsTicks = 0;
+    bool fixedDelta = true;
+};
+Tally g_tally;
+
+class Target final : public Behaviour {
+public:
+    bool enemy = false;
+    int hp = 1000000;
+    int hits = 0;
+    void TakeHit() {
+        ++hits;
+        --hp;
+        ++(enemy ? g_tally.enemyHits : g_tally.blockHits);
+    }
+};
+
+class Bullet final : public Behaviour {
+public:
+    vec3 direction{0.0f, 0.0f, 1.0f};
+
+    void Update() override {
+        if (spent_) return;
+        transform().SetPosition(transform().position() + direction * (kBulletSpeed * Time::deltaTime()));
+        if (++moves_ == kBulletMoves) Destroy(gameObject());
+    }
+    void OnTriggerEnter(Collider& other) override {
+        if (spent_) return;
+        auto* target = other.GetComponent<Target>();
+        if (!target) return;
+        target->TakeHit();
+        spent_ = true;
+        Destroy(gameObject());
+    }
+    void OnDestroy() override { --g_tally.live; }
+
+private:
+    int moves_ = 0;
+    bool spent_ = false;
+};
+
+Prefab<Bullet> BulletTemplate() {
+    return MakePrefab("Bullet", []() -> Bullet& {
+        GameObject& g = GameObject::Create("Bullet");
+        g.layer = kBulletLayer;
+        g.AddComponent<SphereCollider>(kBulletRadius).isTrigger = true;
+        g.AddComponent<Rigidbody>().isKinematic = true;
+        return g.AddComponent<Bullet>();
+    });
+}
+
+// Fires, samples the live count, moves the player: first in the scene, so first each frame.
+class Gun final : public Behaviour {
+public:
+    Prefab<Bullet> bullet;
+    Transform* player = nullptr;
+
+    void Update() override {
+        const float dt = Time::deltaTime();
+        if (std::abs(dt - 1.0f / 60.0f) > 1e-7f) g_tally.fixedDelta = false;
+        const vec3 muzzle = player->position() + vec3(0.0f, 0.5f, 0.5f);
+        for (int m = 0; m < 5; ++m) {
+            cooldown_[m] -= dt;
+            if (cooldown_[m] > 0.0f) continue;
+            cooldown_[m] = kCooldown;
+            const float yaw = glm::radians(70.0f + 10.0f * float(m));
+            Bullet& b = Instantiate(bullet, nullptr, muzzle, quat(1.0f, 0.0f, 0.0f, 0.0f));
+            b.direction = vec3(-std::cos(yaw), 0.0f, std::sin(yaw));
+            ++g_tally.bullets;
+            ++g_tally.live;
+        }
+        g_tally.peakLive = std::max(g_tally.peakLive, g_tally.live);
+        ++frame_;
+        player->SetPosition(vec3(0.0f, 0.0f, kPlayerSpeed * float(frame_) / 60.0f));
+    }
+    void FixedUpdate() override { ++g_tally.physicsTicks; }
+
+private:
+    float cooldown_[5] = {};
+    int frame_ = 0;
+};
+
+class Chaser final : public Behaviour {
+public:
+    Transform* player = nullptr;
+    void Update() override {
+        vec3 v = player->position() - transform().position();
+        v.y = 0.0f;
+        const float step = kEnemySpeed * Time::deltaTime();
+        const float length = glm::length(v);
+        vec3 p = transform().position();
+        if (length <= step) p = vec3(player->position().x, p.y, player->position().z);
+        else p += v * (step / length);
+        transform().SetPosition(p);
+    }
+};
+
+void BuildScene(bool crowd) {
+    GameObject& player = GameObject::Create("Player");
+    Gun& gun = GameObject::Create("Gun").AddComponent<Gun>();
+    gun.bullet = BulletTemplate();
+    gun.player = &player.transform();
+    for (int i = 0; i < 200; ++i) {
+        GameObject& g = GameObject::Create("Block");
+        g.layer = kTargetLayer;
+        g.transform().SetPosition({float((i * 37) % 7 - 3), 0.5f, 20.0f + 2.5f * float(i)});
+        g.AddComponent<BoxCollider>(vec3(1.0f));
+        g.AddComponent<Target>();
+    }
+    if (!crowd) return;
+    for (int j = 0; j < 100; ++j) {
+        GameObject& g = GameObject::Create("Enemy");
+        g.layer = kTargetLayer;
+        g.transform().SetPosition({float((j * 29) % 9 - 4), 0.9f, 30.0f + 5.0f * float(j)});
+        g.AddComponent<BoxCollider>(vec3(0.8f, 1.8f, 0.8f));
+        g.AddComponent<Rigidbody>().isKinematic = true;
+        g.AddComponent<Target>().enemy = true;
+        g.AddComponent<Chaser>().player = &player.transform();
+    }
+}
+
+}  // namespace storm
+
+int main(int argc, char** argv) {
+    using namespace engine;
+    using Clock = std::chrono::steady_clock;
+    std::string variant = "storm";
+    bool bulletsSeeBullets = false;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "storm") == 0 || std::strcmp(argv[i], "crowd") == 0) variant = argv[i];
+        else if (std::strcmp(argv[i], "--bullets-see-bullets") == 0) bulletsSeeBullets = true;
+        else {
+            std::fprintf(stderr, "usage: bench_storm [storm|crowd] [--bullets-see-bullets]\n");
+            return 2;
+        }
+    }
+    const bool crowd = variant == "crowd";
+    // Bullets test against targets only; targets never test one another.
+    if (!bulletsSeeBullets) Physics::IgnoreLayerCollision(storm::kBulletLayer, storm::kBulletLayer);
+    Physics::IgnoreLayerCollision(storm::kTargetLayer, storm::kTargetLayer);
+
+    Log::SetEchoToStderr(false);
+    constexpr int kScene = 1000;
+    Clock::time_point start;
+    SceneManager::Register(kScene, "Storm", [&] {
+        storm::BuildScene(crowd);
+        start = Clock::now();
+    });
+    Engine engine;
+    int frames = 0;
+    uint64_t warmAllocations = 0;
+    Clock::time_point end;
+    DriverOptions options;
+    options.startScene = kScene;
+    options.afterFrame = [&] {
+        ++frames;
+        if (frames == storm::kWarmFrames) warmAllocations = g_allocations.load();
+        if (frames < storm::kFrames) return true;
+        end = Clock::now();
+        return false;
+    };
+    HeadlessDriver::Run(engine, options);
+    const uint64_t steadyAllocations = g_allocations.load() - warmAllocations;
+
+    const double wall = std::chrono::duration<double>(end - start).count();
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    const auto& t = storm::g_tally;
+    std::printf(
+        "quarrow-storm variant=%s frames=%d physics_ticks=%d wall_s=%.3f fps=%.1f bullets=%d block_hits=%d "
+        "enemy_hits=%d peak_live_bullets=%d dt_fixed=%s bullets_see_bullets=%s peak_rss_kb=%ld allocs_per_frame=%.2f\n",
+        variant.c_str(), frames, t.physicsTicks, wall, double(frames) / wall, t.bullets, t.blockHits, t.enemyHits,
+        t.peakLive, t.fixedDelta ? "yes" : "no", bulletsSeeBullets ? "yes" : "no", long(usage.ru_maxrss),
+        double(steadyAllocations) / double(storm::kFrames - storm::kWarmFrames));
+    return 0;
+}

@@ -1,0 +1,108 @@
+#include "engine/fracture/SharedCut.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <string>
+
+namespace engine::fracture {
+namespace {
+
+// A mesh as it stands now: the same object at the same version.
+struct MeshKey {
+    std::weak_ptr<const Mesh> mesh;
+    const Mesh* address = nullptr;
+    uint64_t version = 0;
+
+    bool Is(const MeshPtr& m) const { return address == m.get() && version == m->version() && !mesh.expired(); }
+};
+
+bool SameSettings(const SeedSettings& a, const SeedSettings& b) {
+    return a.count == b.count && a.patternVariation == b.patternVariation && a.seed == b.seed &&
+           a.contactBias == b.contactBias && a.depthFade == b.depthFade && a.contactPoint == b.contactPoint;
+}
+
+struct KeptVolume {
+    MeshKey key;
+    std::shared_ptr<const ConvexPolyhedron> volume;
+};
+
+struct KeptCut {
+    MeshKey key;
+    SeedSettings settings;
+    std::shared_ptr<const Cut> cut;
+    uint64_t lastUse = 0;
+};
+
+struct Store {
+    std::vector<KeptVolume> volumes;
+    std::vector<KeptCut> cuts;
+    uint64_t uses = 0;
+};
+
+Store& TheStore() {
+    static Store store;
+    return store;
+}
+
+std::shared_ptr<const Cut> MakeCut(const Mesh& source, const ConvexPolyhedron& whole, const SeedSettings& settings) {
+    auto cut = std::make_shared<Cut>();
+    cut->wholeVolume = whole.Volume();
+    const auto cells = VoronoiCells(whole, ScatterSeeds(whole, settings));
+    for (size_t i = 0; i < cells.size(); ++i) {
+        const vec3 c = cells[i].Centroid();
+        auto piece = std::make_shared<Mesh>(cells[i].ToMesh(c));
+        piece->name = source.name + "_frag" + std::to_string(i);
+        std::vector<vec3> corners = cells[i].Corners();
+        for (vec3& p : corners) p -= c;
+        cut->meshes.push_back(std::move(piece));
+        cut->hulls.push_back(std::move(corners));
+        cut->centres.push_back(c);
+        cut->volumes.push_back(cells[i].Volume());
+    }
+    return cut;
+}
+
+}
+
+std::shared_ptr<const ConvexPolyhedron> VolumeOf(const MeshPtr& mesh) {
+    if (!mesh) return nullptr;
+    Store& store = TheStore();
+    std::erase_if(store.volumes, [](const KeptVolume& v) { return v.key.mesh.expired(); });
+    for (const KeptVolume& v : store.volumes)
+        if (v.key.Is(mesh)) return v.volume;
+    auto volume = std::make_shared<const ConvexPolyhedron>(ConvexHull(mesh->vertices));
+    std::erase_if(store.volumes, [&](const KeptVolume& v) { return v.key.address == mesh.get(); });  // an older version
+    store.volumes.push_back({{mesh, mesh.get(), mesh->version()}, volume});
+    return volume;
+}
+
+std::shared_ptr<const Cut> CutOf(const MeshPtr& mesh, const SeedSettings& settings) {
+    const auto whole = VolumeOf(mesh);
+    if (!whole || whole->empty()) return nullptr;
+    Store& store = TheStore();
+    ++store.uses;
+    for (KeptCut& kept : store.cuts)
+        if (kept.key.Is(mesh) && SameSettings(kept.settings, settings)) {
+            kept.lastUse = store.uses;
+            return kept.cut;
+        }
+    auto cut = MakeCut(*mesh, *whole, settings);
+    // Room for the new one: gone meshes first, then the cut unused for longest.
+    std::erase_if(store.cuts, [](const KeptCut& k) { return k.key.mesh.expired(); });
+    if (store.cuts.size() >= kKeptCuts) {
+        auto oldest = std::min_element(store.cuts.begin(), store.cuts.end(),
+                                       [](const KeptCut& a, const KeptCut& b) { return a.lastUse < b.lastUse; });
+        store.cuts.erase(oldest);
+    }
+    store.cuts.push_back({{mesh, mesh.get(), mesh->version()}, settings, cut, store.uses});
+    return cut;
+}
+
+size_t KeptCutCount() { return TheStore().cuts.size(); }
+
+void ForgetCuts() {
+    TheStore().cuts.clear();
+    TheStore().volumes.clear();
+}
+
+}

@@ -1,0 +1,314 @@
+#include "balance/BalanceLab.h"
+
+#include "app/Headless.h"
+#include "balance/SimulatedPlayer.h"
+#include "balance/Workers.h"
+#include "content/LibraryFiles.h"
+#include "content/ShippedLibraries.h"
+#include "engine/core/Application.h"
+#include "engine/core/Engine.h"
+#include "persistence/MetaMuzzleMainCell.h"
+#include "persistence/UserData.h"
+
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <map>
+#include <numeric>
+#include <stdexcept>
+
+namespace Quarrow::Balance {
+
+namespace {
+
+using Json = nlohmann::ordered_json;
+using Quarrow::User::Data::MetaMuzzleMainCell;
+
+// A run that has not ended after three minutes of game time never will (the longest levels
+// take about a minute): the lab calls it a timeout and the economy stops there.
+constexpr uint64_t kMaxFramesPerRun = 60ull * 60ull * 3ull;
+using Quarrow::User::Data::UserData;
+
+MainRow StoredMainRow() {
+    MainRow row{};
+    const auto& stored = UserData::MetaMuzzles().Value();
+    if (!stored) return row;
+    for (size_t i = 0; i < row.size() && i < stored->metaMuzzles.size(); ++i)
+        row[i] = i < stored->canShoot.size() && stored->canShoot[i] ? stored->metaMuzzles[i] : 0;
+    return row;
+}
+
+void StoreMainRow(const MainRow& row) {
+    auto stored = std::make_shared<MetaMuzzleMainCell>();
+    for (size_t i = 0; i < row.size(); ++i) {
+        stored->metaMuzzles[i] = row[i] > 0 ? row[i] : 1;  // an empty main cell is stored as 1, not firing
+        stored->canShoot[i] = row[i] > 0;
+    }
+    UserData::MetaMuzzles().SetValue(stored);
+}
+
+double Median(std::vector<double> values) {
+    if (values.empty()) return 0.0;
+    std::sort(values.begin(), values.end());
+    const size_t n = values.size();
+    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2.0;
+}
+
+double SecondsSince(std::chrono::steady_clock::time_point start) {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// What crosses from a worker to the lab.
+Json ToJson(const EconomyResult& e) {
+    Json levels = Json::array();
+    for (const LevelVisit& v : e.levels)
+        levels.push_back({{"level", v.level}, {"runs", v.runs}, {"wins", v.wins}, {"coinsOnArrival", v.coinsOnArrival},
+                          {"strength", v.strength}, {"winSeconds", v.winSeconds}, {"timeouts", v.timeouts}});
+    return {{"seed", e.seed}, {"runsPlayed", e.runsPlayed}, {"upgradeVisits", e.upgradeVisits}, {"wallSeconds", e.wallSeconds},
+            {"levels", levels}, {"levelAfterRun", e.levelAfterRun}};
+}
+
+EconomyResult EconomyFromJson(const Json& j) {
+    EconomyResult e;
+    e.seed = j.at("seed").get<uint64_t>();
+    e.runsPlayed = j.at("runsPlayed").get<int>();
+    e.upgradeVisits = j.at("upgradeVisits").get<int>();
+    e.wallSeconds = j.at("wallSeconds").get<double>();
+    for (const Json& v : j.at("levels"))
+        e.levels.push_back({v.at("level").get<int>(), v.at("runs").get<int>(), v.at("wins").get<int>(),
+                            v.at("coinsOnArrival").get<int>(), v.at("strength").get<int32_t>(), v.at("winSeconds").get<double>(),
+                            v.at("timeouts").get<int>()});
+    e.levelAfterRun = j.at("levelAfterRun").get<std::vector<int>>();
+    return e;
+}
+
+Json ToJson(const RequiredStrength& r) {
+    return {{"level", r.level}, {"row", r.row ? Json(*r.row) : Json()}, {"runs", r.runs}};
+}
+
+RequiredStrength RequiredFromJson(const Json& j) {
+    RequiredStrength r;
+    r.level = j.at("level").get<int>();
+    if (!j.at("row").is_null()) r.row = j.at("row").get<MainRow>();
+    r.runs = j.at("runs").get<int>();
+    return r;
+}
+
+// One run of `level` (one-based) with `row` as the stored main row.
+bool WinsWith(int level, const MainRow& row, uint64_t seed) {
+    engine::Application::RunBeforeSceneLoadHooks();
+    UserData::FirstTime().SetValue(false);
+    UserData::CurrentLevel().SetValue(level - 1);
+    UserData::TotalPlayed().SetValue(level);
+    StoreMainRow(row);
+    engine::Engine engine;
+    App::SessionSettings session;
+    session.runs = 1;
+    session.seed = seed;
+    session.maxFramesPerRun = kMaxFramesPerRun;
+    const App::SessionResult result = App::PlaySession(engine, session);
+    return !result.runs.empty() && result.runs.front().result == "win";
+}
+
+int LevelCountOf(const LabSettings& settings) {
+    if (!settings.libraryPath.empty()) {
+        auto library = std::make_shared<Level::LevelLibrary>(Content::LoadLevelLibrary(settings.libraryPath));
+        Content::UseLevelLibrary(library);
+    }
+    return int(Content::ShippedLevelLibrary()->Levels.size());
+}
+
+}
+
+int32_t StrengthOf(const MainRow& row) { return std::accumulate(row.begin(), row.end(), 0); }
+
+std::vector<MainRow> StrengthLadder() {
+    constexpr std::array<size_t, 5> kMiddleFirst{2, 1, 3, 0, 4};
+    std::vector<MainRow> ladder{{0, 2, 4, 2, 0}};
+    for (;;) {
+        MainRow next = ladder.back();
+        size_t weakest = kMiddleFirst[0];
+        for (size_t cell : kMiddleFirst)
+            if (next[cell] < next[weakest]) weakest = cell;
+        if (next[weakest] >= GridView::kMergeLimit) break;
+        next[weakest] = next[weakest] == 0 ? 2 : next[weakest] * 2;
+        ladder.push_back(next);
+    }
+    return ladder;
+}
+
+EconomyResult PlayEconomy(uint64_t seed, int maxRuns, int levelCount, const std::function<void()>& onRun) {
+    const auto start = std::chrono::steady_clock::now();
+    engine::Application::RunBeforeSceneLoadHooks();
+    EconomyResult economy;
+    economy.seed = seed;
+    SimulatedPlayer player;
+    std::map<int, size_t> visitOf;
+    int highestWon = 0;
+    int coinsInHand = UserData::Coins().Value();
+
+    App::SessionSettings session;
+    session.runs = maxRuns;
+    session.seed = seed;
+    session.player = [&player](uint64_t frame, std::vector<engine::InputEvent>& out) { player.Poll(frame, out); };
+    session.onRun = [&](const App::RunReport& run) {
+        auto [it, first] = visitOf.try_emplace(run.level, economy.levels.size());
+        if (first) economy.levels.push_back({.level = run.level, .coinsOnArrival = coinsInHand});
+        LevelVisit& visit = economy.levels[it->second];
+        ++visit.runs;
+        if (run.result == "timeout") ++visit.timeouts;
+        visit.strength = StrengthOf(StoredMainRow());
+        if (run.result == "win") {
+            ++visit.wins;
+            visit.winSeconds = run.seconds;
+            highestWon = std::max(highestWon, run.level);
+            coinsInHand = run.coins;
+        }
+        economy.levelAfterRun.push_back(highestWon);
+        if (onRun) onRun();
+    };
+    session.keepGoing = [&] { return highestWon < levelCount; };
+    session.maxFramesPerRun = kMaxFramesPerRun;
+    engine::Engine engine;
+    const App::SessionResult result = App::PlaySession(engine, session);
+    economy.runsPlayed = int(result.runs.size());
+    economy.upgradeVisits = player.visits();
+    economy.wallSeconds = SecondsSince(start);
+    return economy;
+}
+
+RequiredStrength FindRequiredStrength(int level, uint64_t seed, const std::function<void()>& onRun) {
+    const std::vector<MainRow> ladder = StrengthLadder();
+    RequiredStrength required;
+    required.level = level;
+    std::map<size_t, bool> tried;
+    auto wins = [&](size_t rung) {
+        auto it = tried.find(rung);
+        if (it != tried.end()) return it->second;
+        const bool won = WinsWith(level, ladder[rung], seed);
+        ++required.runs;
+        if (onRun) onRun();
+        return tried[rung] = won;
+    };
+    if (!wins(ladder.size() - 1)) return required;
+    size_t low = 0, high = ladder.size() - 1;  // `high` wins
+    while (low < high) {
+        const size_t mid = (low + high) / 2;
+        if (wins(mid)) high = mid;
+        else low = mid + 1;
+    }
+    required.row = ladder[high];
+    return required;
+}
+
+LabReport Analyse(const LabSettings& settings, int levelCount, std::vector<EconomyResult> economies,
+                  const std::vector<RequiredStrength>& required) {
+    LabReport report;
+    report.settings = settings;
+    report.levelCount = levelCount;
+    report.economies = std::move(economies);
+    int levelsSimulated = 0;
+    for (const EconomyResult& e : report.economies) {
+        report.runsPlayed += e.runsPlayed;
+        report.economyCpuSeconds += e.wallSeconds;
+        for (const LevelVisit& v : e.levels) levelsSimulated += v.wins > 0 ? 1 : 0;
+    }
+    for (const RequiredStrength& r : required) report.runsPlayed += r.runs;
+    report.levelsPerSecond = report.economyCpuSeconds > 0 ? levelsSimulated / report.economyCpuSeconds : 0.0;
+
+    for (int level = 1; level <= levelCount; ++level) {
+        LevelSummary s;
+        s.level = level;
+        for (const RequiredStrength& r : required)
+            if (r.level == level && r.row) s.requiredStrength = StrengthOf(*r.row);
+        std::vector<double> runs, coins, seconds, strength;
+        int totalRuns = 0, totalWins = 0;
+        for (const EconomyResult& e : report.economies) {
+            auto it = std::find_if(e.levels.begin(), e.levels.end(), [&](const LevelVisit& v) { return v.level == level; });
+            if (it == e.levels.end()) continue;
+            ++s.seedsReached;
+            totalRuns += it->runs;
+            totalWins += it->wins;
+            s.timeouts += it->timeouts;
+            coins.push_back(it->coinsOnArrival);
+            strength.push_back(it->strength);
+            if (it->wins > 0) {
+                ++s.seedsWon;
+                runs.push_back(it->runs);
+                seconds.push_back(it->winSeconds);
+            } else {
+                runs.push_back(HUGE_VAL);  // never won within the budget: counts as the most runs of all
+            }
+        }
+        s.runsNeeded = Median(runs);
+        s.coinsOnArrival = Median(coins);
+        s.winSeconds = Median(seconds);
+        s.providedStrength = int32_t(std::lround(Median(strength)));
+        s.winRate = totalRuns > 0 ? double(totalWins) / totalRuns : 0.0;
+        report.levels.push_back(s);
+    }
+
+    // Stalls, in level order.
+    for (size_t i = 0; i < report.levels.size(); ++i) {
+        const LevelSummary& s = report.levels[i];
+        const std::string name = "level " + std::to_string(s.level);
+        const bool searched = std::any_of(required.begin(), required.end(), [&](const RequiredStrength& r) { return r.level == s.level; });
+        if (s.timeouts > 0)
+            report.stalls.push_back({s.level, "timeout", name + " did not end: " + std::to_string(s.timeouts) +
+                                                             (s.timeouts == 1 ? " run" : " runs") +
+                                                             " went three minutes of game time without a win or a loss"});
+        if (searched && !s.requiredStrength)
+            report.stalls.push_back({s.level, "unwinnable", name + " is not won by the bot even with five 64s"});
+        if (s.seedsReached > 0 && s.timeouts == 0 && s.runsNeeded - 1.0 > settings.maxRetries) {
+            const std::string retries = std::isfinite(s.runsNeeded) ? std::to_string(int(std::lround(s.runsNeeded - 1.0))) + " retries"
+                                                                     : "more retries than the run budget allows";
+            report.stalls.push_back({s.level, "retries", name + " needs " + retries + " at the strength the economy gives (" +
+                                                             std::to_string(s.providedStrength) + " shots/s; more than " +
+                                                             std::to_string(settings.maxRetries) + " is a stall)"});
+        }
+        if (i > 0 && s.requiredStrength && report.levels[i - 1].requiredStrength) {
+            const int32_t before = *report.levels[i - 1].requiredStrength;
+            if (*s.requiredStrength < before * (1.0 - settings.easierMargin))
+                report.stalls.push_back({s.level, "easier", name + " needs " + std::to_string(*s.requiredStrength) +
+                                                                " shots/s, much less than level " + std::to_string(s.level - 1) +
+                                                                " before it (" + std::to_string(before) + ")"});
+        }
+    }
+    return report;
+}
+
+LabReport RunLab(const LabSettings& settings) {
+    const auto start = std::chrono::steady_clock::now();
+    const int levelCount = LevelCountOf(settings);
+    if (levelCount == 0) throw std::runtime_error("the level library has no levels");
+
+    std::vector<Job> jobs;
+    for (int s = 0; s < settings.seeds; ++s) {
+        const uint64_t seed = settings.firstSeed + uint64_t(s);
+        jobs.push_back({"economy of seed " + std::to_string(seed), [seed, &settings, levelCount](const std::function<void()>& tick) {
+                            return ToJson(PlayEconomy(seed, settings.runs, levelCount, tick)).dump();
+                        }});
+    }
+    for (int level = 1; level <= levelCount; ++level)
+        jobs.push_back({"strength of level " + std::to_string(level), [level, &settings](const std::function<void()>& tick) {
+                            return ToJson(FindRequiredStrength(level, settings.firstSeed, tick)).dump();
+                        }});
+
+    const int workers = settings.workers > 0 ? settings.workers : DefaultWorkers(settings.seeds);
+    const std::vector<std::string> results = RunJobs(jobs, workers, settings.progress);
+
+    std::vector<EconomyResult> economies;
+    std::vector<RequiredStrength> required;
+    for (size_t i = 0; i < results.size(); ++i) {
+        const Json j = Json::parse(results[i]);
+        if (i < size_t(settings.seeds)) economies.push_back(EconomyFromJson(j));
+        else required.push_back(RequiredFromJson(j));
+    }
+    LabReport report = Analyse(settings, levelCount, std::move(economies), required);
+    report.wallSeconds = SecondsSince(start);
+    return report;
+}
+
+}

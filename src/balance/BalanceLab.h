@@ -1,0 +1,119 @@
+#pragma once
+// The balance lab: the built-in bot plays the whole economy of the game, as a player would,
+// and measures the difficulty curve level by level.
+//
+// Two measurements per level:
+//  - the economy: a simulated player (the bot for the runs, the upgrade policy between them)
+//    starts from a fresh data folder and plays on until every level is won once or its run
+//    budget is spent; it notes for each level the runs it needed, its coins on arrival, the
+//    strength of its main row and the time of the winning run;
+//  - the required strength: the weakest main row of a ladder (from the first-run row 0,2,4,2,0
+//    up to five 64s) with which the bot wins the level, found by bisection.
+// Stalls are then named: a level that needs more than `maxRetries` retries at the strength the
+// economy gives, and a level that asks for much less strength than the one before.
+//
+// Seeds (and levels of the strength search) run in worker processes, one engine each: the
+// game's class-wide signals, the shared random generator, the clock and the progress store
+// are process-wide by design, so two worlds cannot share a process.
+#include "balance/UpgradePolicy.h"
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace Quarrow::Balance {
+
+using MainRow = std::array<int32_t, GridView::kMainCells>;   // block values, 0 for an empty cell
+
+/// Shots a second of a main row.
+int32_t StrengthOf(const MainRow& row);
+
+/// The rows a player passes through while the gun grows: each rung doubles the weakest cell of
+/// the one before (an empty cell becomes a 2), the middle cells first, from 0,2,4,2,0 to five 64s.
+std::vector<MainRow> StrengthLadder();
+
+struct LabSettings {
+    int runs = 150;               // run budget of one seed's economy
+    int seeds = 4;                // economies played, in parallel
+    uint64_t firstSeed = 1;       // seeds are firstSeed, firstSeed + 1, ...
+    int workers = 0;              // worker processes; 0: one per seed, at most the machine's cores
+    int maxRetries = 5;           // more retries than this at the economy's strength is a stall
+    double easierMargin = 0.5;    // a level needing less than (1 - margin) of the strength of the one before is a stall
+    std::string libraryPath;      // empty: the shipped levels
+    std::string outDir = "balance";
+    bool progress = true;         // a progress bar on stderr
+};
+
+/// One level as one seed's economy met it.
+struct LevelVisit {
+    int level = 0;                // one-based
+    int runs = 0;                 // runs played on it (1 when won at the first try)
+    int wins = 0;
+    int coinsOnArrival = 0;       // coins held when it was first reached, before the upgrade visit
+    int32_t strength = 0;         // strength of the main row in its last run
+    double winSeconds = 0.0;      // game time of the winning run; 0 when not won
+    int timeouts = 0;             // runs that never ended (the economy stops at the first)
+};
+
+struct EconomyResult {
+    uint64_t seed = 0;
+    int runsPlayed = 0;
+    int upgradeVisits = 0;
+    double wallSeconds = 0.0;
+    std::vector<LevelVisit> levels;             // in the order they were reached
+    std::vector<int> levelAfterRun;             // highest level won after each run (0: none yet)
+};
+
+struct RequiredStrength {
+    int level = 0;
+    std::optional<MainRow> row;                 // none: not won even with five 64s
+    int runs = 0;                               // runs the search played
+};
+
+struct LevelSummary {
+    int level = 0;
+    std::optional<int32_t> requiredStrength;
+    int32_t providedStrength = 0;               // median over seeds
+    double runsNeeded = 0.0;                    // median over the seeds that reached it
+    double coinsOnArrival = 0.0;                // median
+    double winSeconds = 0.0;                    // median over winning seeds
+    double winRate = 0.0;                       // wins over runs, all seeds
+    int seedsReached = 0;
+    int seedsWon = 0;
+    int timeouts = 0;                           // runs that never ended, all seeds
+};
+
+struct Stall {
+    int level = 0;
+    std::string kind;                           // "retries", "timeout", "unwinnable" or "easier"
+    std::string message;
+};
+
+struct LabReport {
+    LabSettings settings;
+    int levelCount = 0;
+    std::vector<LevelSummary> levels;
+    std::vector<EconomyResult> economies;
+    std::vector<Stall> stalls;
+    int runsPlayed = 0;
+    double wallSeconds = 0.0;
+    double economyCpuSeconds = 0.0;            // summed over the seeds' workers
+    double levelsPerSecond = 0.0;              // levels simulated per second of one worker's time
+};
+
+/// Plays one seed's economy in this process, from the data folder set up now (it must be fresh).
+EconomyResult PlayEconomy(uint64_t seed, int maxRuns, int levelCount, const std::function<void()>& onRun = {});
+/// Bisects the ladder for the weakest row with which the bot wins `level` (one-based).
+RequiredStrength FindRequiredStrength(int level, uint64_t seed, const std::function<void()>& onRun = {});
+
+/// Medians, win rates and stalls from the measurements.
+LabReport Analyse(const LabSettings& settings, int levelCount, std::vector<EconomyResult> economies,
+                  const std::vector<RequiredStrength>& required);
+
+/// Runs the whole lab: workers, analysis; writes nothing.
+LabReport RunLab(const LabSettings& settings);
+
+}

@@ -1,0 +1,181 @@
+// The balance lab: how stalls are found from the measurements, the simulated player's visit to
+// the real upgrade scene, and the command on a small library with one level that cannot be won.
+#include "app/Game.h"
+#include "app/Headless.h"
+#include "balance/BalanceLab.h"
+#include "balance/SimulatedPlayer.h"
+#include "content/ShippedLibraries.h"
+#include "engine/core/Application.h"
+#include "engine/core/Engine.h"
+#include "engine/core/Log.h"
+#include "persistence/UserData.h"
+#include "runscene/GameManager.h"
+#include "scenes/UpgradeScene.h"
+
+#include <nlohmann/json.hpp>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <sys/wait.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+using Json = nlohmann::json;
+using namespace Quarrow::Balance;
+using Quarrow::User::Data::UserData;
+
+// One seed's economy from its levels' runs (the other fields as a player's first try).
+EconomyResult Economy(std::initializer_list<std::pair<int, int>> levelRuns) {
+    EconomyResult e;
+    for (auto [level, runs] : levelRuns) e.levels.push_back({.level = level, .runs = runs, .wins = 1, .strength = 8});
+    return e;
+}
+
+RequiredStrength Needs(int level, std::optional<MainRow> row) { return {level, row, 1}; }
+
+std::vector<std::string> Kinds(const LabReport& r, int level) {
+    std::vector<std::string> kinds;
+    for (const Stall& s : r.stalls)
+        if (s.level == level) kinds.push_back(s.kind);
+    return kinds;
+}
+
+TEST(BalanceAnalysis, NamesRetriesAboveTheLimitUnwinnableLevelsAndSuddenlyEasierOnes) {
+    LabSettings settings;
+    settings.maxRetries = 5;
+    settings.easierMargin = 0.5;
+    // Level 2: three seeds needing 1, 7 and 9 runs: the median, 7 runs, is 6 retries. Level 3:
+    // 6 runs, 5 retries, is still fine. Level 4 needs 8 shots/s after level 3's 40 (less than
+    // half: a stall); level 5 needs 24 after 8 (harder is fine); level 6 is never won.
+    const auto report = Analyse(settings, 6,
+                                {Economy({{1, 1}, {2, 1}, {3, 6}, {4, 1}, {5, 1}, {6, 1}}), Economy({{1, 1}, {2, 7}}),
+                                 Economy({{1, 1}, {2, 9}})},
+                                {Needs(1, MainRow{0, 2, 4, 2, 0}), Needs(2, MainRow{2, 2, 4, 2, 2}), Needs(3, MainRow{8, 8, 8, 8, 8}),
+                                 Needs(4, MainRow{0, 2, 4, 2, 0}), Needs(5, MainRow{4, 4, 8, 4, 4}), Needs(6, std::nullopt)});
+    EXPECT_EQ(report.levels[1].runsNeeded, 7.0);
+    EXPECT_EQ(Kinds(report, 1), std::vector<std::string>{});
+    EXPECT_EQ(Kinds(report, 2), std::vector<std::string>{"retries"});
+    EXPECT_EQ(Kinds(report, 3), std::vector<std::string>{});
+    EXPECT_EQ(Kinds(report, 4), std::vector<std::string>{"easier"});
+    EXPECT_EQ(Kinds(report, 5), std::vector<std::string>{});
+    EXPECT_EQ(Kinds(report, 6), std::vector<std::string>{"unwinnable"});
+    EXPECT_EQ(report.levels[0].seedsReached, 3);
+    EXPECT_EQ(report.levels[2].seedsReached, 1);
+}
+
+TEST(BalanceAnalysis, ALevelNeverWonWithinTheBudgetIsAStallAndARunThatNeverEndsIsATimeout) {
+    EconomyResult stuck = Economy({{1, 1}, {2, 4}});
+    stuck.levels[1].wins = 0;
+    EconomyResult hung = Economy({{1, 1}, {2, 1}});
+    hung.levels[1].wins = 0;
+    hung.levels[1].timeouts = 1;
+    const auto stuckReport = Analyse({}, 2, {stuck}, {});
+    EXPECT_EQ(Kinds(stuckReport, 2), std::vector<std::string>{"retries"});
+    EXPECT_EQ(stuckReport.levels[1].winRate, 0.0);
+    const auto hungReport = Analyse({}, 2, {hung}, {});
+    EXPECT_EQ(Kinds(hungReport, 2), std::vector<std::string>{"timeout"});
+}
+
+class BalancePlayTest : public ::testing::Test {
+protected:
+    fs::path dataDir;
+
+    void SetUp() override {
+        dataDir = fs::path(::testing::TempDir()) / "quarrow-balance-play";
+        fs::remove_all(dataDir);
+        engine::Log::SetEchoToStderr(false);
+        engine::Application::SetDataPathForTests(dataDir.string());
+        Quarrow::App::InstallGame();
+        engine::Application::ResetHooksForTests();
+    }
+    void TearDown() override {
+        engine::Application::ResetHooksForTests();
+        engine::Log::SetEchoToStderr(true);
+        fs::remove_all(dataDir);
+    }
+};
+
+TEST_F(BalancePlayTest, InTheUpgradeSceneThePlayerMergesBuysWithWhatItHasAndPlays) {
+    // A fresh grid (the first run has not seeded it yet) and 100 coins: four blocks of 2 for
+    // 25 coins each, merged as they come into one 8, which goes into the main row.
+    engine::Application::RunBeforeSceneLoadHooks();
+    UserData::Coins().SetValue(100);
+    SimulatedPlayer player;
+    Quarrow::App::SessionSettings session;
+    session.runs = 1;
+    session.seed = 3;
+    session.startScene = Quarrow::Scenes::kUpgradeSceneIndex;
+    session.player = [&player](uint64_t frame, std::vector<engine::InputEvent>& out) { player.Poll(frame, out); };
+    int coinsAtRun = -1;
+    std::vector<int32_t> rowAtRun;
+    session.onFrame = [&] {
+        if (coinsAtRun >= 0 || !Quarrow::Managers::GameManager::instance) return;
+        coinsAtRun = UserData::Coins().Value();
+        rowAtRun = UserData::MetaMuzzles().Value()->metaMuzzles;
+    };
+    engine::Engine engine;
+    const auto result = Quarrow::App::PlaySession(engine, session);
+    ASSERT_EQ(result.runs.size(), 1u) << "the player left the upgrade scene and played a run";
+    EXPECT_EQ(coinsAtRun, 0);
+    EXPECT_EQ(*std::max_element(rowAtRun.begin(), rowAtRun.end()), 8);
+    EXPECT_EQ(player.visits(), 1);
+}
+
+std::string RunQuarrow(const std::string& arguments, int& exitCode) {
+    const std::string command = std::string(QUARROW_BINARY_PATH) + " " + arguments + " 2>/dev/null";
+    FILE* pipe = popen(command.c_str(), "r");
+    std::string out;
+    std::array<char, 4096> buffer{};
+    while (size_t n = fread(buffer.data(), 1, buffer.size(), pipe)) out.append(buffer.data(), n);
+    const int status = pclose(pipe);
+    exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return out;
+}
+
+TEST(BalanceCommand, OnALibraryWithAWallNoGunBreaksTheStallIsNamedAndReported) {
+    const fs::path out = fs::path(::testing::TempDir()) / "quarrow-balance-report";
+    fs::remove_all(out);
+    int code = 0;
+    const std::string text = RunQuarrow("balance --library " QUARROW_FIXTURE_DIR "/balance/three_levels.json --seeds 2 --runs 8 "
+                                        "--quiet --out " + out.string(), code);
+    EXPECT_EQ(code, 1) << text;
+    EXPECT_NE(text.find("level 2 is not won by the bot even with five 64s"), std::string::npos) << text;
+    EXPECT_NE(text.find("level 2 needs more retries than the run budget allows"), std::string::npos) << text;
+
+    std::ifstream in(out / "balance.json");
+    const Json report = Json::parse(in);
+    ASSERT_EQ(report["levels"].size(), 3u);
+    EXPECT_TRUE(report["levels"][0]["requiredStrength"].is_number());
+    EXPECT_EQ(report["levels"][0]["winRate"], 1.0);
+    EXPECT_TRUE(report["levels"][1]["requiredStrength"].is_null());
+    EXPECT_EQ(report["levels"][1]["seedsWon"], 0);
+    EXPECT_EQ(report["levels"][2]["seedsReached"], 0) << "nobody gets past the wall";
+    for (const Json& stall : report["stalls"]) EXPECT_EQ(stall["level"], 2) << stall.dump();
+    ASSERT_EQ(report["economies"].size(), 2u);
+    EXPECT_EQ(report["economies"][0]["runsPlayed"], 8);
+    for (const char* plot : {"strength.svg", "progress.svg"}) {
+        std::ifstream svg(out / plot);
+        std::stringstream s;
+        s << svg.rdbuf();
+        EXPECT_EQ(s.str().rfind("<svg", 0), 0u) << plot;
+        EXPECT_NE(s.str().find("<polyline"), std::string::npos) << plot;
+    }
+    fs::remove_all(out);
+}
+
+TEST(BalanceCommand, AWrongArgumentIsAUsageErrorNamingIt) {
+    for (const char* args : {"balance --seeds 0", "balance --margin 1.5", "balance --runs", "balance --colour red"}) {
+        int code = 0;
+        RunQuarrow(args, code);
+        EXPECT_EQ(code, 2) << args;
+    }
+}
+
+}
