@@ -201,7 +201,11 @@ void Sounds::Play(Sfx sfx, float volume, float pitch) {
 }
 
 void Sounds::PlayMusic(Tune tune) {
-    if (auto* audio = Output()) audio->PlayMusic(Music(tune), 0.45f);
+    auto* audio = Output();
+    if (!audio) return;
+    // Every effect is made here, as the scene opens, not at the first shot in the middle of a run.
+    Clip(Sfx::Shot);
+    audio->PlayMusic(Music(tune), 0.45f);
 }
 
 }
