@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds Quarrow and runs every test: once with warnings as errors, once more under
-# AddressSanitizer and UndefinedBehaviorSanitizer. Installs what it needs first.
+# AddressSanitizer and UndefinedBehaviorSanitizer, and the web page in a real browser
+# (scripts/web-test.sh, alongside). Installs what it needs first.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
@@ -15,5 +16,27 @@ run_suite() {
     ctest --preset "$preset" -j "$jobs" --timeout 600
 }
 
+# The web page is built and played in Chromium (scripts/web-test.sh) beside the native suites:
+# much of its time goes to emscripten's single-threaded steps and to the browser, which leave
+# cores for the native builds. Its output is shown when it is done.
+mkdir -p build
+web_log=build/web-test.log
+setsid bash scripts/web-test.sh >"$web_log" 2>&1 &
+web_pid=$!
+trap 'kill -- -"$web_pid" 2>/dev/null || true' EXIT
+
 run_suite ci
+# The balance lab on the shipped levels: a content change that stalls the difficulty curve
+# fails here, as a code change that breaks a test does.
+build/ci/quarrow balance --seeds 3 --out build/ci/balance
 ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=print_stacktrace=1 run_suite asan
+
+web_status=0
+wait "$web_pid" || web_status=$?
+trap - EXIT
+if [ $web_status -ne 0 ]; then
+  cat "$web_log"
+  echo "test: the web page test failed (status $web_status); its log is $web_log"
+  exit 1
+fi
+grep -E '^(ok|FAIL|fps|transferred|web)' "$web_log"

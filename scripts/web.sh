@@ -61,8 +61,13 @@ deb-src http://deb.debian.org/debian bookworm main
 EOF
   local opts=(-o "Dir::Etc::SourceList=$apt/sources.list" -o Dir::Etc::SourceParts=/nonexistent
               -o "Dir::State::Lists=$apt/lists" -o "Dir::Cache=$apt/cache")
-  apt-get "${opts[@]}" -q update
-  (cd "$deps/src" && apt-get "${opts[@]}" -q source --download-only "$@")
+  echo "web: fetching the source packages $* (Debian's archive, checked by apt)"
+  if ! { apt-get "${opts[@]}" -q update && (cd "$deps/src" && apt-get "${opts[@]}" -q source --download-only "$@"); } \
+      >"$apt/fetch.log" 2>&1; then
+    cat "$apt/fetch.log" >&2
+    echo "web: cannot fetch the source packages $*" >&2
+    exit 1
+  fi
 }
 
 build_dep() {  # name, source folder, cmake options...
@@ -88,8 +93,8 @@ if [ ! -f "$deps/sdl2.done" ] || [ ! -f "$deps/bullet.done" ]; then
     [ -d "$deps/src/$base" ] || (cd "$deps/src" && dpkg-source --no-check -x "$(basename "$dsc")" "$base" >/dev/null)
   done
 fi
-sdl_src=$(ls -d "$deps"/src/libsdl2_*/ 2>/dev/null | grep -v '\.dsc' | head -n1)
-bullet_src=$(ls -d "$deps"/src/bullet_*/ 2>/dev/null | head -n1)
+sdl_src=$(ls -d "$deps"/src/libsdl2_*/ 2>/dev/null | head -n1 || true)
+bullet_src=$(ls -d "$deps"/src/bullet_*/ 2>/dev/null | head -n1 || true)
 build_dep bullet "$bullet_src" -DBUILD_SHARED_LIBS=OFF -DBUILD_BULLET2_DEMOS=OFF -DBUILD_CPU_DEMOS=OFF \
   -DBUILD_OPENGL3_DEMOS=OFF -DBUILD_UNIT_TESTS=OFF -DBUILD_EXTRAS=OFF -DBUILD_PYBULLET=OFF \
   -DBUILD_BULLET3=OFF -DINSTALL_LIBS=ON -DINSTALL_CMAKE_FILES=OFF

@@ -17,7 +17,9 @@
 #include "engine/physics/Rigidbody.h"
 #include "engine/platform/Drivers.h"
 
+#include <execinfo.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
@@ -25,41 +27,63 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <new>
 #include <string>
 
 // ---------------------------------------------------------------- counting allocator
 
 namespace {
 std::atomic<uint64_t> g_allocations{0};
+// STORM_TRACE_FRAME=N: where each allocation of frame N comes from (to stderr), for finding
+// what still allocates in steady state.
+bool g_trace = false;
+void Trace() {
+    if (!g_trace) return;
+    g_trace = false;
+    void* frames[12];
+    int n = backtrace(frames, 12);
+    static const char kLine[] = "---- allocation\n";
+    (void)!write(2, kLine, sizeof(kLine) - 1);
+    backtrace_symbols_fd(frames, n, 2);
+    g_trace = true;
+}
 }
 
-void* operator new(std::size_t size) {
+// Every heap block of the process goes through malloc (operator new and Bullet's allocator
+// included), so counting here counts them all.
+extern "C" {
+void* __libc_malloc(std::size_t);
+void* __libc_calloc(std::size_t, std::size_t);
+void* __libc_realloc(void*, std::size_t);
+void* __libc_memalign(std::size_t, std::size_t);
+void __libc_free(void*);
+
+void* malloc(std::size_t size) {
     g_allocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(size ? size : 1)) return p;
-    throw std::bad_alloc();
+    Trace();
+    return __libc_malloc(size);
 }
-void* operator new[](std::size_t size) { return operator new(size); }
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
+void* calloc(std::size_t n, std::size_t size) {
     g_allocations.fetch_add(1, std::memory_order_relaxed);
-    return std::malloc(size ? size : 1);
+    Trace();
+    return __libc_calloc(n, size);
 }
-void* operator new[](std::size_t size, const std::nothrow_t& tag) noexcept { return operator new(size, tag); }
-void* operator new(std::size_t size, std::align_val_t align) {
+void* realloc(void* p, std::size_t size) {
     g_allocations.fetch_add(1, std::memory_order_relaxed);
-    std::size_t a = std::size_t(align);
-    if (void* p = std::aligned_alloc(a, (size + a - 1) / a * a)) return p;
-    throw std::bad_alloc();
+    Trace();
+    return __libc_realloc(p, size);
 }
-void* operator new[](std::size_t size, std::align_val_t align) { return operator new(size, align); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
-void operator delete(void* p, std::align_val_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::align_val_t) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t, std::align_val_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t, std::align_val_t) noexcept { std::free(p); }
+void* memalign(std::size_t align, std::size_t size) {
+    g_allocations.fetch_add(1, std::memory_order_relaxed);
+    Trace();
+    return __libc_memalign(align, size);
+}
+void* aligned_alloc(std::size_t align, std::size_t size) { return memalign(align, size); }
+int posix_memalign(void** out, std::size_t align, std::size_t size) {
+    *out = memalign(align, size);
+    return *out ? 0 : 12;  // ENOMEM
+}
+void free(void* p) { __libc_free(p); }
+}
 
 // ---------------------------------------------------------------- the scenario
 
@@ -231,19 +255,29 @@ int main(int argc, char** argv) {
     });
     Engine engine;
     int frames = 0;
-    uint64_t warmAllocations = 0;
+    uint64_t warmAllocations = 0, endAllocations = 0;
     Clock::time_point end;
     DriverOptions options;
     options.startScene = kScene;
+    const char* traceFrame = std::getenv("STORM_TRACE_FRAME");
+    const int traced = traceFrame ? std::atoi(traceFrame) : -1;
     options.afterFrame = [&] {
         ++frames;
+        g_trace = frames == traced;
+        if (traced == -2) {
+            static uint64_t last = 0;
+            uint64_t now = g_allocations.load();
+            std::fprintf(stderr, "%d %llu\n", frames, (unsigned long long)(now - last));
+            last = now;
+        }
         if (frames == storm::kWarmFrames) warmAllocations = g_allocations.load();
         if (frames < storm::kFrames) return true;
         end = Clock::now();
+        endAllocations = g_allocations.load();
         return false;
     };
     HeadlessDriver::Run(engine, options);
-    const uint64_t steadyAllocations = g_allocations.load() - warmAllocations;
+    const uint64_t steadyAllocations = endAllocations - warmAllocations;
 
     const double wall = std::chrono::duration<double>(end - start).count();
     rusage usage{};

@@ -165,7 +165,7 @@ void AnalyticsClient::SendBuffer() {
         sendRequested_ = true;
     }
 #ifdef __EMSCRIPTEN__
-    if (!busy_) StartFetch();
+    if (!busy_ && !retryScheduled_) StartFetch();   // a failed upload waits out its back-off first
 #else
     wake_.notify_all();
 #endif
@@ -342,8 +342,14 @@ void AnalyticsClient::FetchFinished(bool ok, unsigned status, const std::set<uin
     if (!ok) {
         Log::Warning("[Analytics] upload failed (HTTP status " + std::to_string(status) + "); the events stay in the outbox");
         retryDelay_ = retryDelay_ == 0 ? settings_.firstRetrySeconds : std::min(retryDelay_ * 2, settings_.maxRetrySeconds);
-        emscripten_async_call([](void* client) { static_cast<AnalyticsClient*>(client)->SendBuffer(); }, this,
-                              int(retryDelay_ * 1000));
+        retryScheduled_ = true;
+        emscripten_async_call(
+            [](void* self) {
+                auto* client = static_cast<AnalyticsClient*>(self);
+                client->retryScheduled_ = false;
+                client->StartFetch();
+            },
+            this, int(retryDelay_ * 1000));
         return;
     }
     retryDelay_ = 0;

@@ -82,6 +82,7 @@ private:
     size_t dropped_ = 0;
     size_t outboxLines_ = 0;             // lines in the outbox file, kept so appends need no read
     double retryDelay_ = 0;
+    bool retryScheduled_ = false;        // the browser's uploads: a retry waits on a timer
     std::thread uploader_;
 };
 

@@ -2,6 +2,7 @@
 // Animator: plays an AnimatorController on its object. The game drives it through named
 // parameters (triggers "RUN", "IDLE", "DANCE", flags "LEFT", "RIGHT", "STAY"); the
 // AnimatorService advances every enabled animator once a frame, after Update.
+#include "engine/core/ServiceOrder.h"
 #include "engine/anim/AnimatorController.h"
 #include "engine/core/Component.h"
 #include "engine/core/Engine.h"
@@ -113,7 +114,7 @@ private:
 /// Advances every enabled animator on an active object once a frame, after Update.
 class AnimatorService : public EngineService {
 public:
-    int order() const override { return 100; }
+    int order() const override { return OrderOf(ServiceOrder::Animators); }
     void OnUpdate(float dt) override;
 
     void Register(Animator& animator);

@@ -2,6 +2,7 @@
 // CameraBrain: sits on the object of the main Camera and, every frame after LateUpdate, puts
 // that camera where the highest-priority virtual camera says. The CameraService runs every
 // virtual camera's pipeline first.
+#include "engine/core/ServiceOrder.h"
 #include "engine/camera/VirtualCamera.h"
 #include "engine/core/Engine.h"
 
@@ -29,7 +30,7 @@ private:
 /// then every brain.
 class CameraService : public EngineService {
 public:
-    int order() const override { return 100; }
+    int order() const override { return OrderOf(ServiceOrder::CameraRig); }
     void OnLateUpdate(float dt) override;
 
     void Register(VirtualCamera& vcam);

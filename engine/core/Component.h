@@ -40,6 +40,31 @@ template <class T> constexpr unsigned char FrameCallbacksOf() {
     return (InheritsFixedUpdate<T> ? 0 : kFixedUpdate) | (InheritsUpdate<T> ? 0 : kUpdate) |
            (InheritsLateUpdate<T> ? 0 : kLateUpdate) | (InheritsOnGUI<T> ? 0 : kOnGUI);
 }
+
+/// The contact callbacks a component type has; the physics world calls only those.
+enum ContactCallback : unsigned char {
+    kTriggerEnter = 1,
+    kTriggerStay = 2,
+    kTriggerExit = 4,
+    kCollisionEnter = 8,
+    kCollisionStay = 16,
+    kCollisionExit = 32,
+    kAllContactCallbacks = 63,
+};
+template <class T> concept InheritsTriggerEnter = requires { { &T::OnTriggerEnter } -> std::same_as<void (Component::*)(Collider&)>; };
+template <class T> concept InheritsTriggerStay = requires { { &T::OnTriggerStay } -> std::same_as<void (Component::*)(Collider&)>; };
+template <class T> concept InheritsTriggerExit = requires { { &T::OnTriggerExit } -> std::same_as<void (Component::*)(Collider&)>; };
+template <class T> concept InheritsCollisionEnter = requires { { &T::OnCollisionEnter } -> std::same_as<void (Component::*)(Collision&)>; };
+template <class T> concept InheritsCollisionStay = requires { { &T::OnCollisionStay } -> std::same_as<void (Component::*)(Collision&)>; };
+template <class T> concept InheritsCollisionExit = requires { { &T::OnCollisionExit } -> std::same_as<void (Component::*)(Collision&)>; };
+template <class T> constexpr unsigned char ContactCallbacksOf() {
+    return (InheritsTriggerEnter<T> ? 0 : kTriggerEnter) | (InheritsTriggerStay<T> ? 0 : kTriggerStay) |
+           (InheritsTriggerExit<T> ? 0 : kTriggerExit) | (InheritsCollisionEnter<T> ? 0 : kCollisionEnter) |
+           (InheritsCollisionStay<T> ? 0 : kCollisionStay) | (InheritsCollisionExit<T> ? 0 : kCollisionExit);
+}
+
+/// One address per component type: GetComponent of a final type compares it instead of casting.
+template <class T> inline constexpr char kTypeTag = 0;
 }
 
 class Component : public Object {
@@ -97,6 +122,10 @@ public:
 
     /// Does this component receive frame callbacks (Update and friends)? Transforms do not.
     virtual bool receivesFrameCallbacks() const { return true; }
+    /// The contact callbacks its type overrides (detail::ContactCallback bits).
+    unsigned char contactCallbacks() const { return contactCallbacks_; }
+    /// Its exact type's tag (detail::kTypeTag), set when it is added.
+    const void* typeTag() const { return typeTag_; }
 
 private:
     friend class GameObject;
@@ -110,6 +139,8 @@ private:
     bool retired_ = false;         // disable and destroy callbacks have run
     int slot_ = -1;                // index in the scene's callback list
     unsigned char frameCallbacks_ = detail::kAllFrameCallbacks;
+    unsigned char contactCallbacks_ = detail::kAllContactCallbacks;
+    const void* typeTag_ = nullptr;
     std::unordered_map<std::string, std::function<void()>> messages_;
 };
 

@@ -85,8 +85,13 @@ void Engine::AddService(std::type_index key, std::unique_ptr<EngineService> serv
 }
 
 void Engine::ForEachService(const std::function<void(EngineService&)>& f) {
-    auto snapshot = ordered_;  // a hook may create another service
+    // A hook may create another service: walk a copy, in a list kept between calls so that the
+    // frame allocates nothing for it (a nested walk takes a list of its own).
+    std::vector<EngineService*> snapshot;
+    snapshot.swap(serviceScratch_);
+    snapshot.assign(ordered_.begin(), ordered_.end());
     for (EngineService* s : snapshot) f(*s);
+    serviceScratch_.swap(snapshot);
 }
 
 void Engine::RunFrame(float unscaledDelta) {

@@ -17,7 +17,8 @@ class TweenManager;
 class InputSource;
 
 /// A module's part in the frame (physics, animation, camera rig, renderer...). Each hook runs
-/// at its stage of RunFrame; services run in ascending `order()` within a stage.
+/// at its stage of RunFrame; services run in ascending `order()` within a stage, the rows of
+/// the ServiceOrder table.
 class EngineService {
 public:
     virtual ~EngineService() = default;
@@ -110,6 +111,7 @@ private:
     std::unique_ptr<TweenManager> tweens_;
     std::unordered_map<std::type_index, std::unique_ptr<EngineService>> services_;
     std::vector<EngineService*> ordered_;
+    std::vector<EngineService*> serviceScratch_;
     InputSource* input_ = nullptr;
     double accumulator_ = 0.0;
     struct PendingLoad {

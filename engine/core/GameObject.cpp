@@ -16,6 +16,8 @@ GameObject::GameObject(Scene& scene, std::string objectName) : scene_(&scene) {
     transform_ = t.get();
     t->gameObject_ = this;
     t->awoken_ = true;
+    t->typeTag_ = &detail::kTypeTag<Transform>;
+    t->contactCallbacks_ = 0;
     components_.push_back(std::move(t));
 }
 

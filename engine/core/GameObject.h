@@ -35,13 +35,21 @@ public:
         static_assert(std::is_base_of_v<Component, T>, "AddComponent: T must derive from engine::Component");
         auto owned = std::make_unique<T>(std::forward<Args>(args)...);
         T& ref = *owned;
+        ref.typeTag_ = &detail::kTypeTag<T>;
+        ref.contactCallbacks_ = detail::ContactCallbacksOf<T>();
         Attach(std::move(owned), detail::FrameCallbacksOf<T>());
         return ref;
     }
 
     template <class T> T* GetComponent() const {
-        for (auto& c : components_)
-            if (auto* t = dynamic_cast<T*>(c.get())) return t;
+        if constexpr (std::is_final_v<T>) {
+            // Nothing derives from a final type: its exact tag says it all, with no cast.
+            for (auto& c : components_)
+                if (c->typeTag_ == &detail::kTypeTag<T>) return static_cast<T*>(c.get());
+        } else {
+            for (auto& c : components_)
+                if (auto* t = dynamic_cast<T*>(c.get())) return t;
+        }
         return nullptr;
     }
     template <class T> std::vector<T*> GetComponents() const {
@@ -68,7 +76,8 @@ public:
             if (auto* t = g->GetComponent<T>()) return t;
         return nullptr;
     }
-    const std::vector<std::unique_ptr<Component>>& components() const { return components_; }
+    using ComponentList = std::vector<std::unique_ptr<Component>, detail::PoolAllocator<std::unique_ptr<Component>>>;
+    const ComponentList& components() const { return components_; }
 
     void SetActive(bool active);
     bool activeSelf() const { return activeSelf_; }
@@ -99,7 +108,7 @@ private:
     size_t objectIndex_ = 0;
     bool dying_ = false;
     bool building_ = false;  // made while the scene holds back Awake (a template, a scene load)
-    std::vector<std::unique_ptr<Component>> components_;
+    ComponentList components_;
     bool activeSelf_ = true;
     bool activeInHierarchy_ = true;
 };

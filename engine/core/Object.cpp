@@ -15,7 +15,10 @@ Scene* SceneOf(Object* object) {
 }
 }
 
-Object::Object() : id_(g_nextId++), handle_(std::make_shared<detail::Handle>()) { handle_->target = this; }
+Object::Object()
+    : id_(g_nextId++), handle_(std::allocate_shared<detail::Handle>(detail::PoolAllocator<detail::Handle>())) {
+    handle_->target = this;
+}
 
 Object::~Object() { handle_->target = nullptr; }
 

@@ -1,6 +1,9 @@
 #pragma once
 // Base of every scene object and component: a name, an identity, and the handle that
 // weak references (Ref<T>) watch so that they turn to none when the object is destroyed.
+#include "engine/core/detail/Pool.h"
+
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -22,6 +25,10 @@ public:
     virtual ~Object();
     Object(const Object&) = delete;
     Object& operator=(const Object&) = delete;
+
+    // Objects and components come and go by the hundred a second: their memory is recycled.
+    static void* operator new(std::size_t bytes) { return detail::Pool::Allocate(bytes); }
+    static void operator delete(void* block, std::size_t bytes) noexcept { detail::Pool::Free(block, bytes); }
 
     std::string name;
 

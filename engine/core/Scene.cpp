@@ -95,15 +95,21 @@ void Scene::CollectPending(Transform& t, std::vector<Component*>& out) {
 
 void Scene::ResumeAwake() {
     if (suspend_ == 0 || --suspend_ > 0) return;
-    auto pending = std::move(pendingAwake_);
-    pendingAwake_.clear();
-    auto built = std::move(built_);
-    built_.clear();
+    // Swapped with kept lists, not moved out: their memory serves the next template too. A
+    // nested wake (Awake instantiating) takes fresh lists.
+    std::vector<Component*> pending, ordered;
+    std::vector<Ref<GameObject>> built;
+    std::vector<Ref<Component>> refs;
+    pending.swap(pendingScratch_);
+    ordered.swap(orderedScratch_);
+    built.swap(builtScratch_);
+    refs.swap(wakeScratch_);
+    pending.swap(pendingAwake_);
+    built.swap(built_);
     // Hierarchy order: each tree made while waiting, depth first from its top (a new object
     // whose parent is older), the tops in the order they were made. Only the new trees are
     // walked, so a template placed under a parent with many children costs its own size.
-    std::vector<Component*> ordered;
-    ordered.reserve(pending.size());
+    ordered.clear();
     for (auto& ref : built) {
         GameObject* g = ref.get();
         if (!g) continue;
@@ -119,9 +125,17 @@ void Scene::ResumeAwake() {
             c->pendingAwake_ = false;
             ordered.push_back(c);
         }
-    std::vector<Ref<Component>> refs(ordered.begin(), ordered.end());
+    refs.assign(ordered.begin(), ordered.end());
     for (auto& ref : refs)
         if (ref && ref->gameObject().activeInHierarchy()) Wake(*ref);
+    pending.clear();
+    ordered.clear();
+    built.clear();
+    refs.clear();
+    pendingScratch_.swap(pending);
+    orderedScratch_.swap(ordered);
+    builtScratch_.swap(built);
+    wakeScratch_.swap(refs);
 }
 
 void Scene::Refresh(Component& c) {
@@ -131,7 +145,8 @@ void Scene::Refresh(Component& c) {
 void Scene::RunStarts() {
     if (startQueue_.empty()) return;
     // Creation order, as the callback list holds them (a scene load enables in hierarchy order).
-    std::stable_sort(startQueue_.begin(), startQueue_.end(), [](const Ref<Component>& a, const Ref<Component>& b) {
+    // Slots are unique, so a plain sort keeps that order (and needs no buffer).
+    std::sort(startQueue_.begin(), startQueue_.end(), [](const Ref<Component>& a, const Ref<Component>& b) {
         const Component* x = a.get();
         const Component* y = b.get();
         return (x ? x->slot_ : INT32_MAX) < (y ? y->slot_ : INT32_MAX);
@@ -273,10 +288,13 @@ void Scene::ProcessDestroys(double gameTime) {
     }
     // Destruction callbacks may ask for more destruction: keep going until the queue is empty.
     while (!destroyQueue_.empty()) {
-        auto queue = std::move(destroyQueue_);
-        destroyQueue_.clear();
+        std::vector<std::shared_ptr<detail::Handle>> queue;
+        queue.swap(destroyScratch_);
+        queue.swap(destroyQueue_);
         for (auto& h : queue)
             if (h->target) DestroyNow(*h->target);
+        queue.clear();
+        if (destroyScratch_.capacity() < queue.capacity()) destroyScratch_.swap(queue);
     }
     Compact();
 }

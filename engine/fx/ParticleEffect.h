@@ -4,6 +4,7 @@
 // fades them by colour and size over their life. The renderer draws `particles()` as
 // camera-facing quads; the EffectsService advances every effect once a frame, after Update.
 // All randomness comes from the engine's shared Random, so a seeded run repeats exactly.
+#include "engine/core/ServiceOrder.h"
 #include "engine/core/Component.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Math.h"
@@ -172,7 +173,7 @@ void PlayAll(GameObject& root);
 /// Advances every effect on an active object once a frame, after Update.
 class EffectsService : public EngineService {
 public:
-    int order() const override { return 110; }
+    int order() const override { return OrderOf(ServiceOrder::Effects); }
     void OnUpdate(float dt) override;
 
     void Register(ParticleEffect& effect);

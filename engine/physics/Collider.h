@@ -35,17 +35,15 @@ public:
     void OnDisable() override;
     void OnDestroy() override;
 
-    // ---- internal, used by the physics world ----
-    uint64_t shapeVersion() const { return shapeVersion_; }
-    /// Index in the world's collider table while registered, -1 otherwise.
-    int worldSlot() const { return worldSlot_; }
-
 protected:
     explicit Collider(Shape shape) : shape_(shape) {}
     void ShapeChanged() { ++shapeVersion_; }
 
 private:
     friend class PhysicsWorld;
+    // Kept by the physics world: what it built from, and where.
+    uint64_t shapeVersion() const { return shapeVersion_; }
+    int worldSlot() const { return worldSlot_; }  // index in its collider table, -1 when not registered
     Shape shape_;
     uint64_t shapeVersion_ = 1;
     int worldSlot_ = -1;
@@ -53,7 +51,7 @@ private:
 };
 
 /// An axis-aligned box in the object's space (scaled by the object's scale).
-class BoxCollider : public Collider {
+class BoxCollider final : public Collider {
 public:
     BoxCollider() : Collider(Shape::Box) {}
     BoxCollider(vec3 size, vec3 center = vec3(0.0f)) : Collider(Shape::Box), center_(center), size_(size) {}
@@ -69,7 +67,7 @@ private:
 };
 
 /// A sphere in the object's space; its radius is scaled by the largest axis of the object's scale.
-class SphereCollider : public Collider {
+class SphereCollider final : public Collider {
 public:
     SphereCollider() : Collider(Shape::Sphere) {}
     explicit SphereCollider(float radius, vec3 center = vec3(0.0f))
@@ -87,7 +85,7 @@ private:
 
 /// The convex hull of a point cloud in the object's space (scaled by the object's scale).
 /// Concave meshes are treated as their hull.
-class MeshCollider : public Collider {
+class MeshCollider final : public Collider {
 public:
     MeshCollider() : Collider(Shape::ConvexMesh) {}
 

@@ -2,6 +2,7 @@
 // The physics world of one engine: the Bullet world behind colliders and bodies, stepped once
 // per fixed step, and the contact and press callbacks. Found with
 // Engine::Current().Service<PhysicsWorld>(); colliders and bodies register with it themselves.
+#include "engine/core/ServiceOrder.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Math.h"
 #include "engine/physics/Physics.h"
@@ -21,8 +22,7 @@ public:
     PhysicsWorld();
     ~PhysicsWorld() override;
 
-    /// After the user interface's services, so that a tap a button has taken presses nothing.
-    int order() const override { return 50; }
+    int order() const override { return OrderOf(ServiceOrder::Physics); }
     /// The pointer went down this frame: OnMouseDown on the first collider under it.
     void OnInput() override;
     /// Kinematic bodies take their transforms, one simulation step, dynamic bodies write back,

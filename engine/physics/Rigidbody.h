@@ -19,7 +19,7 @@ enum class ForceMode {
     VelocityChange,  // distance / s, applied at once, mass ignored
 };
 
-class Rigidbody : public Component {
+class Rigidbody final : public Component {
 public:
     float mass = 1.0f;              // > 0
     float drag = 0.0f;              // linear damping per second
@@ -65,11 +65,9 @@ public:
     void OnDisable() override;
     void OnDestroy() override;
 
-    // ---- internal, used by the physics world ----
-    int worldSlot() const { return worldSlot_; }
-
 private:
     friend class PhysicsWorld;
+    int worldSlot() const { return worldSlot_; }  // index in the world's body table, -1 when not registered
     int worldSlot_ = -1;
     PhysicsWorld* world_ = nullptr;
     // State kept while the body is not registered (or before its first step).

@@ -53,21 +53,40 @@ int WindowDriver::Run(Engine& engine, const DriverOptions& options) {
     Open(options);
     GlWindow& window = *impl_->window;
     SdlInput windowInput(window.sdlWindow());
-    windowInput.onEvent = options.onSdlEvent;
+    ImmediateGui* gui = nullptr;
+    if (options.gui.enabled) {
+        gui = &engine.Service<ImmediateGui>();
+        gui->Open(window.sdlWindow(), window.glContext(), options.gui);
+    }
+    windowInput.onEvent = [gui, &options](const void* event) {
+        if (gui) gui->ProcessEvent(event);
+        if (options.onSdlEvent) options.onSdlEvent(event);
+    };
     // The window's events first, then whatever else plays along.
     struct Merged : InputSource {
         InputSource* first;
         InputSource* second;
+        ImmediateGui* gui;
+        const std::function<bool()>* confirmQuit;
         bool keepFocus = false;
         void Poll(uint64_t frame, std::vector<InputEvent>& out) override {
             first->Poll(frame, out);
             if (keepFocus)
                 std::erase_if(out, [](const InputEvent& e) { return e.kind == InputEvent::Kind::Focus; });
+            const size_t own = out.size();
             if (second) second->Poll(frame, out);
+            if (gui && out.size() > own) gui->FeedScripted(std::vector<InputEvent>(out.begin() + long(own), out.end()));
+            if (*confirmQuit) {
+                const bool asked = std::any_of(out.begin(), out.end(), [](const InputEvent& e) { return e.kind == InputEvent::Kind::Quit; });
+                if (asked && !(*confirmQuit)())
+                    std::erase_if(out, [](const InputEvent& e) { return e.kind == InputEvent::Kind::Quit; });
+            }
         }
     } input;
     input.first = &windowInput;
     input.second = options.extraInput;
+    input.gui = gui;
+    input.confirmQuit = &options.confirmQuit;
     // A screenshot run is for a file, not a player: another window taking the focus must not
     // pause the game and stop the clock the screenshot waits for.
     input.keepFocus = !options.screenshotPath.empty();
@@ -125,6 +144,7 @@ int WindowDriver::Run(Engine& engine, const DriverOptions& options) {
     engine.NotifyQuit();
     engine.Service<AudioService>().Close();
     if (auto* haptics = engine.FindService<Haptics>()) haptics->Close();
+    if (gui) gui->Close();
     renderer.ReleaseGpuResources();
     engine.SetInputSource(nullptr);
     return exitCode;

@@ -7,6 +7,7 @@
 //   try { return engine::WindowDriver().Run(engine, options); }
 //   catch (const engine::DisplayUnavailable& e) { /* one line, then a headless run */ }
 #include "engine/core/Engine.h"
+#include "engine/platform/ImmediateGui.h"
 
 #include <functional>
 #include <memory>
@@ -52,6 +53,12 @@ struct DriverOptions {
     /// the frame is drawn and before it is shown (the editor's ImGui panels).
     std::function<void(const void* sdlEvent)> onSdlEvent;
     std::function<void()> beforeSwap;
+    /// Window only: Dear ImGui over the frame (ImmediateGui), fed the window's events and the
+    /// extra input's. Off unless asked for: the game itself never sees ImGui.
+    ImmediateGuiSettings gui;
+    /// Window only: asked when the window is to close; false keeps it open (a tool that first
+    /// asks about unsaved work, then calls Application::Quit itself).
+    std::function<bool()> confirmQuit;
 };
 
 class WindowDriver {

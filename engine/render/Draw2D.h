@@ -7,6 +7,7 @@
 //   auto& d = engine::Draw2D::Get();      // in an EngineService's OnRender
 //   d.Rect({10, 10, 200, 80}, Color::Hex(0x3c8dde), 16.0f);
 //   d.Text("LEVEL 3", {110, 50}, 40.0f, Color::White(), TextAlign::Center, true);
+#include "engine/core/ServiceOrder.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Math.h"
 #include "engine/render/Color.h"
@@ -60,7 +61,7 @@ public:
     /// The engine's 2D list (created on first use). Needs an engine context.
     static Draw2D& Get();
 
-    int order() const override { return -1000; }
+    int order() const override { return OrderOf(ServiceOrder::Draw2D); }
     /// Empties the list at the start of every frame.
     void OnInput() override { commands_.clear(); }
 

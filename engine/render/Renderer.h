@@ -3,6 +3,7 @@
 // low-poly, one directional light, sky-gradient ambient, blob shadows, fog), then particles,
 // world labels, and finally the frame's Draw2D list on top. Created by the window driver (or a
 // test that has a GL context current); headless runs never create it.
+#include "engine/core/ServiceOrder.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Math.h"
 #include "engine/render/Color.h"
@@ -36,8 +37,7 @@ public:
     Renderer();
     ~Renderer() override;
 
-    /// After the game's services; the user interface records its 2D commands after this too.
-    int order() const override { return 1000; }
+    int order() const override { return OrderOf(ServiceOrder::Renderer); }
     void OnRender() override;        // draws the scene: Prepare, then Submit
     void OnEndOfFrame() override;    // draws the Draw2D list on top
     void OnSceneUnloading() override;

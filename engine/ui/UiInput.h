@@ -4,6 +4,7 @@
 // game never sees it, nor the pointer it drives) until it lifts. An interactable button is
 // pressed and clicked when the finger lifts over it; a switched-off one just swallows the tap.
 // Taps on other graphics stay the game's. Headless runs need no window for any of this.
+#include "engine/core/ServiceOrder.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Math.h"
 #include "engine/core/Ref.h"
@@ -18,7 +19,7 @@ class Graphic;
 
 class UiInput final : public EngineService {
 public:
-    int order() const override { return -100; }
+    int order() const override { return OrderOf(ServiceOrder::UiInput); }
     void OnInput() override;
     void OnSceneUnloading() override;
 

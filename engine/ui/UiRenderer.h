@@ -2,6 +2,7 @@
 // Puts the user interface on screen: every frame, after the scene is drawn, the canvases' draw
 // list (and the immediate-mode labels) go into the engine's 2D drawing list, which the renderer
 // draws on top of the frame. Headless runs (no renderer) skip it and touch no GL.
+#include "engine/core/ServiceOrder.h"
 #include "engine/core/Engine.h"
 #include "engine/ui/UiDraw.h"
 
@@ -13,8 +14,7 @@ class Draw2D;
 
 class UiRenderer final : public EngineService {
 public:
-    /// After the scene renderer and the game's own 2D drawing.
-    int order() const override { return 1100; }
+    int order() const override { return OrderOf(ServiceOrder::UiRenderer); }
     void OnRender() override;
 
     /// Records `items` as 2D commands: rounded rectangles, the procedural sprites as shapes,

@@ -190,7 +190,9 @@ void Bot::CountShots(int fresh) {
 
 float Bot::ChooseAim() {
     if (!player_ || !steering_) return 0.0f;
-    Situation s;
+    Situation& s = situation_;
+    s.ahead.clear();
+    s.barrels.clear();
     s.x = player_->GetOffset().x;
     s.aim = aim_;
     s.lo = std::min(steering_->borders[0], steering_->borders[1]) + tuning.borderMargin;
@@ -217,7 +219,7 @@ float Bot::ChooseAim() {
     GatherAhead(s, at);
     TakeFlyingBullets(s, at);
     s.dps = Firepower() * tuning.hitShare;
-    return ChooseLane(s, tuning);
+    return planner_.Choose(s, tuning);
 }
 
 void Bot::GatherAhead(Situation& s, const vec3& at) const {

@@ -96,6 +96,9 @@ private:
     // The gun's bullets as it makes them (its template tells the bot), and those still flying.
     std::shared_ptr<MadeBullets> madeBullets_ = std::make_shared<MadeBullets>();
     MadeBullets flying_;
+    // Kept from frame to frame, so that planning allocates nothing once warm.
+    Situation situation_;
+    LanePlanner planner_;
     float firedShots_ = 0.0f;     // bullets fired in the recent window
     float firedSeconds_ = 0.0f;   // length of that window, seconds of game time
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <numeric>
 
 namespace Quarrow::App {
 namespace {
@@ -80,9 +81,12 @@ struct Plan {
         return load.wall ? weight : kLoadCost * load.share - (load.hp > 0.0f ? kBreakBonus : 0.0f);
     }
 
+    // Whether a row this near leaves time to slide anywhere before it comes.
+    bool Far(float nearness) const { return nearness >= slide + clear; }
+
     // Whether sliding from `a` to `b` while `row` is this near runs into it.
     bool Crosses(const Row& row, float a, float b, float nearness) const {
-        if (std::fabs(a - b) < kSameLane || nearness >= slide + clear) return false;
+        if (std::fabs(a - b) < kSameLane || Far(nearness)) return false;
         for (const Obstacle& o : row.items) {
             const float reach = o.halfWidth + s.bodyHalfWidth + tuning.safety;
             if (o.hp > 0.0f && o.x > std::min(a, b) - reach && o.x < std::max(a, b) + reach) return true;
@@ -101,36 +105,51 @@ struct Plan {
 
 }
 
-std::vector<Row> GroupRows(const std::vector<Obstacle>& ahead, const BotTuning& tuning) {
-    std::vector<Row> rows;
-    for (const Obstacle& o : ahead) {
-        if (rows.empty() || o.dz - rows.back().dz > tuning.rowGap) {
-            if (rows.size() == size_t(std::max(tuning.plannedRows, 0))) break;
-            rows.push_back({o.dz, {}});
+void GroupRows(const std::vector<Obstacle>& ahead, const BotTuning& tuning, std::vector<Row>& rows) {
+    rows.clear();
+    const size_t most = size_t(std::max(tuning.plannedRows, 0));
+    size_t first = 0;
+    for (size_t k = 0; k < ahead.size(); ++k) {
+        if (rows.empty() || ahead[k].dz - rows.back().dz > tuning.rowGap) {
+            if (!rows.empty()) rows.back().items = std::span(ahead).subspan(first, k - first);
+            if (rows.size() == most) return;
+            rows.push_back({ahead[k].dz, {}});
+            first = k;
         }
-        rows.back().items.push_back(o);
     }
-    return rows;
+    if (!rows.empty()) rows.back().items = std::span(ahead).subspan(first);
 }
 
-std::vector<float> Lanes(float lo, float hi, const BotTuning& tuning) {
-    std::vector<float> lanes;
+void Lanes(float lo, float hi, const BotTuning& tuning, std::vector<float>& lanes) {
+    lanes.clear();
     const int steps = std::max(1, int(std::floor((hi - lo) / tuning.laneStep + 0.5f)));
-    lanes.reserve(size_t(steps) + 1);
     for (int i = 0; i <= steps; ++i) lanes.push_back(lo + float(i) * (hi - lo) / float(steps));
-    return lanes;
 }
 
 float ChooseLane(const Situation& s, const BotTuning& tuning) {
+    LanePlanner planner;
+    return planner.Choose(s, tuning);
+}
+
+float LanePlanner::Choose(const Situation& s, const BotTuning& tuning) {
     const Plan plan(s, tuning);
-    const std::vector<Row> rows = GroupRows(s.ahead, tuning);
-    const std::vector<float> lanes = Lanes(s.lo, s.hi, tuning);
+    GroupRows(s.ahead, tuning, rows_);
+    Lanes(s.lo, s.hi, tuning, lanes_);
+    const std::vector<Row>& rows = rows_;
+    const std::vector<float>& lanes = lanes_;
     const size_t n = lanes.size();
 
     // The first row: what it costs to get from where the character is into each lane, and
     // through the row from there.
-    std::vector<float> cost(n), next(n);
-    std::vector<float> spentHp(n, 0.0f), nextSpent(n, 0.0f);
+    std::vector<float>& cost = cost_;
+    std::vector<float>& next = next_;
+    std::vector<float>& spentHp = spent_;
+    std::vector<float>& nextSpent = nextSpent_;
+    std::vector<size_t>& byCost = byCost_;
+    cost.assign(n, 0.0f);
+    next.assign(n, 0.0f);
+    spentHp.assign(n, 0.0f);
+    nextSpent.assign(n, 0.0f);
     const float firstWeight = kWallCost * float(rows.size() + 1);
     for (size_t j = 0; j < n; ++j) {
         const float c = lanes[j];
@@ -149,25 +168,48 @@ float ChooseLane(const Situation& s, const BotTuning& tuning) {
         cost[j] = total;
     }
 
+    // Whether every lane but its own is a move away (else staying may cost less than moving).
+    bool lanesApart = true;
+    for (size_t k = 1; k < n; ++k) lanesApart = lanesApart && std::fabs(lanes[k] - lanes[k - 1]) >= kSameLane;
+
     // Every later row, lane by lane from every lane before: a new lane can be taken only once
     // the row before is behind, and a lane kept goes on spending the gun on what it met there.
-    std::vector<std::vector<size_t>> from(rows.size(), std::vector<size_t>(n, 0));
+    from_.assign(rows.empty() ? 0 : (rows.size() - 1) * n, 0);
+    auto from = [&](size_t r, size_t j) -> size_t& { return from_[(r - 1) * n + j]; };
     for (size_t r = 1; r < rows.size(); ++r) {
         const float gap = rows[r].dz - rows[r - 1].dz;
         const float weight = kWallCost * float(rows.size() + 1 - r);
         const float nearness = gap - plan.clear;
+        byCost.resize(n);
+        std::iota(byCost.begin(), byCost.end(), size_t(0));
+        std::sort(byCost.begin(), byCost.end(), [&](size_t a, size_t b) { return cost[a] < cost[b]; });
         for (size_t j = 0; j < n; ++j) {
             const float c = lanes[j];
+            // Sliding across the row runs into it from every lane past the nearest one that
+            // does (the farther the start, the wider the slide), so two bounds say it all.
+            size_t below = 0, above = n;   // lanes i < below and i >= above cross the row
+            if (!plan.Far(nearness)) {
+                for (size_t i = j; i-- > 0;)
+                    if (plan.Crosses(rows[r], lanes[i], c, nearness)) {
+                        below = i + 1;
+                        break;
+                    }
+                for (size_t i = j + 1; i < n; ++i)
+                    if (plan.Crosses(rows[r], lanes[i], c, nearness)) {
+                        above = i;
+                        break;
+                    }
+            }
             // Arriving from another lane, the load does not depend on which.
             const Load moved = plan.RowLoad(rows[r], c, nearness - plan.slide, 0.0f);
             const float movedCost = Plan::LoadCost(moved, weight);
-            float bestHere = 1e30f;
-            for (size_t i = 0; i < n; ++i) {
+            // The step from lane `i`: what it cost to get there, the move, and this row.
+            auto stepFrom = [&](size_t i, float& spent) {
                 const float p = lanes[i];
                 const bool moving = std::fabs(c - p) >= kSameLane;
                 float step = cost[i] + kLaterMoveCost * std::fabs(c - p);
-                float spent = 0.0f;
-                if (moving && plan.Crosses(rows[r], p, c, nearness)) {
+                spent = 0.0f;
+                if (moving && (i < below || i >= above)) {
                     step += weight;
                 } else if (moving) {
                     step += movedCost;
@@ -177,12 +219,28 @@ float ChooseLane(const Situation& s, const BotTuning& tuning) {
                     step += Plan::LoadCost(load, weight);
                     spent = load.hp + spentHp[i];
                 }
-                if (step < bestHere) {
+                return step;
+            };
+            // Staying first, then the other lanes from the cheapest: a step costs at least its
+            // lane's cost plus the least of what this row adds, so once that is dearer than the
+            // best step found, so is every lane after it. Equal steps go to the lower lane.
+            float bestSpent = 0.0f;
+            float bestHere = stepFrom(j, bestSpent);
+            size_t bestLane = j;
+            const float leastAdded = lanesApart ? std::min(movedCost, weight) : std::min({movedCost, weight, -kBreakBonus});
+            for (const size_t i : byCost) {
+                if (cost[i] + leastAdded > bestHere) break;
+                if (i == j) continue;
+                float spent = 0.0f;
+                const float step = stepFrom(i, spent);
+                if (step < bestHere || (step == bestHere && i < bestLane)) {
                     bestHere = step;
-                    from[r][j] = i;
-                    nextSpent[j] = spent;
+                    bestLane = i;
+                    bestSpent = spent;
                 }
             }
+            from(r, j) = bestLane;
+            nextSpent[j] = bestSpent;
             next[j] = bestHere;
         }
         cost.swap(next);
@@ -193,7 +251,7 @@ float ChooseLane(const Situation& s, const BotTuning& tuning) {
     size_t end = 0;
     for (size_t j = 1; j < n; ++j)
         if (cost[j] < cost[end]) end = j;
-    for (size_t r = rows.size(); r-- > 1;) end = from[r][end];
+    for (size_t r = rows.size(); r-- > 1;) end = from(r, end);
     return lanes[end];
 }
 

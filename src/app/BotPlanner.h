@@ -3,6 +3,8 @@
 // road, every candidate lane is costed against each row (can the gun break what stands in it
 // in time, does sliding there run into something), and the cheapest way through the next
 // few rows gives the lane to steer to now. Plain numbers in, a lane out: no scene needed.
+#include <cstddef>
+#include <span>
 #include <vector>
 
 namespace Quarrow::App {
@@ -59,19 +61,35 @@ struct Situation {
     std::vector<BarrelAhead> barrels;
 };
 
-/// What stands ahead at about one distance, across the road.
+/// What stands ahead at about one distance, across the road: a run of the situation's
+/// `ahead` list.
 struct Row {
     float dz = 0.0f;
-    std::vector<Obstacle> items;
+    std::span<const Obstacle> items;
 };
 
-/// The nearest rows of `ahead` (nearest first), at most `tuning.plannedRows`.
-std::vector<Row> GroupRows(const std::vector<Obstacle>& ahead, const BotTuning& tuning);
+/// The nearest rows of `ahead` (nearest first), at most `tuning.plannedRows`, into `rows`.
+void GroupRows(const std::vector<Obstacle>& ahead, const BotTuning& tuning, std::vector<Row>& rows);
 
-/// The candidate lanes from `lo` to `hi`, `tuning.laneStep` apart or a little closer.
-std::vector<float> Lanes(float lo, float hi, const BotTuning& tuning);
+/// The candidate lanes from `lo` to `hi`, `tuning.laneStep` apart or a little closer, into
+/// `lanes`.
+void Lanes(float lo, float hi, const BotTuning& tuning, std::vector<float>& lanes);
 
-/// The lane to steer to: the first step of the cheapest way through the rows ahead.
+/// Picks the lane to steer to: the first step of the cheapest way through the rows ahead. It
+/// keeps its working space from one plan to the next, so planning every frame allocates
+/// nothing once the first plans have sized it.
+class LanePlanner {
+public:
+    float Choose(const Situation& situation, const BotTuning& tuning);
+
+private:
+    std::vector<Row> rows_;
+    std::vector<float> lanes_, cost_, next_, spent_, nextSpent_;
+    std::vector<size_t> from_;   // per row after the first and lane: the lane it came from
+    std::vector<size_t> byCost_; // the lanes, cheapest first
+};
+
+/// One plan with a planner of its own (tests, tools).
 float ChooseLane(const Situation& situation, const BotTuning& tuning);
 
 }

@@ -2,6 +2,7 @@
 
 #include "app/BalanceCommand.h"
 #include "app/Bot.h"
+#include "app/EditCommand.h"
 #include "app/Game.h"
 #include "app/Headless.h"
 #include "app/Options.h"
@@ -11,6 +12,10 @@
 #include "engine/core/Random.h"
 #include "engine/platform/Drivers.h"
 #include "persistence/UserData.h"
+#include "authoring/EditorHost.h"
+#include "authoring/EditorPanels.h"
+#include "authoring/PlayTest.h"
+#include "scenes/EditorScene.h"
 
 #include <cstdio>
 #include <exception>
@@ -59,6 +64,67 @@ int RunWindow(const Options& options) {
     }
 }
 
+int RunEditor(const Options& options) {
+    Authoring::EditorHost::SetLibraryPath(options.libraryPath);
+    Authoring::EditorHost::SetStartLevel(options.editorLevel);
+    Authoring::SetBotPlayer([](const Data::LevelData& level) { return PlayLevelInChildProcess(level); });
+    engine::DriverOptions driver;
+    driver.width = 1280;
+    driver.height = 800;
+    driver.startScene = options.scene != 0 ? options.scene : Scenes::kEditorSceneIndex;
+    driver.screenshotPath = options.screenshotPath;
+    driver.screenshotAfter = options.screenshotAfter;
+    driver.gui.enabled = true;
+    driver.gui.fontPath = engine::Application::assetPath() + "/fonts/DejaVuSans.ttf";
+    driver.gui.fontSize = 17.0f;
+    driver.gui.cyrillic = true;
+    // A bot play-test runs between frames, in an engine context of its own.
+    driver.afterFrame = [] {
+        Authoring::RunPendingBotTest();
+        return true;
+    };
+    driver.confirmQuit = [] { return EditorPanels::ConfirmQuit(); };
+    try {
+        engine::Engine engine;
+        engine::WindowDriver window;
+        window.Open(driver);
+        const int code = window.Run(engine, driver);
+        Authoring::EditorHost::Reset();
+        return code;
+    } catch (const engine::DisplayUnavailable& e) {
+        std::fprintf(stderr, "quarrow: the level editor needs a display (%s); quarrow edit runs its steps without one\n",
+                     e.what());
+        return 1;
+    }
+}
+
+int RunEdit(const std::vector<std::string>& args) {
+    EditCommand command;
+    try {
+        if (args.size() == 1 && (args[0] == "--help" || args[0] == "-h")) {
+            std::fputs(EditUsageText(), stdout);
+            return 0;
+        }
+        command = ParseEditCommand(args);
+    } catch (const UsageError& e) {
+        std::fprintf(stderr, "quarrow: %s\n%s", e.what(), EditUsageText());
+        return 2;
+    }
+    try {
+        engine::Application::SetupDataFolder("");
+    } catch (const engine::DataFolderError& e) {
+        std::fprintf(stderr, "quarrow: %s\n", e.what());
+        return 1;
+    }
+    InstallGame();
+    try {
+        return RunEditCommand(command);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "quarrow edit: %s\n", e.what());
+        return 1;
+    }
+}
+
 // The balance lab takes its own arguments after the word; --data-dir does not apply (every
 // simulated player starts in a fresh folder of its own).
 int RunBalanceMode(const std::vector<std::string>& args) {
@@ -77,6 +143,7 @@ int PrintProgress() {
 
 int Main(int argc, char** argv) {
     std::vector<std::string> args(argv + 1, argv + argc);
+    if (!args.empty() && args[0] == "edit") return RunEdit(std::vector<std::string>(args.begin() + 1, args.end()));
     if (!args.empty() && args.front() == "balance") return RunBalanceMode(args);
     Options options;
     try {
@@ -101,9 +168,7 @@ int Main(int argc, char** argv) {
             case Mode::Progress: return PrintProgress();
             case Mode::Headless: return RunHeadless(options);
             case Mode::Play: return RunWindow(options);
-            case Mode::Editor:
-                std::fprintf(stderr, "quarrow: the level editor is not built yet\n");
-                return 1;
+            case Mode::Editor: return RunEditor(options);
             case Mode::Help: break;
         }
     } catch (const std::exception& e) {

@@ -1,6 +1,7 @@
 #include "app/Game.h"
 
 #include "persistence/Preloader.h"
+#include "scenes/EditorScene.h"
 #include "scenes/KitScene.h"
 #include "scenes/RunScene.h"
 #include "scenes/UpgradeScene.h"
@@ -11,6 +12,7 @@ void InstallGame() {
     Palvane::Preloader::Preloader::Install();
     Quarrow::Scenes::RegisterRunScene();
     Quarrow::Scenes::RegisterUpgradeScene();
+    Quarrow::Scenes::RegisterEditorScene();
     Quarrow::Scenes::RegisterKitScene();
 }
 

@@ -68,12 +68,14 @@ const char* UsageText() {
            "                                          runs scene N without a window for F frames\n"
            "       quarrow --screenshot FILE --after SECONDS\n"
            "                                          window; writes a PNG of the frame at that game time, then exits\n"
-           "       quarrow --editor [--library PATH]  the level editor\n"
+           "       quarrow --editor [--library PATH] [--level N]\n"
+           "                                          the level editor (N: a level loaded at start)\n"
+           "       quarrow edit [--library PATH] STEP...  the editor's buttons as a batch command (quarrow edit --help)\n"
            "       quarrow progress                   prints the seven progress values as one JSON object\n"
            "       quarrow balance [--runs N] [--seeds K] [--out DIR] [--library PATH]\n"
            "                                          the bot plays the whole economy; a report and plots in DIR\n"
            "options for every mode:\n"
-           "       --scene N                          start in the scene with build index N (0 run, 1 upgrade, 3 kit)\n"
+           "       --scene N                          start in the scene with build index N (0 run, 1 upgrade, 2 editor, 3 kit)\n"
            "       --window WxH                       the window's size in pixels (default 540x960; e.g. 1080x2340)\n"
            "       --data-dir DIR                     the private data folder (default $XDG_DATA_HOME/Quarrow;\n"
            "                                          QUARROW_DATA_DIR does the same)\n"
@@ -98,6 +100,10 @@ Options ParseOptions(const std::vector<std::string>& args) {
         } else if (a == "--seed") o.seed = ParseNumber<unsigned long long>(a, value());
         else if (a == "--editor") editor = true;
         else if (a == "--library") o.libraryPath = value();
+        else if (a == "--level") {
+            o.editorLevel = ParseNumber<int>(a, value());
+            if (o.editorLevel < 0) throw UsageError("--level expects a level index of 0 or more");
+        }
         else if (a == "--screenshot") o.screenshotPath = value();
         else if (a == "--after") {
             o.screenshotAfter = ParseSeconds(a, value());
@@ -120,13 +126,14 @@ Options ParseOptions(const std::vector<std::string>& args) {
     }
     if (int(headless) + int(editor) + int(progress) > 1)
         throw UsageError("choose one of --headless, --editor and progress");
-    if (!o.screenshotPath.empty() && (headless || editor || progress))
+    if (!o.screenshotPath.empty() && (headless || progress))
         throw UsageError("--screenshot needs the window mode");
     if (sawAfter && o.screenshotPath.empty()) throw UsageError("--after goes with --screenshot FILE");
     if (!o.screenshotPath.empty() && !sawAfter) throw UsageError("--screenshot FILE needs --after SECONDS");
     if (!o.recordPath.empty() && !o.replayPath.empty()) throw UsageError("--record and --replay exclude each other");
     if (!o.replayPath.empty() && !headless) throw UsageError("--replay plays headless: add --headless");
     if (!o.libraryPath.empty() && !editor) throw UsageError("--library goes with --editor");
+    if (o.editorLevel >= 0 && !editor) throw UsageError("--level goes with --editor");
     CheckFramesOption(o, headless);
     o.mode = headless ? Mode::Headless : editor ? Mode::Editor : progress ? Mode::Progress : Mode::Play;
     return o;

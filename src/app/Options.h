@@ -17,6 +17,7 @@ struct Options {
     int levels = 1;                // runs to play headless
     std::optional<unsigned long long> seed;
     std::string libraryPath;       // editor: level library to edit
+    int editorLevel = -1;          // editor: level of the library loaded at start (-1: none)
     std::string screenshotPath;    // window: write a PNG of the frame at `screenshotAfter`
     float screenshotAfter = 0.0f;  // seconds of game time
     int scene = 0;                 // build index to start in

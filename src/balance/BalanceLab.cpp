@@ -192,8 +192,23 @@ RequiredStrength FindRequiredStrength(int level, uint64_t seed, const std::funct
         if (onRun) onRun();
         return tried[rung] = won;
     };
-    if (!wins(ladder.size() - 1)) return required;
-    size_t low = 0, high = ladder.size() - 1;  // `high` wins
+    // Climb from the bottom in growing steps (rungs 0, 1, 3, 7, 15, ...) to the first win, then
+    // bisect the gap below it. Starting low keeps a stray loss high up the ladder (a stronger
+    // gun meets harder blocks, so wins are not strictly monotonic) from hiding an easy level.
+    const size_t top = ladder.size() - 1;
+    size_t lost = 0, high = 0;
+    bool found = false;
+    for (size_t step = 1, rung = 0;; rung = std::min(top, rung + step), step *= 2) {
+        if (wins(rung)) {
+            high = rung;
+            found = true;
+            break;
+        }
+        lost = rung;
+        if (rung == top) break;
+    }
+    if (!found) return required;
+    size_t low = high == 0 ? 0 : lost + 1;  // wins(lost) is false, wins(high) is true
     while (low < high) {
         const size_t mid = (low + high) / 2;
         if (wins(mid)) high = mid;

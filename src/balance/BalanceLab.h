@@ -8,7 +8,8 @@
 //    budget is spent; it notes for each level the runs it needed, its coins on arrival, the
 //    strength of its main row and the time of the winning run;
 //  - the required strength: the weakest main row of a ladder (from the first-run row 0,2,4,2,0
-//    up to five 64s) with which the bot wins the level, found by bisection.
+//    up to five 64s) with which the bot wins the level, found by a doubling climb from the
+//    bottom and a bisection.
 // Stalls are then named: a level that needs more than `maxRetries` retries at the strength the
 // economy gives, and a level that asks for much less strength than the one before.
 //
@@ -106,7 +107,8 @@ struct LabReport {
 
 /// Plays one seed's economy in this process, from the data folder set up now (it must be fresh).
 EconomyResult PlayEconomy(uint64_t seed, int maxRuns, int levelCount, const std::function<void()>& onRun = {});
-/// Bisects the ladder for the weakest row with which the bot wins `level` (one-based).
+/// The weakest row of the ladder with which the bot wins `level` (one-based): a climb from the
+/// bottom in doubling steps to the first win, then a bisection of the gap below it.
 RequiredStrength FindRequiredStrength(int level, uint64_t seed, const std::function<void()>& onRun = {});
 
 /// Medians, win rates and stalls from the measurements.

@@ -11,6 +11,7 @@
 #include "engine/render/MeshRenderer.h"
 #include "obstacles/BlockHolder.h"
 #include "obstacles/EnemyHolder.h"
+#include "runscene/ScreenShake.h"
 
 #include <array>
 #include <stdexcept>
@@ -69,6 +70,7 @@ void BarrelHolder::Explosion() {
     }
 
     if (auto* own = GetComponent<engine::Collider>()) own->SetEnabled(false);
+    ScreenShake::Blast();
     if (myMesh) {
         // A body drawn on the barrel's own object is switched off alone, so that the effect
         // below it can still show.

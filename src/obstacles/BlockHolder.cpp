@@ -5,6 +5,7 @@
 #include "engine/core/Log.h"
 #include "engine/core/Math.h"
 #include "engine/core/Scene.h"
+#include "engine/core/Transform.h"
 #include "engine/fx/ParticleEffect.h"
 #include "engine/path/SplinePositioner.h"
 #include "engine/physics/Collider.h"
@@ -73,10 +74,24 @@ void BlockHolder::ReciveDamage(int damage) {
     ShowHp();
     // A flash runs to its end; hits during it only change the number.
     if (!tween.IsActive()) StartFlash();
+    if (!punch_.IsActive() && myBlock.hp > 0) StartPunch();
     // A broken block stays broken: hits that arrive in the same step as the breaking one pay
     // nothing more.
     if (myBlock.hp == 0 && !broken_) Break();
     else if (!broken_) Quarrow::Audio::Sounds::Play(Quarrow::Audio::Sfx::Hit, 0.6f);
+}
+
+void BlockHolder::StartPunch() {
+    if (!myRenderer) return;
+    engine::Transform& body = myRenderer->transform();
+    if (!punchRest_) punchRest_ = body.localScale();
+    const engine::vec3 rest = *punchRest_;
+    body.SetLocalScale(rest);
+    auto sequence = engine::DOTween::MakeSequence();
+    sequence.Append(engine::DOScale(body, rest * (1.0f + kPunchAmount), 0.35f * kPunchTime).SetEase(engine::Ease::OutQuad))
+        .Append(engine::DOScale(body, rest, 0.65f * kPunchTime).SetEase(engine::Ease::InOutQuad));
+    punch_ = sequence.tween();
+    punch_.SetTarget(body);
 }
 
 void BlockHolder::StartFlash() {
@@ -101,6 +116,9 @@ void BlockHolder::StartFlash() {
 
 void BlockHolder::Break() {
     broken_ = true;
+    // It breaks at its own size, not half-way through a punch.
+    punch_.Kill();
+    if (myRenderer && punchRest_) myRenderer->transform().SetLocalScale(*punchRest_);
     Quarrow::Audio::Sounds::Play(Quarrow::Audio::Sfx::BlockBreak);
     if (demolition) demolition->Demolish();
     if (coin) {

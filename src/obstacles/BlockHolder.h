@@ -10,6 +10,8 @@
 #include "engine/tween/Ease.h"
 #include "engine/tween/Tween.h"
 
+#include <optional>
+
 class CoinHolder;
 
 namespace engine {
@@ -48,6 +50,10 @@ public:
 
     /// Damage a block deals to a killable road enemy that runs into it.
     static constexpr int kEnemyDamage = 1000;
+    /// A hit swells the body this much (a fraction of its size) and back, in kPunchTime
+    /// seconds; hits during a punch only change the number, as with the flash.
+    static constexpr float kPunchAmount = 0.12f;
+    static constexpr float kPunchTime = 0.12f;
 
     /// Copies the record and places the block at its percent and offset along `path`.
     void Init(const Quarrow::Data::BlockData& block, engine::SplineComputer& path);
@@ -64,6 +70,8 @@ public:
     void Destroy();
     /// True once the block has broken.
     bool broken() const { return broken_; }
+    /// True while a hit's punch runs.
+    bool punching() const { return punch_.IsActive(); }
 
     void OnTriggerEnter(engine::Collider& other) override;
 
@@ -74,9 +82,12 @@ private:
     void LookUp();
     void ShowHp();
     void StartFlash();
+    void StartPunch();
     void Break();
 
     bool broken_ = false;
+    engine::Tween punch_;                      // the punch in progress, if any
+    std::optional<engine::vec3> punchRest_;    // the body's own size
 };
 
 }

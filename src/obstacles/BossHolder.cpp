@@ -12,6 +12,7 @@
 #include "obstacles/BossAnimationController.h"
 #include "obstacles/BossBulletHolder.h"
 #include "runscene/GameManager.h"
+#include "runscene/SlowMotion.h"
 
 #include <algorithm>
 #include <stdexcept>
@@ -105,6 +106,8 @@ void BossHolder::ReciveDamage(int damage) {
     if (auto* own = GetComponent<engine::Collider>()) own->SetEnabled(false);
     if (GameManager::instance) GameManager::instance->StopPlayer();
     if (_controller) _controller->Death();
+    // A beat of slow motion as it falls.
+    SlowMotion::Play();
     // No further volleys, and a bullet about to appear does not.
     StopAllRoutines();
     DisableAllBullets();

@@ -60,7 +60,10 @@ void BulletHolder::Sweep() {
         if (length < 1e-5f) return;
         const engine::vec3 direction = way / length;
         engine::RaycastHit hit;
-        if (!engine::Physics::Raycast(from, direction, hit, length) || !hit.collider) return;
+        // Only what the bullet's own layer meets: never the road's floor.
+        if (!engine::Physics::Raycast(from, direction, hit, length, engine::Physics::LayersMetBy(gameObject().layer)) ||
+            !hit.collider)
+            return;
         if (&hit.collider->gameObject() != &gameObject()) Hit(*hit.collider);
         from = hit.point + direction * 1e-3f;
     }

@@ -14,17 +14,8 @@ void RoadCollider::Awake() {
 }
 
 void RoadCollider::OnEnable() {
-    if (!subscribed_ && spline) {
-        subscribed_ = true;
-        spline->onRebuild.Subscribe(this, &RoadCollider::Fit);
-    }
+    if (spline) subscriptions.Add(spline->onRebuild, this, &RoadCollider::Fit);
     Fit();
-}
-
-void RoadCollider::OnDisable() {
-    if (!subscribed_) return;
-    subscribed_ = false;
-    if (spline) spline->onRebuild.Unsubscribe(this, &RoadCollider::Fit);
 }
 
 void RoadCollider::Fit() {

@@ -34,8 +34,4 @@ public:
 protected:
     void Awake() override;
     void OnEnable() override;
-    void OnDisable() override;
-
-private:
-    bool subscribed_ = false;
 };

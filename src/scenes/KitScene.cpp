@@ -365,6 +365,21 @@ ResultScreen ResultCard(const std::string& name, Transform& canvas, const std::s
     return {screen.gameObject(), card};
 }
 
+// The figure's parts are free bodies (the physics has no joints), so a figure let go straight
+// down would settle as a stack of boxes; a nudge of the upper body backwards and of the feet
+// forwards folds it over the way a body falls.
+void DropFigure(const engine::Ref<Ragdoll>& ragdoll) {
+    if (!ragdoll) return;
+    ragdoll->EnableRagdoll(true);
+    const vec3 back = ragdoll->transform().rotation() * vec3(0.0f, 0.0f, -1.0f);
+    for (auto& body : ragdoll->ragdollRbs) {
+        if (!body) continue;
+        const std::string& part = body->gameObject().name;
+        const float nudge = part == "Head" ? 1.6f : part == "Torso" ? 1.1f : part.rfind("Arm", 0) == 0 ? 0.8f : part.rfind("Leg", 0) == 0 ? -0.6f : 0.0f;
+        body->AddForce(back * nudge * body->mass, engine::ForceMode::Impulse);
+    }
+}
+
 // Reads the kit's state into labels and hints every frame: the touch reader's drag, the cash
 // at start, the floating joystick's hint until it is first used.
 class KitReadout : public engine::Behaviour {
@@ -411,6 +426,10 @@ void BuildKitScene() {
     GameObject& figureRoot = GameObject::Create("Ragdoll");
     figureRoot.transform().SetPosition(kFigureAt);
     figureRoot.transform().SetLocalScale(vec3(1.25f));
+    figureRoot.transform().SetRotation(engine::math::Euler(0.0f, 180.0f, 0.0f));   // facing the player
+    // A pale round stage under the figure (a look only: the ground's slab catches the fall).
+    MeshPart("Stage", figureRoot.transform(), vec3(0.0f, -0.02f, 0.0f), engine::Primitives::Cylinder(0.9f, 0.04f, 32),
+             Flat("Stage", Color::Hex(0x9FE6CF)));
     GameObject& figure = BuildRagdollFigure(figureRoot.transform());
     engine::Ref<Ragdoll> ragdoll = *figure.GetComponent<Ragdoll>();
     engine::Ref<CharacterAnimationScript> animation = *figure.GetComponent<CharacterAnimationScript>();
@@ -538,9 +557,7 @@ void BuildKitScene() {
     plus.onClick.AddListener([cash] { cash(Tuning::kCashStep); });
     minus.onClick.AddListener([cash] { cash(-Tuning::kCashStep); });
     save.onClick.AddListener([] { SaveSystem::Instance().SaveGame(); });
-    drop.onClick.AddListener([ragdoll] {
-        if (ragdoll) ragdoll->EnableRagdoll(true);
-    });
+    drop.onClick.AddListener([ragdoll] { DropFigure(ragdoll); });
     push.onClick.AddListener([ragdoll] {
         if (ragdoll) ragdoll->PushObject(Tuning::kPush);
     });

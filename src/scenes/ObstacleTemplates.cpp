@@ -30,6 +30,7 @@
 #include "obstacles/EnemyHolder.h"
 #include "obstacles/ParticleSystemController.h"
 #include "player/AnimatonController.h"
+#include "runscene/HudBand.h"
 #include "scenes/PlayerTemplates.h"
 
 #include <algorithm>
@@ -222,6 +223,27 @@ void Spin(Transform& t, float secondsPerTurn) {
 }
 
 // Spins a coin once it is alive in a scene.
+// A short trail of gold sparks behind a coin in flight.
+engine::ParticleEffect& CoinTrail(Transform& coin) {
+    GameObject& go = Part("Trail", coin, vec3(0.0f));
+    auto& fx = go.AddComponent<engine::ParticleEffect>();
+    fx.main.duration = 1.0f;
+    fx.main.looping = true;
+    fx.main.playOnAwake = false;   // the coin plays it as it leaves the block
+    fx.main.startLifetime = engine::MinMaxFloat(0.15f, 0.25f);
+    fx.main.startSpeed = engine::MinMaxFloat(0.0f, 0.3f);
+    fx.main.startSize = engine::MinMaxFloat(0.08f, 0.16f);
+    fx.main.startColor = Color::Hex(0xFFD54A);
+    fx.main.maxParticles = 40;
+    fx.main.simulationSpace = engine::ParticleSystemSimulationSpace::World;
+    fx.emission.rateOverTime = engine::MinMaxFloat(70.0f);
+    fx.shape.shapeType = engine::ParticleSystemShapeType::Sphere;
+    fx.shape.radius = 0.05f;
+    fx.colorOverLifetime.enabled = true;
+    fx.colorOverLifetime.color = engine::Gradient({{0.0f, Color::White()}, {1.0f, Color(1.0f, 0.8f, 0.2f, 0.0f)}});
+    return fx;
+}
+
 class CoinSpin : public engine::Component {
 public:
     engine::Ref<Transform> face;
@@ -418,7 +440,8 @@ engine::Prefab<Quarrow::Obstacle::BlockHolder> RoadBlockTemplate() {
         auto& coinCollider = coinObject.AddComponent<engine::SphereCollider>(Tuning::kCoinRadius + 0.05f);
         coinCollider.isTrigger = true;
         KinematicBody(coinObject);
-        coinObject.AddComponent<CoinHolder>();
+        auto& coinHolder = coinObject.AddComponent<CoinHolder>();
+        coinHolder.trail = CoinTrail(coinObject.transform());
         GameObject& face = Part("Face", coinObject.transform(), vec3(0.0f));
         MeshPart("Disc", face.transform(), vec3(0.0f), coinMesh, gold).transform().SetLocalEulerAngles(vec3(90.0f, 0.0f, 0.0f));
         MeshPart("Rim", face.transform(), vec3(0.0f), coinRim, goldRim).transform().SetLocalEulerAngles(vec3(90.0f, 0.0f, 0.0f));
@@ -654,6 +677,8 @@ engine::Prefab<Quarrow::Boss::BossHolder> BossTemplate() {
         label.color = Color::White();
         label.outlineWidth = 0.16f;
         label.outlineColor = kLabelOutline;
+        // High up in the finale view: it stays below the heads-up display.
+        labelObject.AddComponent<ClearOfHud>().label = label;
 
         auto& boss = go.AddComponent<Quarrow::Boss::BossHolder>();
         boss.bossBulletTemplate = BossBulletTemplate();

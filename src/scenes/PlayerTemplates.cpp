@@ -31,6 +31,8 @@
 #include "runscene/CameraFollowRoot.h"
 #include "runscene/CameraManager.h"
 #include "runscene/GameManager.h"
+#include "runscene/ScreenShake.h"
+#include "scenes/Layers.h"
 
 #include <cmath>
 #include <numbers>
@@ -371,12 +373,13 @@ GameObject& BuildFigure(Transform& parent, const FigurePalette& palette, bool ar
 engine::Prefab<Quarrow::Data::BulletHolder> BulletTemplate() {
     static const MeshPtr mesh = engine::Primitives::Sphere(0.14f, 8, 4);
     static const MaterialPtr tracer = [] {
-        MaterialPtr m = Parts::Unlit("Bullet", kBulletTracer);
+        MaterialPtr m = Quarrow::Scenes::Parts::Unlit("Bullet", kBulletTracer);
         m->transparent = true;
         return m;
     }();
     return engine::MakePrefab("Bullet", []() -> Quarrow::Data::BulletHolder& {
         GameObject& go = GameObject::Create("Bullet");
+        go.layer = Layers::kBullets;
         // A thin streak along its flight, which runs along the bullet's own x axis.
         GameObject& look = MeshPart("Tracer", go.transform(), vec3(0.0f), mesh, tracer);
         look.transform().SetLocalScale(vec3(2.4f, 0.38f, 0.38f));
@@ -527,6 +530,7 @@ CameraRig BuildCameraRig(Transform& character) {
     follow.damping = Tuning::kCameraDamping;
     auto& band = rig.AddComponent<CameraFollowRoot>();
     band.m_XPosition = Tuning::kCameraXPosition;
+    rig.AddComponent<ScreenShake>();
 
     GameObject& managerObject = GameObject::Create("CameraManager");
     auto& manager = managerObject.AddComponent<Quarrow::Managers::CameraManager>();

@@ -28,10 +28,15 @@
 #include "runscene/PauseMenu.h"
 #include "runscene/RoadEnd.h"
 #include "engine/physics/Collider.h"
+#include "engine/physics/Physics.h"
+#include "runscene/CoinPill.h"
+#include "runscene/HudBand.h"
 #include "runscene/RoadCollider.h"
+#include "runscene/SlowMotion.h"
 #include "runscene/RoadMesh.h"
 #include "runscene/RunLabels.h"
 #include "runscene/ScreenHolder.h"
+#include "scenes/Layers.h"
 #include "scenes/ObstacleTemplates.h"
 #include "scenes/PlayerTemplates.h"
 #include "scenes/UpgradeScene.h"
@@ -113,6 +118,8 @@ engine::SplineComputer& BuildRoad() {
     floor.look = look;
     // Off the road's sides the ground catches what falls (its box stretches with its scale).
     ground.AddComponent<engine::BoxCollider>(vec3(1.0f, 0.4f, 1.0f), vec3(0.0f, -0.2f, 0.0f));
+    go.layer = ground.layer = Layers::kRoad;
+    engine::Physics::IgnoreLayerCollision(Layers::kRoad, Layers::kBullets);
     return path;
 }
 
@@ -237,6 +244,9 @@ void BuildMainPanel(Transform& canvas, CanvasParts& parts) {
     engine::Image& bar = Picture("Progress", c, Color(1.0f, 1.0f, 1.0f, 0.45f));
     bar.cornerRadius = 14.0f;
     Layout(bar).Place(vec2(0.5f, 1.0f), vec2(0.0f, -255.0f), vec2(560.0f, 28.0f));
+    // World labels (the boss's number) keep below the pills and the bar.
+    auto& band = main.content.gameObject().AddComponent<HudBand>();
+    band.parts = {Layout(levelPill), Layout(bar)};
     engine::Image& fill = Picture("Fill", bar.transform(), kGold);
     fill.cornerRadius = 14.0f;
     fill.fillAmount = 0.0f;
@@ -248,9 +258,12 @@ void BuildMainPanel(Transform& canvas, CanvasParts& parts) {
     // Place puts the pivot on the anchor: this is the pill's top right corner, clear of the
     // level pill in the middle.
     Layout(coinPill).Place(vec2(1.0f, 1.0f), vec2(-30.0f, -125.0f), vec2(300.0f, 100.0f));
+    band.parts.emplace_back(Layout(coinPill));
     engine::Image& icon = Picture("Icon", coinPill.transform(), kGold);
     icon.shape = engine::ImageShape::Coin;
     Layout(icon).Place(vec2(0.0f, 0.5f), vec2(55.0f, 0.0f), vec2(78.0f, 78.0f));
+    // Broken blocks' coins fly into the icon.
+    coinPill.gameObject().AddComponent<CoinPill>().icon = Layout(icon);
     engine::Text& coins = Label("Coins", coinPill.transform(), "0", 62.0f, Color::White());
     Layout(coins).Place(vec2(0.5f, 0.5f), vec2(35.0f, 0.0f), vec2(220.0f, 96.0f));
     parts.coins = &coins;
@@ -412,7 +425,8 @@ void BuildRunScene() {
     GameObject& managers = GameObject::Create("Managers");
     auto& holders = managers.AddComponent<Quarrow::SO::SoHolders>();
     holders.GunLibrary = Content::ShippedGunLibrary();
-    holders.LevelLibrary = Content::ShippedLevelLibrary();
+    RunSceneOverride& playTest = PlayTestOverride();
+    holders.LevelLibrary = playTest.library ? playTest.library : Content::ShippedLevelLibrary();
 
     auto& builder = managers.AddComponent<LevelManager>();
     builder.spline = road;
@@ -423,6 +437,8 @@ void BuildRunScene() {
     builder._crowdHolder = CrowdTemplate();
     builder.parentObj = level.transform();
 
+    // The beat of slow motion as the boss falls.
+    managers.AddComponent<SlowMotion>();
     auto& flow = managers.AddComponent<GameManager>();
     flow.MetaScene = kUpgradeSceneIndex;
     flow.canvasManager = ui.manager;
@@ -456,6 +472,17 @@ void BuildRunScene() {
     fade._canvasManager = ui.manager;
     fade._userInput = touchReader;
     fade._playerController = player.GetComponent<Quarrow::Character::PlayerController>();
+
+    if (playTest.library) {
+        flow.loadSpecificLevel = true;
+        flow.levelToLoad = playTest.level;
+        if (playTest.extra) playTest.extra();
+    }
+}
+
+RunSceneOverride& PlayTestOverride() {
+    static RunSceneOverride playTest;
+    return playTest;
 }
 
 void RegisterRunScene() { engine::SceneManager::Register(kRunSceneIndex, "Run", BuildRunScene); }

@@ -4,6 +4,13 @@
 // coin label and the opening fade. The level itself is placed when the game flow controller
 // starts.
 
+#include <functional>
+#include <memory>
+
+namespace Quarrow::Level {
+class LevelLibrary;
+}
+
 namespace Quarrow::Scenes {
 
 inline constexpr int kRunSceneIndex = 0;
@@ -18,6 +25,15 @@ inline constexpr const char* kSoundSwitchName = "SoundSwitch";
 inline constexpr const char* kMusicSwitchName = "MusicSwitch";
 inline constexpr const char* kVibrationSwitchName = "VibrationSwitch";
 inline constexpr const char* kShakeSwitchName = "ShakeSwitch";
+
+/// A play-test of a level that is not in the shipped library (the level editor's): while
+/// `library` is set, the run scene plays level `level` of it and runs `extra` once built.
+struct RunSceneOverride {
+    std::shared_ptr<Quarrow::Level::LevelLibrary> library;
+    int level = 0;
+    std::function<void()> extra;
+};
+RunSceneOverride& PlayTestOverride();
 
 /// Registers the run scene under build index 0.
 void RegisterRunScene();

@@ -138,7 +138,15 @@ try {
     type, touchPoints: type === 'touchEnd' ? [] : [{ x, y, id: 1, radiusX: 4, radiusY: 4, force: 1 }],
   });
   const centre = 195, y = 620;
-  await touch('touchStart', centre, y);
+  // The run starts on a touch that begins after the fade (a finger already down when it ends
+  // does not count); on a slow machine the fade may outlast the wait above, so the finger is
+  // lifted and put down again until the run has started (its level-start event arrives).
+  for (let attempt = 0; attempt < 20 && !collected.some((e) => e.event === 'level_start'); attempt++) {
+    if (attempt > 0) await touch('touchEnd', 0, 0);
+    await touch('touchStart', centre, y);
+    await page.waitForTimeout(1000);
+  }
+  check(collected.some((e) => e.event === 'level_start'), 'a touch starts the run');
   const started = Date.now();
   let shot = false, step = 0, result = null;
   const fpsSamples = [];   // the page's frames per second, now and then during the run
@@ -199,10 +207,27 @@ try {
     check(stored.Coins === result.coins && stored.CurrentLevel === result.currentLevel,
       `after a reload the coins and level are kept: ${stored.Coins} coins, level index ${stored.CurrentLevel}`);
   }
+  // The first run seeds the main row and the grid; they are read back from IndexedDB too.
+  check(stored.MetaMuzzles !== null && stored.MetaMuzzleCell !== null && stored.MetaMuzzleCell.dataList.length > 0,
+    `after a reload the main row and the grid are kept: ${JSON.stringify(stored.MetaMuzzles)}`);
 
   await open('?scene=1', 'the upgrade scene');
   await page.waitForTimeout(1500);
   await checkDrawn(path.join(outDir, 'upgrade.png'), 'the upgrade scene');
+  // Turned to landscape, the portrait picture stands between bars, drawn at the device's pixels.
+  const canvasNow = () => page.evaluate(() => {
+    const c = document.getElementById('canvas'), r = c.getBoundingClientRect();
+    return { left: r.left, width: r.width, height: r.height, pixelsWide: c.width, pixelsHigh: c.height };
+  });
+  const portrait = await canvasNow();
+  check(portrait.width === 390 && portrait.height === 844 && portrait.pixelsWide === 1170 && portrait.pixelsHigh === 2532,
+    `in portrait the canvas fills the screen at scale 3: ${JSON.stringify(portrait)}`);
+  await page.setViewportSize({ width: 844, height: 390 });
+  await page.waitForTimeout(1000);
+  const landscape = await canvasNow();
+  check(Math.abs(landscape.width - 390 * 9 / 16) < 1 && Math.abs(landscape.left - (844 - landscape.width) / 2) < 1 &&
+    landscape.pixelsWide === Math.round(landscape.width * 3) && landscape.pixelsHigh === 1170,
+    `in landscape it stands between bars and follows the new size: ${JSON.stringify(landscape)}`);
   check(consoleErrors.length === 0, `no console error at all${consoleErrors.length ? ': ' + consoleErrors.join(' | ') : ''}`);
 } catch (error) {
   check(false, `the page test ran through: ${error.message}`);

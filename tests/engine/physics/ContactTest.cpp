@@ -316,3 +316,24 @@ TEST_F(ContactTest, TriggerOverlapIsExactForEveryShapePair) {
         EXPECT_EQ(Count("probe.TriggerEnter(target)"), c.touches ? 1 : 0) << c.name;
     }
 }
+
+namespace {
+// Takes its contact callbacks from a base class, and one more privately: a type that has a
+// callback anywhere below Component hears it, whoever declared it.
+class InheritedLog final : public ContactLog {
+    void OnTriggerExit(Collider&) override { g_log.push_back("private exit"); }
+};
+}
+
+TEST_F(ContactTest, CallbacksReachComponentsThatHaveThemFromABaseOrPrivately) {
+    GameObject& zone = GameObject::Create("zone");
+    zone.AddComponent<BoxCollider>(vec3(2.0f)).isTrigger = true;
+    zone.AddComponent<InheritedLog>();
+    GameObject& ball = Ball("ball", {0, 0, 0}, 0.2f, false, true);
+    world.Step();
+    EXPECT_EQ(Count("zone.TriggerEnter(ball)"), 1);
+    ball.transform().SetPosition({10, 0, 0});
+    world.Step();
+    EXPECT_EQ(Count("private exit"), 1);
+    EXPECT_EQ(zone.GetComponent<InheritedLog>(), zone.GetComponent<ContactLog>()) << "a final type is found by its tag";
+}

@@ -66,7 +66,8 @@ TEST(BotPlanner, AGunTooWeakInTimeTurnsABreakableBlockIntoAWall) {
 TEST(BotPlanner, RowsGatherWhatStandsCloseAlongTheRoadUpToThePlannedNumber) {
     std::vector<Obstacle> ahead;
     for (float dz : {5.0f, 5.5f, 7.0f, 20.0f, 21.0f, 30.0f, 40.0f}) ahead.push_back(Block(0.0f, dz, 1.0f));
-    const auto rows = GroupRows(ahead, BotTuning{});
+    std::vector<Quarrow::App::Row> rows;
+    GroupRows(ahead, BotTuning{}, rows);
     ASSERT_EQ(rows.size(), 4u);
     const std::vector<size_t> sizes{2, 1, 2, 1};
     for (size_t i = 0; i < rows.size(); ++i) EXPECT_EQ(rows[i].items.size(), sizes[i]) << "row " << i;

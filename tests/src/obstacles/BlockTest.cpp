@@ -2,8 +2,13 @@
 // coin's flight, the fragments, and what touching a block does.
 #include "ObstacleFixture.h"
 
+#include "engine/core/Camera.h"
 #include "engine/fracture/DemolitionBody.h"
 #include "engine/fracture/SharedCut.h"
+#include "engine/ui/Graphic.h"
+#include "engine/ui/RectTransform.h"
+#include "engine/ui/Ui.h"
+#include "runscene/CoinPill.h"
 #include "engine/render/MeshRenderer.h"
 #include "engine/render/TextLabel.h"
 
@@ -78,6 +83,34 @@ TEST_F(ObstacleTest, BrokenBlockPaysAtLeastOneCoinOnceAtTheMomentItBreaks) {
         engine::Object::Destroy(&block.gameObject());
         Step();
     }
+}
+
+TEST_F(ObstacleTest, HitPunchesTheBodyOnceAtATimeAndItComesBackToItsSize) {
+    auto& block = PlaceBlock(50);
+    Step();
+    engine::Transform& body = block.myRenderer->transform();
+    const vec3 rest = body.localScale();
+    float largest = 0.0f;
+    // A stream of hits, one a frame, as a full gun lands them: the body swells and comes back
+    // in a steady beat, never growing past one punch.
+    for (int f = 0; f < 30; ++f) {
+        block.ReciveDamage(1);
+        Step();
+        largest = std::max(largest, body.localScale().x / rest.x);
+    }
+    EXPECT_GT(largest, 1.05f);
+    EXPECT_LE(largest, 1.0f + Quarrow::Obstacle::BlockHolder::kPunchAmount + 1e-4f);
+    StepSeconds(Quarrow::Obstacle::BlockHolder::kPunchTime + 0.05f);
+    EXPECT_FALSE(block.punching());
+    EXPECT_FLOAT_EQ(body.localScale().x, rest.x);
+
+    // The breaking hit leaves the body at its own size for the fragments.
+    block.ReciveDamage(1);
+    Step(2);
+    ASSERT_TRUE(block.punching());
+    block.ReciveDamage(100);
+    EXPECT_TRUE(block.broken());
+    EXPECT_FLOAT_EQ(body.localScale().x, rest.x);
 }
 
 TEST_F(ObstacleTest, HitStartsOneFlashAtATimeAndTheEmissionComesBack) {
@@ -165,6 +198,40 @@ TEST_F(ObstacleTest, BrokenBlockSendsItsCoinToTheCharacterWhichTakesIt) {
     StepSeconds(1.5f);
     EXPECT_FALSE(coin) << "touching the character removes the coin";
     EXPECT_EQ(UserData::Coins().Value(), 1) << "collecting the coin pays nothing more";
+}
+
+TEST_F(ObstacleTest, WithTheCoinCounterShowingTheCoinArcsOverTheCharacterIntoIt) {
+    // A camera behind the character and the counter in the screen's top right corner.
+    auto& eye = GameObject::Create("Camera");
+    eye.AddComponent<engine::Camera>();
+    eye.transform().SetPosition(RoadPoint(0.5f) + vec3(0.0f, 4.0f, -14.0f));
+    eye.transform().SetRotation(engine::math::Euler(15.0f, 0.0f, 0.0f));
+    auto& canvas = engine::ui::CreateCanvas("Canvas");
+    auto& image = engine::ui::CreateImage("CoinPill", canvas.transform());
+    image.gameObject().GetComponent<engine::RectTransform>()->Place(engine::vec2(1.0f, 1.0f), engine::vec2(-30.0f, -125.0f), engine::vec2(300.0f, 100.0f));
+    auto& pill = image.gameObject().AddComponent<CoinPill>();
+
+    MoveCharacterTo(RoadPoint(0.5f) - vec3(0.0f, 0.0f, 6.0f));
+    auto& block = PlaceBlock(1, 0.5f);
+    Step();
+    engine::Ref<CoinHolder> coin = block.coin;
+    block.ReciveDamage(1);
+    ASSERT_TRUE(coin && coin->Arcing());
+
+    const vec3 rest = pill.transform().localScale();
+    float highest = -1e9f, passedOver = -1e9f;
+    while (coin) {
+        const vec3 p = coin->transform().position();
+        highest = std::max(highest, p.y);
+        if (p.z < player->transform().position().z + 0.5f) passedOver = std::max(passedOver, p.y);
+        ASSERT_LT(engine::Time::time(), 5.0f) << "the coin never landed";
+        Step();
+    }
+    EXPECT_GT(passedOver, 2.0f) << "over the character's head, not into its front";
+    EXPECT_GT(pill.transform().localScale().x, rest.x) << "the counter pulses as the coin lands";
+    StepSeconds(0.5f);
+    EXPECT_FLOAT_EQ(pill.transform().localScale().x, rest.x) << "and comes back to its size";
+    EXPECT_EQ(UserData::Coins().Value(), 1) << "the coin was paid when the block broke, once";
 }
 
 TEST_F(ObstacleTest, CoinWhoseTargetIsGoneStaysWhereItIs) {

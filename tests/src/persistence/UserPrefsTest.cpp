@@ -192,3 +192,23 @@ TEST_F(UserPrefsTest, AFailedSaveReportsAndKeepsTheOldValue) {
 }
 
 }
+
+// The browser keeps the data folder only once the platform copies a saved file out; it must be
+// told after the new value is in place under its own name, once per save, and not for a save
+// that failed.
+TEST_F(UserPrefsTest, EverySaveTellsThePlatformOnceTheNewFileIsInPlace) {
+    std::vector<std::pair<std::string, std::vector<uint8_t>>> told;
+    engine::Application::SetDataFileWrittenHandler([&](const std::string& path) {
+        std::ifstream in(path, std::ios::binary);
+        told.emplace_back(path, std::vector<uint8_t>{std::istreambuf_iterator<char>(in), {}});
+    });
+    UserPrefs::Save<int32_t>("coins", 10);
+    UserPrefs::Save<int32_t>("coins", 11);
+    EXPECT_THROW(UserPrefs::Save<int32_t>("", 12), std::invalid_argument);
+    engine::Application::SetDataFileWrittenHandler(nullptr);
+
+    const std::string path = (prefsDir / "coins.int32").string();
+    ASSERT_EQ(told.size(), 2u);
+    EXPECT_EQ(told[0], std::make_pair(path, engine::serial::Serialize<int32_t>(10)));
+    EXPECT_EQ(told[1], std::make_pair(path, engine::serial::Serialize<int32_t>(11)));
+}

@@ -1,0 +1,384 @@
+// Bullet's copy of the scene: building objects and bodies from colliders, and keeping their
+// poses, sizes and settings in step with the scene before every step and query.
+#include "engine/physics/detail/WorldImpl.h"
+
+#include "engine/core/Log.h"
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+namespace engine {
+
+PhysicsWorld::Impl::Impl() {
+    world.getPairCache()->setOverlapFilterCallback(&filter);
+    world.setForceUpdateAllAabbs(false);
+    // Moved boxes are paired once per step, tree against tree, rather than one by one as
+    // each moves: far cheaper when hundreds of bullets move every step.
+    broadphase.m_deferedcollide = true;
+    world.setGravity(ToBt(gravity));
+}
+
+PhysicsWorld::Impl::~Impl() {
+    for (auto& b : bodies)
+        if (b->rb && b->inWorld) world.removeRigidBody(b->rb.get());
+    for (auto& c : colliders)
+        if (c->object && c->inWorld) world.removeCollisionObject(c->object.get());
+}
+
+int PhysicsWorld::Impl::FindBody(const Collider& c, const Rigidbody* excluding) const {
+    for (const Transform* t = &c.transform(); t; t = t->parent()) {
+        auto* body = t->gameObject().GetComponent<Rigidbody>();
+        if (body && body != excluding && body->worldSlot() >= 0) return body->worldSlot();
+    }
+    return -1;
+}
+
+// Walks the tree under a new body (without a list: a bullet's body is made every shot).
+void PhysicsWorld::Impl::Adopt(Transform& t) {
+    if (!t.gameObject().activeInHierarchy()) return;
+    for (const auto& component : t.gameObject().components()) {
+        auto* c = dynamic_cast<Collider*>(component.get());
+        if (!c || c->worldSlot() < 0 || size_t(c->worldSlot()) >= colliders.size() || C(c->worldSlot()).collider != c)
+            continue;
+        const int slot = c->worldSlot();
+        int found = FindBody(*c, nullptr);
+        if (found == C(slot).body) continue;
+        Detach(slot);
+        RemoveOwnObject(C(slot));
+        Attach(slot, found);
+    }
+    for (Transform* child : t.children()) Adopt(*child);
+}
+
+void PhysicsWorld::Impl::RemoveOwnObject(ColliderEntry& e) {
+    if (e.object && e.inWorld) world.removeCollisionObject(e.object.get());
+    e.inWorld = false;
+}
+
+void PhysicsWorld::Impl::RemoveBodyFromWorld(BodyEntry& b) {
+    if (b.rb && b.inWorld) world.removeRigidBody(b.rb.get());
+    b.inWorld = false;
+    b.dirty = true;
+}
+
+void PhysicsWorld::Impl::Detach(int slot) {
+    ColliderEntry& e = C(slot);
+    if (e.body < 0) return;
+    BodyEntry& b = B(e.body);
+    auto& list = b.colliders;
+    list.erase(std::remove(list.begin(), list.end(), slot), list.end());
+    if (std::find(b.solids.begin(), b.solids.end(), slot) != b.solids.end()) RemoveBodyFromWorld(b);
+    b.dirty = true;
+    e.body = -1;
+}
+
+void PhysicsWorld::Impl::Attach(int slot, int body) {
+    ColliderEntry& e = C(slot);
+    e.body = body;
+    if (body >= 0) {
+        BodyEntry& b = B(body);
+        b.colliders.push_back(slot);
+        b.dirty = true;
+    }
+    e.built = false;
+}
+
+std::unique_ptr<btCollisionShape> PhysicsWorld::Impl::MakeShape(ColliderEntry& e, const vec3& scale) {
+    Collider& c = *e.collider;
+    e.local = btTransform::getIdentity();
+    switch (c.shape()) {
+    case Collider::Shape::Box: {
+        auto& box = static_cast<BoxCollider&>(c);
+        vec3 half = glm::max(glm::abs(box.size() * scale) * 0.5f, vec3(1e-4f));
+        auto shape = std::make_unique<btBoxShape>(ToBt(half));
+        shape->setMargin(std::min(0.04f, 0.25f * std::min({half.x, half.y, half.z})));
+        e.local.setOrigin(ToBt(box.center() * scale));
+        return shape;
+    }
+    case Collider::Shape::Sphere: {
+        auto& sphere = static_cast<SphereCollider&>(c);
+        vec3 s = glm::abs(scale);
+        float r = std::max(sphere.radius() * std::max({s.x, s.y, s.z}), 1e-4f);
+        e.local.setOrigin(ToBt(sphere.center() * scale));
+        return std::make_unique<btSphereShape>(r);
+    }
+    case Collider::Shape::ConvexMesh: {
+        auto& mesh = static_cast<MeshCollider&>(c);
+        const auto& pts = mesh.convexPoints();
+        vec3 lo(1e30f), hi(-1e30f);
+        for (const vec3& p : pts) {
+            lo = glm::min(lo, p * scale);
+            hi = glm::max(hi, p * scale);
+        }
+        vec3 span = hi - lo;
+        if (pts.size() < 4 || std::min({span.x, span.y, span.z}) <= 1e-5f) {
+            if (!e.warned)
+                Log::Warning("MeshCollider on \"" + c.gameObject().name + "\": its " + std::to_string(pts.size()) +
+                             " points span no volume, so it touches nothing; give it at least four points "
+                             "that are not all in one plane");
+            e.warned = true;
+            return nullptr;
+        }
+        auto shape = std::make_unique<btConvexHullShape>();
+        for (const vec3& p : pts) shape->addPoint(ToBt(p * scale), false);
+        shape->recalcLocalAabb();
+        if (!mesh.pointsAreHull()) shape->optimizeConvexHull();
+        shape->setMargin(kHullMargin);
+        return shape;
+    }
+    }
+    return nullptr;
+}
+
+void PhysicsWorld::Impl::BuildCollider(int slot, const WorldPose& pose) {
+    ColliderEntry& e = C(slot);
+    Collider& c = *e.collider;
+    RemoveOwnObject(e);
+    if (e.body >= 0 && !e.trigger) RemoveBodyFromWorld(B(e.body));  // its shape is about to go
+    e.object.reset();
+    e.shape = MakeShape(e, pose.scale);
+    e.trigger = c.isTrigger;
+    e.shapeVersion = c.shapeVersion();
+    e.scale = pose.scale;
+    e.layer = c.gameObject().layer;
+    e.detect = e.body < 0 || B(e.body).body->detectCollisions;
+    e.built = true;
+    e.pos = pose.position;
+    e.rot = pose.rotation;
+    if (e.body >= 0) B(e.body).dirty = true;
+    if (!e.shape) return;
+    if (e.body >= 0 && !e.trigger) return;  // a part of its body's shape
+    e.info = {slot, e.body, e.detect, e.trigger, e.layer};
+    e.object = std::make_unique<btCollisionObject>();
+    e.object->setCollisionShape(e.shape.get());
+    e.object->setUserPointer(&e.info);
+    e.object->setWorldTransform(Pose(pose.position, pose.rotation) * e.local);
+    int flags = e.trigger ? btCollisionObject::CF_NO_CONTACT_RESPONSE : 0;
+    if (e.body < 0) {
+        flags |= btCollisionObject::CF_STATIC_OBJECT;
+    } else {
+        flags |= btCollisionObject::CF_KINEMATIC_OBJECT;
+    }
+    e.object->setCollisionFlags(flags);
+    int group = e.detect ? btBroadphaseProxy::DefaultFilter : 0;
+    int mask = e.detect ? btBroadphaseProxy::AllFilter : 0;
+    world.addCollisionObject(e.object.get(), group, mask);
+    // Static objects sleep: Bullet then skips their boxes every step; they are refreshed
+    // by hand when their transform moves.
+    e.object->forceActivationState(e.body < 0 ? ISLAND_SLEEPING : DISABLE_DEACTIVATION);
+    e.inWorld = true;
+}
+
+void PhysicsWorld::Impl::BuildBody(int slot) {
+    BodyEntry& b = B(slot);
+    Rigidbody& body = *b.body;
+    vec3 v = body.velocity_, w = body.angularVelocity_;
+    if (b.rb) {
+        v = ToGlm(b.rb->getLinearVelocity());
+        w = ToGlm(b.rb->getAngularVelocity());
+    }
+    RemoveBodyFromWorld(b);
+    b.rb.reset();
+    b.compound.reset();
+    b.dirty = false;
+    b.kinematic = body.isKinematic;
+    b.useGravity = body.useGravity;
+    b.detect = body.detectCollisions;
+    b.mass = std::max(body.mass, 1e-4f);
+    b.drag = std::max(body.drag, 0.0f);
+    b.angularDrag = std::max(body.angularDrag, 0.0f);
+    b.layer = body.gameObject().layer;
+    b.solids.clear();
+    for (int cs : b.colliders) {
+        const ColliderEntry& e = C(cs);
+        if (e.built && !e.trigger && e.shape) b.solids.push_back(cs);
+    }
+    std::sort(b.solids.begin(), b.solids.end(), [&](int x, int y) { return C(x).id < C(y).id; });
+    const WorldPose pose = PoseOf(body.transform());
+    b.pos = pose.position;
+    b.rot = pose.rotation;
+    if (b.solids.empty() && b.kinematic) return;  // moves its triggers only; no rigid body needed
+
+    btCollisionShape* shape = &emptyShape;
+    b.offset = btTransform::getIdentity();
+    const btTransform bodyPose = Pose(pose.position, pose.rotation);
+    auto relative = [&](const ColliderEntry& e) {
+        const Transform& t = e.collider->transform();
+        if (&t == &body.transform()) return e.local;
+        WorldPose cp = PoseOf(t);
+        return bodyPose.inverse() * Pose(cp.position, cp.rotation) * e.local;
+    };
+    if (b.solids.size() == 1) {
+        ColliderEntry& e = C(b.solids[0]);
+        shape = e.shape.get();
+        b.offset = relative(e);
+    } else if (b.solids.size() > 1) {
+        b.compound = std::make_unique<btCompoundShape>(false, int(b.solids.size()));
+        for (int cs : b.solids) b.compound->addChildShape(relative(C(cs)), C(cs).shape.get());
+        shape = b.compound.get();
+    }
+    btVector3 inertia(0, 0, 0);
+    float mass = b.kinematic ? 0.0f : b.mass;
+    if (mass > 0.0f && shape != &emptyShape) shape->calculateLocalInertia(mass, inertia);
+    if (mass > 0.0f && inertia.isZero()) inertia = btVector3(1, 1, 1) * (mass * 0.1f);
+    btRigidBody::btRigidBodyConstructionInfo info(mass, nullptr, shape, inertia);
+    info.m_linearDamping = 1.0f - std::exp(-b.drag);
+    info.m_angularDamping = 1.0f - std::exp(-b.angularDrag);
+    b.rb = std::make_unique<btRigidBody>(info);
+    btTransform t = bodyPose * b.offset;
+    b.rb->setWorldTransform(t);
+    b.rb->setInterpolationWorldTransform(t);
+    bool detect = b.detect && shape != &emptyShape;
+    b.info = {-1, slot, detect, false, b.layer};
+    b.rb->setUserPointer(&b.info);
+    if (b.kinematic) {
+        b.rb->setCollisionFlags(b.rb->getCollisionFlags() | btCollisionObject::CF_KINEMATIC_OBJECT);
+    } else if (!b.useGravity) {
+        b.rb->setFlags(b.rb->getFlags() | BT_DISABLE_WORLD_GRAVITY);
+    }
+    int group = detect ? btBroadphaseProxy::DefaultFilter : 0;
+    int mask = detect ? btBroadphaseProxy::AllFilter : 0;
+    world.addRigidBody(b.rb.get(), group, mask);
+    b.inWorld = true;
+    if (b.kinematic) {
+        b.rb->forceActivationState(DISABLE_DEACTIVATION);
+    } else {
+        if (!b.useGravity) b.rb->setGravity(btVector3(0, 0, 0));
+        b.rb->setLinearVelocity(ToBt(v));
+        b.rb->setAngularVelocity(ToBt(w));
+        b.rb->activate(true);
+    }
+}
+
+void PhysicsWorld::Impl::Sync(bool forQuery) {
+    if (Physics::gravity != gravity) {
+        gravity = Physics::gravity;
+        world.setGravity(ToBt(gravity));
+    }
+    // Bodies whose settings changed are rebuilt (their colliders too when detection changed).
+    for (size_t i = 0; i < bodies.size(); ++i) {
+        BodyEntry& b = *bodies[i];
+        if (!b.live) continue;
+        Rigidbody& body = *b.body;
+        // Moves asked for take effect first, so the colliders below follow them.
+        if (body.hasMovePosition_ || body.hasMoveRotation_) {
+            Transform& t = body.transform();
+            if (body.hasMovePosition_) t.SetPosition(body.movePosition_);
+            if (body.hasMoveRotation_) t.SetRotation(body.moveRotation_);
+            body.hasMovePosition_ = body.hasMoveRotation_ = false;
+        }
+        if (body.detectCollisions != b.detect)
+            for (int cs : b.colliders) {
+                C(cs).built = false;
+                DropPairsOf(C(cs).id);  // switching detection off ends contacts silently
+            }
+        if (body.isKinematic != b.kinematic || body.useGravity != b.useGravity ||
+            body.detectCollisions != b.detect || std::max(body.mass, 1e-4f) != b.mass ||
+            std::max(body.drag, 0.0f) != b.drag || std::max(body.angularDrag, 0.0f) != b.angularDrag ||
+            body.gameObject().layer != b.layer)
+            b.dirty = true;
+    }
+    // Colliders: rebuild what changed, pose own objects.
+    for (size_t i = 0; i < colliders.size(); ++i) {
+        ColliderEntry& e = *colliders[i];
+        if (!e.live) continue;
+        const Collider& c = *e.collider;
+        const WorldPose pose = PoseOf(c.transform());
+        if (!e.built || c.isTrigger != e.trigger || c.shapeVersion() != e.shapeVersion || pose.scale != e.scale ||
+            c.gameObject().layer != e.layer) {
+            BuildCollider(int(i), pose);
+            continue;
+        }
+        if (!e.object) continue;
+        if (pose.position != e.pos || pose.rotation != e.rot) {
+            e.pos = pose.position;
+            e.rot = pose.rotation;
+            e.object->setWorldTransform(Pose(pose.position, pose.rotation) * e.local);
+            if (e.body < 0 || forQuery) world.updateSingleAabb(e.object.get());
+        }
+    }
+    // Bodies: rebuild, take kinematic poses, notice teleports, apply what was asked for.
+    for (size_t i = 0; i < bodies.size(); ++i) {
+        BodyEntry& b = *bodies[i];
+        if (!b.live) continue;
+        if (b.dirty) BuildBody(int(i));
+        Rigidbody& body = *b.body;
+        Transform& t = body.transform();
+        if (!b.rb) continue;
+        const WorldPose pose = PoseOf(t);
+        if (pose.position != b.pos || pose.rotation != b.rot) {
+            b.pos = pose.position;
+            b.rot = pose.rotation;
+            btTransform bt = Pose(pose.position, pose.rotation) * b.offset;
+            b.rb->setWorldTransform(bt);
+            if (!b.kinematic) {
+                b.rb->setInterpolationWorldTransform(bt);
+                b.rb->activate(true);
+            }
+            if (forQuery) world.updateSingleAabb(b.rb.get());
+        }
+        if (forQuery) continue;
+        if (!b.kinematic) {
+            bool pushed = false;
+            if (body.pendingForce_ != vec3(0.0f)) { b.rb->applyCentralForce(ToBt(body.pendingForce_)); pushed = true; }
+            if (body.pendingTorque_ != vec3(0.0f)) { b.rb->applyTorque(ToBt(body.pendingTorque_)); pushed = true; }
+            if (body.pendingImpulse_ != vec3(0.0f)) { b.rb->applyCentralImpulse(ToBt(body.pendingImpulse_)); pushed = true; }
+            if (body.pendingAngularImpulse_ != vec3(0.0f)) { b.rb->applyTorqueImpulse(ToBt(body.pendingAngularImpulse_)); pushed = true; }
+            if (pushed) b.rb->activate(true);
+        }
+        body.pendingForce_ = body.pendingTorque_ = body.pendingImpulse_ = body.pendingAngularImpulse_ = vec3(0.0f);
+    }
+}
+
+void PhysicsWorld::Impl::WriteBack() {
+    for (auto& bp : bodies) {
+        BodyEntry& b = *bp;
+        if (!b.live || !b.rb || b.kinematic || !b.rb->isActive()) continue;
+        btTransform objT = b.rb->getWorldTransform() * b.offset.inverse();
+        Transform& t = b.body->transform();
+        vec3 p = ToGlm(objT.getOrigin());
+        quat q = glm::normalize(ToGlm(objT.getRotation()));
+        if (!t.parent()) {
+            t.SetLocalPosition(p);
+            t.SetLocalRotation(q);
+            b.pos = t.localPosition();
+            b.rot = t.localRotation();
+        } else {
+            t.SetPosition(p);
+            t.SetRotation(q);
+            b.pos = t.position();
+            b.rot = t.rotation();
+        }
+    }
+}
+
+// Bullet moves boxes that stopped moving into a second tree one by one, as they come: a
+// road of blocks made in order along it becomes a list hundreds deep, walked for every
+// moving box at every step. Built top-down it is about log2(n) deep.
+void PhysicsWorld::Impl::RebalanceRestingTree() {
+    btDbvt& resting = broadphase.m_sets[1];
+    if (resting.m_leaves == restingLeaves) return;
+    restingLeaves = resting.m_leaves;
+    if (resting.m_root) resting.optimizeTopDown();
+}
+
+int PhysicsWorld::Impl::Resolve(const btCollisionObject* obj, int childIndex) const {
+    auto* info = static_cast<const ObjInfo*>(obj->getUserPointer());
+    if (!info) return -1;
+    if (info->collider >= 0) return info->collider;
+    if (info->body < 0) return -1;
+    const BodyEntry& b = B(info->body);
+    if (b.solids.size() == 1) return b.solids[0];
+    if (childIndex >= 0 && size_t(childIndex) < b.solids.size()) return b.solids[size_t(childIndex)];
+    return -1;
+}
+
+vec3 PhysicsWorld::Impl::VelocityOf(int slot) const {
+    const ColliderEntry& e = C(slot);
+    if (e.body < 0) return vec3(0.0f);
+    const BodyEntry& b = B(e.body);
+    return b.rb ? ToGlm(b.rb->getLinearVelocity()) : vec3(0.0f);
+}
+
+}

@@ -1,0 +1,236 @@
+#pragma once
+// Inside the physics world: the Bullet objects behind colliders and bodies, and the per-step
+// state. Shared by the world's files, one concept each: PhysicsBodies.cpp (building Bullet's
+// copy and keeping it in step with the scene), PhysicsContacts.cpp (finding touching pairs
+// and calling back), PhysicsQueries.cpp (rays and overlaps), PhysicsWorld.cpp (the service
+// and registration). Engine-internal: nothing outside engine/physics includes it.
+//
+// Every collider stands for one Bullet object or one part of one:
+// - a static collider (no body) or any trigger is an object of its own, posed from its
+//   transform before each step;
+// - the solid colliders of a body are the shape of that body's btRigidBody (a compound when
+//   there are several), whose child index leads back to the collider.
+// Pairs are let through the broadphase only when one side moves with a body, neither side
+// has collision detection off and their layers meet, so static pairs are never tested. After
+// each step the touching pairs are gathered from the contact manifolds, sorted by the
+// colliders' creation ids and compared with the previous step's list to report enter, stay
+// and exit.
+#include "engine/core/GameObject.h"
+#include "engine/physics/Collider.h"
+#include "engine/physics/Collision.h"
+#include "engine/physics/PhysicsWorld.h"
+#include "engine/physics/Rigidbody.h"
+
+#include <btBulletDynamicsCommon.h>
+#include <BulletCollision/CollisionShapes/btEmptyShape.h>
+
+#include <memory>
+#include <vector>
+
+namespace engine {
+namespace detail::physics {
+
+inline btVector3 ToBt(const vec3& v) { return {v.x, v.y, v.z}; }
+inline vec3 ToGlm(const btVector3& v) { return {v.x(), v.y(), v.z()}; }
+inline btQuaternion ToBt(const quat& q) { return {q.x, q.y, q.z, q.w}; }
+inline quat ToGlm(const btQuaternion& q) { return quat(q.w(), q.x(), q.y(), q.z()); }
+inline btTransform Pose(const vec3& p, const quat& q) { return btTransform(ToBt(q), ToBt(p)); }
+
+// Solid contacts closer than this count as touching (resting bodies hover within it).
+constexpr float kSolidTouch = 0.005f;
+// Rays longer than this are cut to it (Bullet's box tests lose precision beyond).
+constexpr float kMaxRay = 1.0e5f;
+// Margin of convex hulls: Bullet grows hulls by it, so keep it small.
+constexpr float kHullMargin = 0.005f;
+
+struct ObjInfo {
+    int collider = -1;  // own object of this collider slot; -1 for a body's rigid body
+    int body = -1;      // the body slot it moves with; -1: static
+    bool detect = true;
+    bool trigger = false;
+    int layer = 0;      // its object's layer (a body's: the body object's)
+};
+
+inline bool Meet(const ObjInfo& a, const ObjInfo& b) { return Physics::LayersMeet(a.layer, b.layer); }
+
+struct WorldPose {
+    vec3 position{0.0f};
+    quat rotation{1.0f, 0.0f, 0.0f, 0.0f};
+    vec3 scale{1.0f};
+};
+
+inline WorldPose PoseOf(const Transform& t) {
+    if (!t.parent()) return {t.localPosition(), t.localRotation(), t.localScale()};
+    return {t.position(), t.rotation(), t.lossyScale()};
+}
+
+struct ColliderEntry {
+    Collider* collider = nullptr;
+    uint64_t id = 0;
+    bool live = false;
+    int body = -1;
+    // As built into Bullet.
+    bool built = false;
+    bool trigger = false;
+    bool detect = true;
+    uint64_t shapeVersion = 0;
+    vec3 scale{1.0f};
+    btTransform local = btTransform::getIdentity();  // shape centre in the collider object's space
+    std::unique_ptr<btCollisionShape> shape;
+    std::unique_ptr<btCollisionObject> object;       // own object (static or trigger)
+    bool inWorld = false;
+    ObjInfo info;
+    vec3 pos{0.0f};
+    quat rot{1.0f, 0.0f, 0.0f, 0.0f};
+    bool warned = false;
+    int layer = 0;
+};
+
+struct BodyEntry {
+    Rigidbody* body = nullptr;
+    uint64_t id = 0;
+    bool live = false;
+    bool dirty = true;
+    std::vector<int> colliders;  // every attached collider slot
+    std::vector<int> solids;     // child index -> collider slot
+    std::unique_ptr<btRigidBody> rb;
+    std::unique_ptr<btCompoundShape> compound;
+    btTransform offset = btTransform::getIdentity();  // object pose -> body frame
+    bool inWorld = false;
+    ObjInfo info;
+    // As built.
+    bool kinematic = false;
+    bool useGravity = true;
+    bool detect = true;
+    float mass = 1.0f;
+    float drag = 0.0f;
+    float angularDrag = 0.05f;
+    int layer = 0;
+    // Object pose last taken or written.
+    vec3 pos{0.0f};
+    quat rot{1.0f, 0.0f, 0.0f, 0.0f};
+};
+
+struct PairRecord {
+    uint64_t idA = 0, idB = 0;  // idA < idB
+    int slotA = -1, slotB = -1;
+    bool trigger = false;
+    int firstPoint = 0, pointCount = 0;  // in the step's point buffer, normals toward A
+    vec3 velocityA{0.0f}, velocityB{0.0f};
+
+    bool SameKey(const PairRecord& o) const { return idA == o.idA && idB == o.idB && trigger == o.trigger; }
+    bool operator<(const PairRecord& o) const {
+        if (idA != o.idA) return idA < o.idA;
+        if (idB != o.idB) return idB < o.idB;
+        return trigger < o.trigger;
+    }
+};
+
+enum class Phase { Enter, Stay, Exit };
+
+struct Event {
+    Phase phase;
+    PairRecord pair;
+};
+
+class PairFilter : public btOverlapFilterCallback {
+public:
+    bool needBroadphaseCollision(btBroadphaseProxy* p0, btBroadphaseProxy* p1) const override {
+        auto* o0 = static_cast<btCollisionObject*>(p0->m_clientObject);
+        auto* o1 = static_cast<btCollisionObject*>(p1->m_clientObject);
+        auto* a = static_cast<const ObjInfo*>(o0->getUserPointer());
+        auto* b = static_cast<const ObjInfo*>(o1->getUserPointer());
+        if (!a || !b) return true;  // query objects
+        if (!a->detect || !b->detect) return false;
+        if (a->body < 0 && b->body < 0) return false;  // static pairs are never tested
+        if (a->body == b->body) return false;           // a body does not touch itself
+        return Meet(*a, *b);
+    }
+};
+
+}  // namespace detail::physics
+
+using namespace detail::physics;
+
+// Trigger pairs of boxes and spheres skip Bullet's contact generation: an exact overlap test
+// is all they need, and far cheaper than a penetration depth.
+class PhysicsWorld::Dispatcher : public btCollisionDispatcher {
+public:
+    Dispatcher(btCollisionConfiguration* config, PhysicsWorld::Impl* owner) : btCollisionDispatcher(config), impl(owner) {
+        setNearCallback(&Dispatcher::Near);
+    }
+    PhysicsWorld::Impl* impl;
+
+private:
+    static void Near(btBroadphasePair& pair, btCollisionDispatcher& dispatcher, const btDispatcherInfo& info);
+};
+
+struct PhysicsWorld::Impl {
+    btDefaultCollisionConfiguration config;
+    Dispatcher dispatcher{&config, this};
+    btDbvtBroadphase broadphase;
+    btSequentialImpulseConstraintSolver solver;
+    btDiscreteDynamicsWorld world{&dispatcher, &broadphase, &solver, &config};
+    PairFilter filter;
+    btEmptyShape emptyShape;
+
+    std::vector<std::unique_ptr<ColliderEntry>> colliders;
+    std::vector<int> freeColliders;
+    std::vector<std::unique_ptr<BodyEntry>> bodies;
+    std::vector<int> freeBodies;
+    int liveColliders = 0, liveBodies = 0;
+    int restingLeaves = 0;  // proxies in Bullet's tree of resting boxes when it was last rebuilt
+    vec3 gravity{0.0f, -9.81f, 0.0f};
+
+    // Per-step buffers, kept between steps so that a step does not allocate once warm.
+    std::vector<PairRecord> pairs;      // touching now, sorted
+    std::vector<PairRecord> current;
+    std::vector<ContactPoint> points;
+    std::vector<Event> events;
+    std::vector<ContactPoint> flipped;
+    std::vector<int> queryHits;
+
+    Impl();
+    ~Impl();
+    ColliderEntry& C(int slot) { return *colliders[size_t(slot)]; }
+    BodyEntry& B(int slot) { return *bodies[size_t(slot)]; }
+    const ColliderEntry& C(int slot) const { return *colliders[size_t(slot)]; }
+    const BodyEntry& B(int slot) const { return *bodies[size_t(slot)]; }
+
+    // ---- attachment ----
+
+    int FindBody(const Collider& c, const Rigidbody* excluding) const;
+    // Walks the tree under a new body (without a list: a bullet's body is made every shot).
+    void Adopt(Transform& t);
+    void RemoveOwnObject(ColliderEntry& e);
+    void RemoveBodyFromWorld(BodyEntry& b);
+    void Detach(int slot);
+    void Attach(int slot, int body);
+
+    // ---- building ----
+
+    std::unique_ptr<btCollisionShape> MakeShape(ColliderEntry& e, const vec3& scale);
+    void BuildCollider(int slot, const WorldPose& pose);
+    void BuildBody(int slot);
+
+    // ---- per step ----
+
+    void Sync(bool forQuery);
+    void WriteBack();
+    int Resolve(const btCollisionObject* obj, int childIndex) const;
+    vec3 VelocityOf(int slot) const;
+    void AddTriggerPair(const btCollisionObject* o0, const btCollisionObject* o1);
+    void CollectContacts();
+    void BuildEvents();
+    // Still reportable: registered under the same id and not on its way out.
+    bool Reportable(int slot, uint64_t id) const;
+    void Deliver(Phase phase, const PairRecord& r, bool sideA);
+    void Report();
+    // Bullet moves boxes that stopped moving into a second tree one by one, as they come: a
+    // road of blocks made in order along it becomes a list hundreds deep, walked for every
+    // moving box at every step. Built top-down it is about log2(n) deep.
+    void RebalanceRestingTree();
+    void DropPairsOf(uint64_t id);
+};
+
+}

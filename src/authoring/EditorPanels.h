@@ -1,0 +1,43 @@
+#pragma once
+// The editor's window: menus, the hierarchy of placed objects, the palette, the status line,
+// the help panel and the questions, drawn with Dear ImGui over the 3D view, with the inspector
+// (EditorInspector) and the view's mouse (EditorView); and the editor's shortcut keys. Every
+// change goes through the session, so it can be undone. Headless (no ImGui frame) it draws
+// nothing and reads nothing.
+#include "authoring/EditorInspector.h"
+#include "authoring/EditorView.h"
+#include "engine/core/Component.h"
+#include "engine/core/Ref.h"
+
+class EditorCamera;
+
+class EditorPanels : public engine::Behaviour {
+public:
+    engine::Ref<EditorCamera> camera;
+    Quarrow::Authoring::EditorSession* session = nullptr;   // lives longer than the scene
+
+    /// The opening view: from behind the start, down the first stretch of the road.
+    void ViewStart();
+    /// Asked when the window is to close: true when nothing is unsaved; otherwise the panels
+    /// ask first and quit themselves.
+    static bool ConfirmQuit();
+
+    void OnGUI() override;
+
+private:
+    void Wire();
+    void HandleKeys();
+    void DrawMenuBar();
+    void DrawHierarchy();
+    void DrawPalette();
+    void DrawStatusLine();
+    void DrawHelp();
+    void DrawBotRuns();
+    void DrawQuitDialog();
+
+    EditorView view_;
+    EditorInspector inspector_;
+    bool showHelp_ = false;
+    bool showBotRuns_ = false;
+    std::string openPath_;
+};

@@ -1,0 +1,140 @@
+// The kit scene as a player meets it: its save, its cash buttons, the joysticks driving their
+// cubes, the ragdoll buttons and the result screens; and any scene run headless from the
+// command line.
+#include "KitFixture.h"
+#include "support/Shell.h"
+
+#include "kit/CashManager.h"
+#include "kit/CubeControllerMoveableJoystick.h"
+#include "kit/Ragdoll.h"
+#include "kit/UIManager.h"
+#include "scenes/KitScene.h"
+
+#include "engine/core/Transform.h"
+#include "engine/physics/Rigidbody.h"
+#include "engine/ui/Ui.h"
+
+#include <nlohmann/json.hpp>
+
+namespace kit_test {
+namespace {
+
+class KitSceneTest : public KitTest {
+protected:
+    void SetUp() override {
+        KitTest::SetUp();
+        world->scene().SuspendAwake();
+        Quarrow::Scenes::BuildKitScene();
+        world->scene().ResumeAwake();
+        Step();
+    }
+    engine::Transform& Canvas() { return world->scene().Find("Canvas")->transform(); }
+    vec2 CentreOf(const char* name) {
+        engine::Transform* t = Canvas().Find(name);
+        EXPECT_TRUE(t) << name;
+        return t ? t->gameObject().GetComponent<engine::RectTransform>()->rect().center() : vec2(0.0f);
+    }
+    void Tap(const char* button) {
+        const vec2 at = CentreOf(button);
+        world->TouchDown(at);
+        Step();
+        world->TouchUp(at);
+        Step();
+    }
+    std::string CashLabel() { return Canvas().Find("Cash/Value")->gameObject().GetComponent<engine::Text>()->text; }
+};
+
+TEST_F(KitSceneTest, CashButtonsChangeTheLabelAndTheSaveFile) {
+    EXPECT_TRUE(fs::exists(SavePath()));
+    EXPECT_EQ(CashLabel(), "400");
+    Tap("Add");
+    Tap("Add");
+    Tap("Spend");
+    EXPECT_EQ(CashLabel(), "450");
+    EXPECT_EQ(StoredRecord().cash, 450);
+}
+
+TEST_F(KitSceneTest, TheFloatingJoystickDrivesItsCube) {
+    engine::Transform& cube = world->scene().Find("FloatingCube")->transform();
+    const vec3 start = cube.position();
+    world->TouchDown(vec2(120.0f, 80.0f));
+    Step();
+    world->TouchMove(vec2(120.0f, 180.0f));   // straight up: away from the camera
+    world->StepSeconds(0.5f);
+    world->TouchUp(vec2(120.0f, 180.0f));
+    Step();
+    EXPECT_GT(cube.position().z, start.z + 1.0f);
+    EXPECT_NEAR(cube.position().x, start.x, 1e-3f);
+    EXPECT_FALSE(world->scene().Find("Hint")) << "not a root";
+    EXPECT_FALSE(Canvas().Find("Hint")->gameObject().activeSelf()) << "the hint goes once the joystick is used";
+}
+
+TEST_F(KitSceneTest, DropAndPushTheRagdoll) {
+    Ragdoll* ragdoll = world->scene().FindObjectOfType<Ragdoll>();
+    ASSERT_TRUE(ragdoll);
+    EXPECT_TRUE(ragdoll->ragdollRbs.front()->isKinematic);
+    Tap("Drop");
+    EXPECT_FALSE(ragdoll->ragdollRbs.front()->isKinematic);
+    Tap("Push");
+    Step(2);
+    for (auto& body : ragdoll->ragdollRbs) EXPECT_GT(body->velocity().z, 0.5f) << body->gameObject().name;
+    Tap("Stand");
+    EXPECT_TRUE(ragdoll->ragdollRbs.front()->isKinematic);
+}
+
+TEST_F(KitSceneTest, WinShowsTheRewardAndClaimingPaysTheMultipliedOne) {
+    Tap("Win");
+    world->StepSeconds(Quarrow::Scenes::KitSceneTuning::kResultDelay + 0.1f);
+    ASSERT_TRUE(UIManager::instance->winScreen->activeSelf());
+    EXPECT_EQ(CashManager::Instance().Cash(), 410);   // the default reward of 10 on showing
+    Tap("WinScreen/Card/Claim");
+    EXPECT_EQ(CashManager::Instance().Cash(), 460);   // and 10 × 5 on claiming
+    EXPECT_FALSE(UIManager::instance->winScreen->activeSelf());
+    EXPECT_EQ(StoredRecord().cash, 460);
+
+    Tap("Lose");
+    world->StepSeconds(Quarrow::Scenes::KitSceneTuning::kResultDelay + 0.1f);
+    ASSERT_TRUE(UIManager::instance->looseScreen->activeSelf());
+    Tap("LoseScreen/Card/Continue");
+    EXPECT_FALSE(UIManager::instance->looseScreen->activeSelf());
+}
+
+TEST_F(KitSceneTest, TheMoverWaitsForGoThenRunsOffThePlatformAndTheSceneStartsAgain) {
+    engine::Ref<engine::Transform> mover = world->scene().Find("Mover")->transform();
+    const float z = mover->position().z;
+    world->StepSeconds(1.0f);
+    EXPECT_NEAR(mover->position().z, z, 1e-3f);
+    Tap("Mover");
+    EXPECT_TRUE(world->StepUntil([&] { return !mover; }, 60 * 20)) << "it fell off within 20 s";
+    EXPECT_EQ(ActiveScene(), Quarrow::Scenes::kKitSceneIndex);
+}
+
+// ---- any scene, headless, from the command line
+
+using HeadlessScenes = KitTest;
+
+TEST_F(HeadlessScenes, EverySceneRunsForItsFramesAndTheKitSceneLeavesItsSave) {
+    for (int scene : {0, 1, 3}) {
+        const fs::path dir = dataDir / ("scene" + std::to_string(scene));
+        int status = 0;
+        const std::string out = test_support::RunShell(std::string(QUARROW_BINARY_PATH) + " --headless --scene " +
+                                                           std::to_string(scene) + " --frames 90 --data-dir " +
+                                                           test_support::Quote(dir) + " 2>/dev/null",
+                                                       &status);
+        ASSERT_EQ(status, 0) << out;
+        const auto line = nlohmann::json::parse(out);
+        EXPECT_EQ(line["scene"], scene);
+        EXPECT_EQ(line["frames"], 90);
+        EXPECT_EQ(line["activeScene"], scene);
+        EXPECT_EQ(fs::exists(dir / "zindoLarkQuarrow.zlk"), scene == 3) << scene;
+    }
+    int status = 0;
+    const std::string out = test_support::RunShell(std::string(QUARROW_BINARY_PATH) + " --headless --scene 42 --frames 3 --data-dir " +
+                                                       test_support::Quote(dataDir / "none"),
+                                                   &status);
+    EXPECT_EQ(WEXITSTATUS(status), 2);
+    EXPECT_NE(out.find("no scene has the build index 42"), std::string::npos) << out;
+}
+
+}
+}
