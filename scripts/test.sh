@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Builds Quarrow and runs every test: once with warnings as errors, once more under
-# AddressSanitizer and UndefinedBehaviorSanitizer, and the web page in a real browser
-# (scripts/web-test.sh, alongside). Installs what it needs first.
+# AddressSanitizer (with leak checking; only the system's GL and D-Bus libraries are excused, see
+# scripts/lsan.supp) and UndefinedBehaviorSanitizer, a short smoke run of each fuzz target (so
+# that they keep building and the loaders keep standing up to odd input), and the web page in a
+# real browser (scripts/web-test.sh, alongside). Installs what it needs first.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
@@ -14,6 +16,21 @@ run_suite() {
   # The rendering tests need a display; Xvfb with Mesa's software renderer provides one.
   xvfb-run -a -s "-screen 0 1280x1024x24" \
     ctest --preset "$preset" -j "$jobs" --timeout 600
+}
+
+# A few seconds per fuzz target, from the shipped and fixture files as seeds.
+fuzz_smoke() {
+  cmake --preset fuzz >/dev/null
+  cmake --build --preset fuzz -j "$jobs"
+  local corpus
+  corpus=$(mktemp -d)
+  mkdir -p "$corpus/serial" "$corpus/content"
+  cp tests/fixtures/persistence/mono/* "$corpus/serial/"
+  cp data/*.json tests/fixtures/content/*.json "$corpus/content/"
+  for target in serial content; do
+    build/fuzz/fuzz/fuzz_$target -max_total_time=10 -rss_limit_mb=2048 -print_final_stats=1 "$corpus/$target"
+  done
+  rm -rf "$corpus"
 }
 
 # The web page is built and played in Chromium (scripts/web-test.sh) beside the native suites:
@@ -29,7 +46,9 @@ run_suite ci
 # The balance lab on the shipped levels: a content change that stalls the difficulty curve
 # fails here, as a code change that breaks a test does.
 build/ci/quarrow balance --seeds 3 --out build/ci/balance
-ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=print_stacktrace=1 run_suite asan
+ASAN_OPTIONS=detect_leaks=1 LSAN_OPTIONS="suppressions=$PWD/scripts/lsan.supp:print_suppressions=0" \
+  UBSAN_OPTIONS=print_stacktrace=1 run_suite asan
+fuzz_smoke
 
 web_status=0
 wait "$web_pid" || web_status=$?

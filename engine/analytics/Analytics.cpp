@@ -1,7 +1,12 @@
 #include "engine/analytics/Analytics.h"
 
 #include "engine/core/Application.h"
+#include "engine/core/Files.h"
 #include "engine/core/Log.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <nlohmann/json.hpp>
 
@@ -12,8 +17,10 @@
 #include <curl/curl.h>
 #endif
 
+#include <cerrno>
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
@@ -53,6 +60,15 @@ std::string EnvOr(const char* name, const std::string& fallback) {
     return v && *v ? std::string(v) : fallback;
 }
 
+// The identity of an event line: its "id" as JSON text, or empty for a line that is no event.
+std::string EventId(const std::string& line) {
+    auto j = nlohmann::json::parse(line, nullptr, false);
+    if (!j.is_object() || !j.contains("id") || !j.contains("event") || !j["event"].is_string()) return {};
+    const auto& id = j["id"];
+    if (!(id.is_string() && !id.get_ref<const std::string&>().empty()) && !id.is_number_unsigned()) return {};
+    return id.dump();
+}
+
 #ifndef __EMSCRIPTEN__
 size_t CollectBody(char* data, size_t size, size_t count, void* out) {
     static_cast<std::string*>(out)->append(data, size * count);
@@ -74,16 +90,12 @@ AnalyticsClient& AnalyticsClient::Instance() {
 }
 
 AnalyticsClient::AnalyticsClient(Settings settings) : settings_(std::move(settings)), sessionId_(NewSessionId()) {
-    std::error_code ec;
-    fs::create_directories(fs::path(settings_.outboxPath).parent_path(), ec);
-    // Continue numbering after what an earlier session left in the outbox.
-    const auto existing = ReadOutbox();
-    outboxLines_ = existing.size();
-    for (const auto& line : existing) {
-        auto j = nlohmann::json::parse(line, nullptr, false);
-        if (j.is_object() && j.contains("id") && j["id"].is_number_unsigned())
-            nextSequence_ = std::max<uint64_t>(nextSequence_, j["id"].get<uint64_t>() + 1);
+    try {
+        files::MakeFolders(fs::path(settings_.outboxPath).parent_path().string());
+    } catch (const std::system_error& e) {
+        Log::Error(std::string("[Analytics] ") + e.what() + "; events cannot be kept");
     }
+    outboxLines_ = ReadOutbox().size();
 #ifndef __EMSCRIPTEN__
     // In the browser there is no uploader thread: each upload is a fetch the page runs.
     if (!settings_.url.empty()) {
@@ -103,30 +115,71 @@ AnalyticsClient::~AnalyticsClient() {
     if (uploader_.joinable()) uploader_.join();
 }
 
+std::string AnalyticsClient::unreadablePath() const {
+    return (fs::path(settings_.outboxPath).parent_path() / "outbox-unreadable.jsonl").string();
+}
+
 std::vector<std::string> AnalyticsClient::ReadOutbox() const {
     std::vector<std::string> lines;
-    std::ifstream in(settings_.outboxPath);
-    for (std::string line; std::getline(in, line);)
-        if (!line.empty()) lines.push_back(line);
+    // Only a regular file of our own, never through a link, never waiting on a pipe.
+    int fd = ::open(settings_.outboxPath.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return lines;
+    struct stat st;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return lines;
+    }
+    std::string text;
+    char buffer[1 << 14];
+    for (ssize_t n; (n = ::read(fd, buffer, sizeof buffer)) != 0;) {
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            break;
+        }
+        text.append(buffer, size_t(n));
+    }
+    ::close(fd);
+    size_t start = 0;
+    while (start < text.size()) {
+        size_t end = text.find('\n', start);
+        if (end == std::string::npos) end = text.size();
+        if (end > start) lines.push_back(text.substr(start, end - start));
+        start = end + 1;
+    }
     return lines;
 }
 
 void AnalyticsClient::WriteOutbox(const std::vector<std::string>& lines) const {
-    // Write beside and rename, so a crash never leaves half an outbox.
-    fs::path target(settings_.outboxPath);
-    fs::path temp = target;
-    temp += ".tmp";
-    {
-        std::ofstream out(temp, std::ios::trunc);
-        for (const auto& l : lines) out << l << '\n';
-        if (!out) {
-            Log::Warning("[Analytics] cannot write the outbox \"" + temp.string() + "\"");
-            return;
-        }
+    // Written beside and renamed, so a crash never leaves half an outbox.
+    std::string text;
+    for (const auto& l : lines) text.append(l).append(1, '\n');
+    try {
+        files::WriteAtomically(settings_.outboxPath, text, ".tmp");
+    } catch (const std::system_error& e) {
+        Log::Warning(std::string("[Analytics] cannot write the outbox: ") + e.what());
     }
-    std::error_code ec;
-    fs::rename(temp, target, ec);
-    if (ec) Log::Warning("[Analytics] cannot replace the outbox: " + ec.message());
+}
+
+std::vector<std::string> AnalyticsClient::SetAsideUnreadable(std::vector<std::string> lines) {
+    std::vector<std::string> events, unreadable;
+    for (auto& line : lines) (EventId(line).empty() ? unreadable : events).push_back(std::move(line));
+    if (unreadable.empty()) return events;
+    std::string text;
+    for (const auto& l : unreadable) text.append(l).append(1, '\n');
+    const std::string side = unreadablePath();
+    int fd = files::OpenForAppend(side);
+    const bool kept = fd >= 0 && files::WriteAll(fd, text.data(), text.size());
+    if (fd >= 0) ::close(fd);
+    if (!kept) {
+        Log::Error("[Analytics] " + std::to_string(unreadable.size()) + " unreadable outbox line(s) could not be set aside in " +
+                   side + " (" + std::strerror(errno) + "); they stay in the outbox");
+        // Uploading goes on with the events; the unreadable lines stay where they are.
+        return events;
+    }
+    Log::Warning("[Analytics] " + std::to_string(unreadable.size()) + " outbox line(s) are no event; moved to " + side);
+    WriteOutbox(events);
+    outboxLines_ = events.size();
+    return events;
 }
 
 void AnalyticsClient::ReportEvent(const std::string& name, const Parameters& parameters) {
@@ -135,14 +188,21 @@ void AnalyticsClient::ReportEvent(const std::string& name, const Parameters& par
         std::visit([&, k = key](const auto& v) { params[k] = v; }, value);
     std::lock_guard lock(mutex_);
     nlohmann::ordered_json line;
-    line["id"] = nextSequence_++;
+    line["id"] = sessionId_ + ":" + std::to_string(nextSequence_++);
     line["event"] = name;
     line["params"] = std::move(params);
     line["time"] = UtcTimestamp();
     line["session"] = sessionId_;
-    {
-        std::ofstream out(settings_.outboxPath, std::ios::app);
-        out << line.dump() << '\n';
+    const std::string text = line.dump() + "\n";
+    int fd = files::OpenForAppend(settings_.outboxPath);
+    const bool appended = fd >= 0 && files::WriteAll(fd, text.data(), text.size());
+    const int error = errno;
+    if (fd >= 0) ::close(fd);
+    if (!appended) {
+        ++dropped_;
+        Log::Error("[Analytics] cannot add the event \"" + name + "\" to the outbox " + settings_.outboxPath + " (" +
+                   std::strerror(error) + "); the event is lost");
+        return;
     }
     // The outbox is read back only when it has grown past its cap, not for every event.
     if (++outboxLines_ > settings_.maxEvents) {
@@ -186,49 +246,15 @@ size_t AnalyticsClient::droppedEvents() const {
     return dropped_;
 }
 
-#ifndef __EMSCRIPTEN__
-void AnalyticsClient::UploaderLoop() {
-    std::unique_lock lock(mutex_);
-    for (;;) {
-        if (retryDelay_ > 0) {
-            wake_.wait_for(lock, std::chrono::duration<double>(retryDelay_), [this] { return stopping_; });
-            sendRequested_ = true;  // a failed upload is retried without being asked again
-        } else {
-            wake_.wait(lock, [this] { return stopping_ || sendRequested_; });
-        }
-        if (stopping_) return;
-        sendRequested_ = false;
-        busy_ = true;
-        lock.unlock();
-        bool ok = true;
-        while (ok) {
-            size_t before;
-            {
-                std::lock_guard l(mutex_);
-                before = ReadOutbox().size();
-            }
-            if (before == 0) break;
-            ok = UploadOnce();
-            if (ok && before <= settings_.batchSize) break;
-        }
-        lock.lock();
-        busy_ = false;
-        retryDelay_ = ok ? 0 : (retryDelay_ == 0 ? settings_.firstRetrySeconds : std::min(retryDelay_ * 2, settings_.maxRetrySeconds));
-        wake_.notify_all();
-    }
-}
-#endif
-
-std::string AnalyticsClient::NextBatch(std::set<uint64_t>& ids) const {
+std::string AnalyticsClient::NextBatch(std::set<std::string>& ids) {
     std::vector<std::string> batch;
     {
         std::lock_guard lock(mutex_);
-        for (const auto& line : ReadOutbox()) {
+        auto events = SetAsideUnreadable(ReadOutbox());
+        for (const auto& line : events) {
             if (batch.size() >= settings_.batchSize) break;
-            auto j = nlohmann::json::parse(line, nullptr, false);
-            if (!j.is_object() || !j.contains("id") || !j["id"].is_number_unsigned()) continue;  // left for a person to see
             batch.push_back(line);
-            ids.insert(j["id"].get<uint64_t>());
+            ids.insert(EventId(line));
         }
     }
     if (batch.empty()) return "";
@@ -238,27 +264,50 @@ std::string AnalyticsClient::NextBatch(std::set<uint64_t>& ids) const {
     return body;
 }
 
-void AnalyticsClient::RemoveSent(const std::set<uint64_t>& ids) {
+size_t AnalyticsClient::RemoveSent(const std::set<std::string>& ids) {
     std::lock_guard lock(mutex_);
     std::vector<std::string> keep;
-    for (const auto& line : ReadOutbox()) {
-        auto j = nlohmann::json::parse(line, nullptr, false);
-        if (j.is_object() && j.contains("id") && j["id"].is_number_unsigned() && ids.count(j["id"].get<uint64_t>()))
-            continue;
-        keep.push_back(line);
-    }
+    for (auto& line : ReadOutbox())
+        if (!ids.count(EventId(line))) keep.push_back(std::move(line));
     WriteOutbox(keep);
     outboxLines_ = keep.size();
+    return keep.size();
 }
 
 #ifndef __EMSCRIPTEN__
-bool AnalyticsClient::UploadOnce() {
-    std::set<uint64_t> ids;
-    const std::string body = NextBatch(ids);
-    if (body.empty()) return true;
+void AnalyticsClient::UploaderLoop() {
+    std::unique_lock lock(mutex_);
+    for (;;) {
+        if (retryDelay_ > 0) {
+            wake_.wait_for(lock, std::chrono::duration<double>(retryDelay_), [this] { return stopping_.load(); });
+            sendRequested_ = true;  // a failed upload is retried without being asked again
+        } else {
+            wake_.wait(lock, [this] { return stopping_ || sendRequested_; });
+        }
+        if (stopping_) return;
+        sendRequested_ = false;
+        busy_ = true;
+        lock.unlock();
+        bool ok = true;
+        // Batch after batch while events wait; every batch takes at least one event out or
+        // fails, so this ends, and a stop ends it at once.
+        for (size_t left = 1; ok && left > 0 && !stopping_;) ok = UploadOnce(left);
+        lock.lock();
+        busy_ = false;
+        retryDelay_ = ok ? 0 : (retryDelay_ == 0 ? settings_.firstRetrySeconds : std::min(retryDelay_ * 2, settings_.maxRetrySeconds));
+        wake_.notify_all();
+    }
+}
 
+long AnalyticsClient::Post(const std::string& body, std::string& failure) {
     CURL* curl = curl_easy_init();
-    if (!curl) return false;
+    CURLM* multi = curl_multi_init();
+    if (!curl || !multi) {
+        if (curl) curl_easy_cleanup(curl);
+        if (multi) curl_multi_cleanup(multi);
+        failure = "cannot start a transfer";
+        return 0;
+    }
     std::string response;
     curl_slist* headers = curl_slist_append(nullptr, "Content-Type: application/json");
     if (!settings_.apiKey.empty()) headers = curl_slist_append(headers, ("Authorization: Bearer " + settings_.apiKey).c_str());
@@ -271,17 +320,48 @@ bool AnalyticsClient::UploadOnce() {
     curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, CollectBody);
     curl_easy_setopt(curl, CURLOPT_WRITEDATA, &response);
-    CURLcode rc = curl_easy_perform(curl);
+    curl_multi_add_handle(multi, curl);
+    // Driven in short steps, so that a stop is seen within a tenth of a second even while the
+    // collector says nothing.
+    CURLcode result = CURLE_OK;
+    bool done = false;
+    for (int running = 1; running > 0 && !stopping_;) {
+        if (curl_multi_perform(multi, &running) != CURLM_OK) break;
+        if (running > 0) curl_multi_poll(multi, nullptr, 0, 100, nullptr);
+    }
+    int queued = 0;
+    while (CURLMsg* message = curl_multi_info_read(multi, &queued))
+        if (message->msg == CURLMSG_DONE) {
+            result = message->data.result;
+            done = true;
+        }
     long status = 0;
-    curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
+    if (done) curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
+    curl_multi_remove_handle(multi, curl);
     curl_slist_free_all(headers);
     curl_easy_cleanup(curl);
-    if (rc != CURLE_OK || status < 200 || status >= 300) {
-        Log::Warning("[Analytics] upload failed (" + std::string(rc != CURLE_OK ? curl_easy_strerror(rc) : "HTTP status") +
-                     " " + std::to_string(status) + "); the events stay in the outbox");
+    curl_multi_cleanup(multi);
+    if (!done) failure = "stopped";
+    else if (result != CURLE_OK) failure = curl_easy_strerror(result);
+    return status;
+}
+
+bool AnalyticsClient::UploadOnce(size_t& left) {
+    std::set<std::string> ids;
+    const std::string body = NextBatch(ids);
+    left = 0;
+    if (body.empty()) return true;
+    std::string failure;
+    const long status = Post(body, failure);
+    // A 2xx status is the collector's word that it has the batch, even when the rest of its
+    // answer is cut off; anything else sends the batch again later.
+    if (status < 200 || status >= 300) {
+        if (!stopping_)
+            Log::Warning("[Analytics] upload failed (" + (failure.empty() ? std::string("HTTP status") : failure) + " " +
+                         std::to_string(status) + "); the events stay in the outbox");
         return false;
     }
-    RemoveSent(ids);
+    left = RemoveSent(ids);
     return true;
 }
 #else
@@ -289,7 +369,7 @@ bool AnalyticsClient::UploadOnce() {
 // a failed one is tried again after the same doubling back-off as the uploader thread's.
 struct FetchInFlight {
     AnalyticsClient* client;
-    std::set<uint64_t> ids;
+    std::set<std::string> ids;
     std::string body;
     std::vector<std::string> headerText;
     std::vector<const char*> headers;
@@ -337,7 +417,7 @@ void AnalyticsClient::StartFetch() {
     else FetchFinished(false, 0, {});
 }
 
-void AnalyticsClient::FetchFinished(bool ok, unsigned status, const std::set<uint64_t>& ids) {
+void AnalyticsClient::FetchFinished(bool ok, unsigned status, const std::set<std::string>& ids) {
     busy_ = false;
     if (!ok) {
         Log::Warning("[Analytics] upload failed (HTTP status " + std::to_string(status) + "); the events stay in the outbox");
@@ -353,8 +433,7 @@ void AnalyticsClient::FetchFinished(bool ok, unsigned status, const std::set<uin
         return;
     }
     retryDelay_ = 0;
-    RemoveSent(ids);
-    if (!ReadOutbox().empty() || sendRequested_) StartFetch();
+    if (RemoveSent(ids) > 0 || sendRequested_) StartFetch();
 }
 #endif
 

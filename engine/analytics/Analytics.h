@@ -2,6 +2,15 @@
 // The analytics client: events go to an outbox file in the data folder (one JSON line each,
 // parameters in the order given), and an uploader thread posts them in batches to the
 // collector named by QUARROW_ANALYTICS_URL. Without that setting events stay in the outbox.
+//
+// Delivery is at least once. Every event carries an "id" that no other event of any session or
+// device has (the session's random UUID, a colon, and the event's number in the session); an
+// event leaves the outbox only once the collector has answered its batch with a 2xx status, so
+// a batch whose answer is lost is sent again and the collector drops repeats by that id.
+// Lines of the outbox that cannot be read as events are moved to "outbox-unreadable.jsonl"
+// beside it (and logged) instead of blocking the rest. Quitting never waits on a hung collector
+// for more than a fraction of a second: the transfer in flight is abandoned and its events stay.
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <mutex>
@@ -49,8 +58,8 @@ public:
     AnalyticsClient(const AnalyticsClient&) = delete;
     AnalyticsClient& operator=(const AnalyticsClient&) = delete;
 
-    /// Appends the event to the outbox (with a timestamp and the session id). Never blocks on
-    /// the network.
+    /// Appends the event to the outbox (with its id, a timestamp and the session id). Never
+    /// blocks on the network. An append that fails is logged as an error, with the event's name.
     void ReportEvent(const std::string& name, const Parameters& parameters);
     /// Hands the outbox to the uploader; returns at once.
     void SendBuffer();
@@ -58,18 +67,27 @@ public:
     bool WaitIdle(double seconds);
 
     const std::string& sessionId() const { return sessionId_; }
+    /// Where unreadable outbox lines are set aside.
+    std::string unreadablePath() const;
     const Settings& settings() const { return settings_; }
     size_t droppedEvents() const;
 
 private:
     void UploaderLoop();
-    bool UploadOnce();   // one batch; false when it failed
-    std::string NextBatch(std::set<uint64_t>& ids) const;   // the request body; empty: nothing to send
-    void RemoveSent(const std::set<uint64_t>& ids);
+    /// One batch; false when it failed. `left` is what waits in the outbox after it.
+    bool UploadOnce(size_t& left);
+    /// Posts `body`; the HTTP status, 0 when there was none (or the client is stopping).
+    long Post(const std::string& body, std::string& failure);
+    /// The next request body (empty: nothing to send) and the ids of its events.
+    std::string NextBatch(std::set<std::string>& ids);
+    /// Takes the delivered events out of the outbox; returns how many still wait.
+    size_t RemoveSent(const std::set<std::string>& ids);
     void StartFetch();   // the browser's uploads
-    void FetchFinished(bool ok, unsigned status, const std::set<uint64_t>& ids);
+    void FetchFinished(bool ok, unsigned status, const std::set<std::string>& ids);
     std::vector<std::string> ReadOutbox() const;
     void WriteOutbox(const std::vector<std::string>& lines) const;
+    /// Moves the lines that are no event to the side file; returns the events. Holds mutex_.
+    std::vector<std::string> SetAsideUnreadable(std::vector<std::string> lines);
 
     Settings settings_;
     std::string sessionId_;
@@ -78,7 +96,7 @@ private:
     std::condition_variable wake_;
     bool sendRequested_ = false;
     bool busy_ = false;
-    bool stopping_ = false;
+    std::atomic<bool> stopping_{false};
     size_t dropped_ = 0;
     size_t outboxLines_ = 0;             // lines in the outbox file, kept so appends need no read
     double retryDelay_ = 0;

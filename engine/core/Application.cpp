@@ -1,10 +1,13 @@
 #include "engine/core/Application.h"
 
+#include "engine/core/Files.h"
 #include "engine/core/Log.h"
+
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <utility>
 #include <vector>
 
@@ -43,25 +46,37 @@ const std::string& Application::persistentDataPath() {
     return s.dataPath;
 }
 
-void Application::SetupDataFolder(const std::string& dir) {
-    std::string folder = dir.empty() ? DefaultDataFolder() : dir;
+namespace {
+std::string Trimmed(std::string folder) {
     while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
-    std::error_code ec;
-    fs::create_directories(folder, ec);
-    if (ec || !fs::is_directory(folder))
-        throw DataFolderError("cannot create the data folder \"" + folder + "\": " +
-                              (ec ? ec.message() : std::string("not a directory")) +
+    return folder;
+}
+}
+
+void Application::SetupDataFolder(const std::string& dir) {
+    std::string folder = Trimmed(dir.empty() ? DefaultDataFolder() : dir);
+    try {
+        files::MakeFolders(folder);
+    } catch (const std::system_error& e) {
+        throw DataFolderError("cannot create the data folder \"" + folder + "\": " + e.code().message() +
                               " (choose another with --data-dir DIR or QUARROW_DATA_DIR)");
-    // A probe write tells an unwritable folder apart before any progress is at stake.
-    auto probe = fs::path(folder) / ".write-test";
-    {
-        std::ofstream out(probe);
-        out << "ok";
-        if (!out) throw DataFolderError("the data folder \"" + folder + "\" is not writable (choose another with --data-dir DIR or QUARROW_DATA_DIR)");
     }
-    fs::remove(probe, ec);
+    // A probe write tells an unwritable folder apart before any progress is at stake. It is made
+    // afresh and never through a link.
+    const std::string probe = (fs::path(folder) / ".write-test").string();
+    ::unlink(probe.c_str());
+    int fd = ::open(probe.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    bool written = fd >= 0 && files::WriteAll(fd, "ok", 2);
+    if (fd >= 0) ::close(fd);
+    ::unlink(probe.c_str());
+    if (!written)
+        throw DataFolderError("the data folder \"" + folder + "\" is not writable (choose another with --data-dir DIR or QUARROW_DATA_DIR)");
     State().dataPath = folder;
     Log::SetFile((fs::path(folder) / "log.txt").string());
+}
+
+void Application::UseDataFolder(const std::string& dir) {
+    State().dataPath = Trimmed(dir.empty() ? DefaultDataFolder() : dir);
 }
 
 void Application::SetDataPathForTests(const std::string& dir) {

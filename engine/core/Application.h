@@ -22,6 +22,9 @@ public:
     /// $XDG_DATA_HOME/Quarrow, else ~/.local/share/Quarrow. Creates it and checks that it
     /// can be written; throws DataFolderError naming the folder otherwise. Opens log.txt there.
     static void SetupDataFolder(const std::string& dir = "");
+    /// Chooses the data folder as SetupDataFolder does but changes nothing on disk: no folder
+    /// made, no probe, no log file (tools that only look at the folder).
+    static void UseDataFolder(const std::string& dir = "");
     /// Uses `dir` as it is (tests): created if missing, no log file.
     static void SetDataPathForTests(const std::string& dir);
 

@@ -1,7 +1,11 @@
 #include "engine/core/Log.h"
 
+#include "engine/core/Files.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstdio>
-#include <fstream>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -11,11 +15,12 @@ namespace {
 
 // log.txt is rolled over to log.1.txt at this size, so long sessions (a finger held down logs
 // every frame) never fill the disk; the last two files are kept.
-constexpr std::streamoff kMaxLogBytes = 4 << 20;
+constexpr off_t kMaxLogBytes = 4 << 20;
 
 struct LogState {
     std::mutex mutex;
-    std::ofstream file;
+    int file = -1;       // opened without following a link, created 0600
+    off_t size = 0;
     std::string path;
     bool echo = true;
     int nextId = 1;
@@ -28,13 +33,24 @@ LogState& State() {
     return state;
 }
 
+void Open(LogState& s) {
+    s.file = s.path.empty() ? -1 : files::OpenForAppend(s.path);
+    struct stat st;
+    s.size = s.file >= 0 && ::fstat(s.file, &st) == 0 ? st.st_size : 0;
+}
+
+void Close(LogState& s) {
+    if (s.file >= 0) ::close(s.file);
+    s.file = -1;
+}
+
 void RollOver(LogState& s) {
-    s.file.close();
+    Close(s);
     std::string previous = s.path;
     auto dot = previous.rfind('.');
     previous.insert(dot == std::string::npos ? previous.size() : dot, ".1");
     std::rename(s.path.c_str(), previous.c_str());
-    s.file.open(s.path, std::ios::app);
+    Open(s);
 }
 
 const char* Prefix(LogLevel level) {
@@ -58,10 +74,11 @@ void Log::Write(LogLevel level, std::string_view message) {
     {
         std::lock_guard lock(s.mutex);
         if (s.echo) std::fprintf(stderr, "%s%.*s\n", Prefix(level), int(message.size()), message.data());
-        if (s.file.is_open()) {
-            s.file << Prefix(level) << message << '\n';
-            s.file.flush();
-            if (s.file.tellp() > kMaxLogBytes) RollOver(s);
+        if (s.file >= 0) {
+            std::string line = Prefix(level);
+            line.append(message).append(1, '\n');
+            if (files::WriteAll(s.file, line.data(), line.size())) s.size += off_t(line.size());
+            if (s.size > kMaxLogBytes) RollOver(s);
         }
         listeners = s.listeners;
     }
@@ -71,9 +88,10 @@ void Log::Write(LogLevel level, std::string_view message) {
 void Log::SetFile(const std::string& path) {
     auto& s = State();
     std::lock_guard lock(s.mutex);
-    if (s.file.is_open()) s.file.close();
+    Close(s);
     s.path = path;
-    if (!path.empty()) s.file.open(path, std::ios::app);
+    Open(s);
+    if (!path.empty() && s.file < 0) std::fprintf(stderr, "Warning: the log file %s cannot be opened; logging to stderr only\n", path.c_str());
 }
 
 void Log::SetEchoToStderr(bool echo) {

@@ -4,7 +4,7 @@
 // object; disabling or destroying one ends its contacts silently (no exit callbacks).
 #include "engine/core/Component.h"
 #include "engine/core/Math.h"
-#include "engine/render/Mesh.h"
+#include "engine/core/Mesh.h"
 
 #include <cstdint>
 #include <memory>

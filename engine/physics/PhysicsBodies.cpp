@@ -57,6 +57,7 @@ void PhysicsWorld::Impl::RemoveOwnObject(ColliderEntry& e) {
 }
 
 void PhysicsWorld::Impl::RemoveBodyFromWorld(BodyEntry& b) {
+    if (b.rb) joints.Release(b.rb.get());
     if (b.rb && b.inWorld) world.removeRigidBody(b.rb.get());
     b.inWorld = false;
     b.dirty = true;

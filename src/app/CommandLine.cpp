@@ -6,15 +6,18 @@
 #include "app/Game.h"
 #include "app/Headless.h"
 #include "app/Options.h"
+#include "authoring/EditorHost.h"
+#include "authoring/EditorPanels.h"
+#include "authoring/PlayTest.h"
+#include "content/ShippedLibraries.h"
 #include "engine/core/Application.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
 #include "engine/core/Random.h"
 #include "engine/platform/Drivers.h"
+#include "persistence/PendingSaves.h"
 #include "persistence/UserData.h"
-#include "authoring/EditorHost.h"
-#include "authoring/EditorPanels.h"
-#include "authoring/PlayTest.h"
+#include "persistence/UserPrefs.h"
 #include "scenes/EditorScene.h"
 
 #include <cstdio>
@@ -132,11 +135,54 @@ int RunBalanceMode(const std::vector<std::string>& args) {
     return RunBalance(std::vector<std::string>(args.begin() + 1, args.end()));
 }
 
+// A support tool that only looks: nothing in the folder is made, moved or written, and what is
+// wrong with a value goes to stderr while stdout carries the JSON.
 int PrintProgress() {
-    engine::Log::SetEchoToStderr(false);  // stdout carries the JSON; the log file keeps the lines
+    engine::Log::SetEchoToStderr(false);
+    const int echo = engine::Log::AddListener([](engine::LogLevel level, std::string_view message) {
+        if (level != engine::LogLevel::Info)
+            std::fprintf(stderr, "%s%.*s\n", level == engine::LogLevel::Error ? "Error: " : "Warning: ", int(message.size()),
+                         message.data());
+    });
+    Palvane::User::Prefs::UserPrefs::SetReadOnly(true);
     engine::Application::RunBeforeSceneLoadHooks();
+    engine::Log::RemoveListener(echo);
     std::puts(Quarrow::User::Data::ProgressJson().c_str());
     return 0;
+}
+
+// The run scene and the upgrade scene read the three libraries: a bad file is found before any
+// scene opens, not when the player first reaches the scene that needs it.
+void LoadContent(const Options& options) {
+    if (std::string folder = ContentFolder(options); !folder.empty()) engine::Application::SetAssetPath(folder);
+    Quarrow::Content::ShippedLevelLibrary();
+    Quarrow::Content::ShippedGunLibrary();
+    Quarrow::Content::ShippedColorLibrary();
+}
+
+// Choices that only the installed game can check.
+void CheckOptionsAgainstGame(const Options& options) {
+    if (!engine::SceneManager::IsRegistered(options.scene))
+        throw UsageError("--scene " + std::to_string(options.scene) + ": no scene has the build index " +
+                         std::to_string(options.scene));
+}
+
+int RunMode(const Options& options) {
+    switch (options.mode) {
+        case Mode::Progress: return PrintProgress();
+        case Mode::Headless: return RunHeadless(options);
+        case Mode::Play: return RunWindow(options);
+        case Mode::Editor: return RunEditor(options);
+        case Mode::Help: break;
+    }
+    return 0;
+}
+
+// Saves that failed during play get a last try before the process ends.
+void RetryFailedSaves() {
+    if (Quarrow::Data::Reactives::PendingSaves::count() == 0) return;
+    if (size_t left = Quarrow::Data::Reactives::PendingSaves::RetryAll(); left > 0)
+        engine::Log::Error("quarrow: " + std::to_string(left) + " progress value(s) could not be saved before quitting");
 }
 
 }
@@ -148,6 +194,9 @@ int Main(int argc, char** argv) {
     Options options;
     try {
         options = ParseOptions(args);
+        CheckOptionPaths(options);
+        InstallGame();
+        CheckOptionsAgainstGame(options);
     } catch (const UsageError& e) {
         std::fprintf(stderr, "quarrow: %s\n%s", e.what(), UsageText());
         return 2;
@@ -157,25 +206,26 @@ int Main(int argc, char** argv) {
         return 0;
     }
     try {
-        engine::Application::SetupDataFolder(options.dataDir);
+        // `progress` only looks; a replay without --data-dir plays in a scratch folder of its
+        // own and touches nothing of the default one.
+        if (options.mode == Mode::Progress) engine::Application::UseDataFolder(options.dataDir);
+        else if (options.replayPath.empty() || !options.dataDir.empty()) engine::Application::SetupDataFolder(options.dataDir);
     } catch (const engine::DataFolderError& e) {
         std::fprintf(stderr, "quarrow: %s\n", e.what());
         return 1;
     }
-    InstallGame();
+    int code = 0;
     try {
-        switch (options.mode) {
-            case Mode::Progress: return PrintProgress();
-            case Mode::Headless: return RunHeadless(options);
-            case Mode::Play: return RunWindow(options);
-            case Mode::Editor: return RunEditor(options);
-            case Mode::Help: break;
-        }
+        // The modes that play; the editor opens whatever state its library is in, to mend it.
+        if (options.mode == Mode::Play || options.mode == Mode::Headless) LoadContent(options);
+        else if (std::string folder = ContentFolder(options); !folder.empty()) engine::Application::SetAssetPath(folder);
+        code = RunMode(options);
     } catch (const std::exception& e) {
         engine::Log::Error(std::string("quarrow: ") + e.what());
-        return 1;
+        code = 1;
     }
-    return 0;
+    RetryFailedSaves();
+    return code;
 }
 
 }

@@ -3,6 +3,7 @@
 #include "app/Bot.h"
 #include "engine/core/Application.h"
 #include "engine/core/Engine.h"
+#include "engine/core/Files.h"
 #include "engine/core/Log.h"
 #include "engine/core/Random.h"
 #include "engine/core/Scene.h"
@@ -18,7 +19,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -236,19 +239,10 @@ void SaveRecording(const Recording& recording, const std::string& path) {
     for (const auto& r : recording.results) results.push_back(ReportToJson(r));
     j["results"] = results;
 
-    const fs::path target(path);
-    const fs::path temp = target.string() + ".tmp";
-    {
-        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-        if (!out) throw RecordingError("cannot write the recording " + path + ": the file cannot be created");
-        out << j.dump() << '\n';
-        if (!out.flush()) throw RecordingError("cannot write the recording " + path + ": writing failed");
-    }
-    std::error_code ec;
-    fs::rename(temp, target, ec);
-    if (ec) {
-        fs::remove(temp, ec);
-        throw RecordingError("cannot write the recording " + path + ": " + ec.message());
+    try {
+        engine::files::WriteAtomically(path, j.dump() + "\n");
+    } catch (const std::system_error& e) {
+        throw RecordingError("cannot write the recording " + path + ": " + e.code().message());
     }
 }
 
@@ -455,13 +449,18 @@ int RunHeadless(const Options& options) {
         }
     }
 
-    // A replay starts from its own progress; without a folder of the player's choosing it
-    // plays in a scratch folder, so that the player's progress is never overwritten.
+    // A replay starts from its own progress; unless --data-dir names a folder it plays in a
+    // private scratch folder of its own, so that no progress of the player's is overwritten and
+    // nothing planted in a guessable temporary folder is written through.
     fs::path scratch;
-    if (replaying && options.dataDir.empty() && !std::getenv("QUARROW_DATA_DIR")) {
-        scratch = fs::temp_directory_path() / ("quarrow-replay-" + std::to_string(::getpid()));
-        std::error_code ec;
-        fs::remove_all(scratch, ec);
+    if (replaying && options.dataDir.empty()) {
+        std::string pattern = (fs::temp_directory_path() / "quarrow-replay-XXXXXX").string();
+        if (!::mkdtemp(pattern.data())) {
+            std::fprintf(stderr, "quarrow: cannot make a scratch folder for the replay in %s: %s\n",
+                         fs::temp_directory_path().c_str(), std::strerror(errno));
+            return 1;
+        }
+        scratch = pattern;
         try {
             engine::Application::SetupDataFolder(scratch.string());
         } catch (const engine::DataFolderError& e) {

@@ -121,8 +121,8 @@ int RunSceneHeadless(const Options& options);
 /// The headless mode of the command line: `--autoplay` (the bot) or `--replay FILE`, `--levels`,
 /// `--seed`, `--record FILE`, `--scene`. Prints one JSON line per run on stdout; warnings and
 /// errors go to stderr, every log line to the data folder's log. A replay without --data-dir
-/// (or QUARROW_DATA_DIR) plays in a scratch folder, so it never overwrites the player's
-/// progress. Exit codes: 0 done, 1 a file could not be read or written or a replay differed from
+/// plays in a private scratch folder (QUARROW_DATA_DIR does not count: it is where the player's
+/// progress lives), so it never overwrites the player's progress. Exit codes: 0 done, 1 a file could not be read or written or a replay differed from
 /// its recording, 2 nothing to play with, 3 a run timed out.
 int RunHeadless(const Options& options);
 

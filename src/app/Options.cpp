@@ -2,6 +2,8 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstdlib>
+#include <filesystem>
 
 namespace Quarrow::App {
 namespace {
@@ -24,6 +26,12 @@ float ParseSeconds(const std::string& flag, const std::string& text) {
     } catch (const std::exception&) {
         throw UsageError(flag + " expects a non-negative number of seconds, got \"" + text + "\"");
     }
+}
+
+// An empty path would quietly mean "the default", which is not what was asked for.
+const std::string& PathValue(const std::string& flag, const std::string& text) {
+    if (text.empty()) throw UsageError(flag + " needs a path, got an empty text");
+    return text;
 }
 
 // `--frames F`: any scene runs headless for F frames (F at least 1), without the bot.
@@ -59,6 +67,28 @@ void ParseWindowSize(const std::string& text, int& width, int& height) {
     height = h;
 }
 
+void CheckOptionPaths(const Options& options) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    if (!options.recordPath.empty()) {
+        if (fs::is_directory(options.recordPath, ec))
+            throw UsageError("--record expects a file to write, but \"" + options.recordPath + "\" is a folder");
+        const fs::path parent = fs::path(options.recordPath).parent_path();
+        if (!parent.empty() && !fs::is_directory(parent, ec))
+            throw UsageError("--record: the folder \"" + parent.string() + "\" of \"" + options.recordPath + "\" does not exist");
+    }
+    if (!options.replayPath.empty() && fs::is_directory(options.replayPath, ec))
+        throw UsageError("--replay expects a recording file, but \"" + options.replayPath + "\" is a folder");
+    if (!options.contentDir.empty() && !fs::is_directory(options.contentDir, ec))
+        throw UsageError("--content expects a folder, but \"" + options.contentDir + "\" is not one");
+}
+
+std::string ContentFolder(const Options& options) {
+    if (!options.contentDir.empty()) return options.contentDir;
+    if (const char* env = std::getenv("QUARROW_CONTENT_DIR"); env && *env) return env;
+    return {};
+}
+
 const char* UsageText() {
     return "usage: quarrow [options]                 play in a window (the mouse acts as a finger)\n"
            "       quarrow --autoplay                 the bot plays in the window\n"
@@ -79,6 +109,8 @@ const char* UsageText() {
            "       --window WxH                       the window's size in pixels (default 540x960; e.g. 1080x2340)\n"
            "       --data-dir DIR                     the private data folder (default $XDG_DATA_HOME/Quarrow;\n"
            "                                          QUARROW_DATA_DIR does the same)\n"
+           "       --content DIR                      the folder of levels.json, guns.json, colors.json and the\n"
+           "                                          fonts (default the installed data/; QUARROW_CONTENT_DIR)\n"
            "       --help                             this text\n";
 }
 
@@ -111,10 +143,11 @@ Options ParseOptions(const std::vector<std::string>& args) {
         } else if (a == "--scene") {
             o.scene = ParseNumber<int>(a, value());
             if (o.scene < 0) throw UsageError("--scene expects a build index of 0 or more");
-        } else if (a == "--data-dir") o.dataDir = value();
-        else if (a == "--record") o.recordPath = value();
+        } else if (a == "--data-dir") o.dataDir = PathValue(a, value());
+        else if (a == "--content") o.contentDir = PathValue(a, value());
+        else if (a == "--record") o.recordPath = PathValue(a, value());
         else if (a == "--window") ParseWindowSize(value(), o.windowWidth, o.windowHeight);
-        else if (a == "--replay") o.replayPath = value();
+        else if (a == "--replay") o.replayPath = PathValue(a, value());
         else if (a == "--frames") ParseFramesOption(o, a, value());
         else if (a == "--help" || a == "-h") help = true;
         else if (a == "progress" && i == 0) progress = true;

@@ -22,6 +22,7 @@ struct Options {
     float screenshotAfter = 0.0f;  // seconds of game time
     int scene = 0;                 // build index to start in
     std::string dataDir;           // empty: the default folder
+    std::string contentDir;        // empty: $QUARROW_CONTENT_DIR, else the installed data/
     std::string recordPath;        // write the run's input timeline and seed here
     std::string replayPath;        // play a recorded run back
     uint64_t frames = 0;           // headless: run the start scene for this many frames, no bot
@@ -40,6 +41,13 @@ public:
 
 /// Parses argv[1..]; throws UsageError on an unknown flag, a missing or malformed value.
 Options ParseOptions(const std::vector<std::string>& args);
+
+/// Checks what the parser cannot see: that --record and --replay name files, not folders.
+/// Throws UsageError naming the argument.
+void CheckOptionPaths(const Options& options);
+
+/// The content folder to use: --content, else $QUARROW_CONTENT_DIR, else empty (the installed one).
+std::string ContentFolder(const Options& options);
 
 /// The usage text printed for --help and for a wrong command line.
 const char* UsageText();

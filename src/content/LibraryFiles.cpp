@@ -55,6 +55,12 @@ void CheckColor(const RangeCheck& check, const engine::Color& color, const Field
 constexpr const char* BOSS = "boss";
 constexpr const char* CROWD = "crowd";
 
+// A road is built a unit at a time, and a volley or a crowd spawns one object per count: past
+// these the game would build for minutes or run out of memory.
+constexpr int kMaxLevelSize = 10000;          // world units (the shipped roads are 200 to 600)
+constexpr int kMaxBulletsPerVolley = 1000;
+constexpr int kMaxCrowd = 1000;
+
 Data::BlockData ReadBlock(const Json& value, const FieldPath& path, const std::string& file) {
     ObjectReader r(value, path, file, "a block", {"hp", "offset", "distanceInPercent", "coinsAmount"});
     Data::BlockData block;
@@ -152,14 +158,19 @@ void CheckLevels(const Level::LevelLibrary& library, const RangeCheck& check) {
             const FieldPath b = at / "bossData";
             check.NotNegative(level.bossData->delayBetweenShoots, b / "delayBetweenShoots");
             check.NotNegative(level.bossData->bulletPerShotCount, b / "bulletPerShotCount");
+            check.AtMost(level.bossData->bulletPerShotCount, kMaxBulletsPerVolley, b / "bulletPerShotCount",
+                         "bullets in a volley");
             check.NotNegative(level.bossData->delayBetweenBulletSpawn, b / "delayBetweenBulletSpawn");
         }
         if (level.crowdData) {
             const FieldPath c = at / "crowdData";
             check.NotNegative(level.crowdData->speed, c / "speed");
             check.NotNegative(level.crowdData->spawnDelay, c / "spawnDelay");
+            check.NotNegative(level.crowdData->count, c / "count");
+            check.AtMost(level.crowdData->count, kMaxCrowd, c / "count", "a crowd");
         }
         check.NotNegative(level.levelSize, at / "levelSize");
+        check.AtMost(level.levelSize, kMaxLevelSize, at / "levelSize", "a road's length");
         check.Percent(level.levelPercent, at / "levelPercent");
     }
 }

@@ -15,6 +15,7 @@
 #include "obstacles/CoinHolder.h"
 #include "obstacles/DemolitionController.h"
 #include "obstacles/EnemyHolder.h"
+#include "persistence/ProgressLimits.h"
 #include "persistence/UserData.h"
 #include "player/PlayerMain.h"
 #include "runscene/GameManager.h"
@@ -135,7 +136,7 @@ void BlockHolder::Break() {
     const int pay = std::max(1, myBlock.coinsAmount);
     if (Quarrow::User::Data::UserData::initialized()) {
         auto& coins = Quarrow::User::Data::UserData::Coins();
-        coins.SetValue(coins.Value() + pay);
+        coins.SetValue(Quarrow::User::Data::SaturatingAdd(coins.Value(), pay));
     } else {
         engine::Log::Error("[BlockHolder] the progress record is not loaded; " + std::to_string(pay) +
                            " coins of a broken block were not paid");

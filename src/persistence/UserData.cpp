@@ -1,9 +1,11 @@
 #include "persistence/UserData.h"
 
 #include "engine/core/Log.h"
+#include "persistence/ProgressLimits.h"
 
 #include <nlohmann/json.hpp>
 
+#include <limits>
 #include <stdexcept>
 
 namespace Quarrow::User::Data {
@@ -22,22 +24,56 @@ Values& State() {
     return values;
 }
 
-// A damaged file must not cost the player the rest of their progress: that key starts again from
-// its default and the file is kept beside it for a look.
-template <class T> std::unique_ptr<UserData::Value<T>> Make(const std::string& key, T defaultValue) {
+// What became of one value's file as it loaded.
+enum class Loaded { Missing, FromFile, Damaged };
+
+// A damaged or unreadable file must not cost the player the rest of their progress: that key
+// starts again from its default and the file is kept beside it for a look (left in place when
+// the folder is only being looked at).
+template <class T>
+std::unique_ptr<UserData::Value<T>> Make(const std::string& key, T defaultValue, Loaded* loaded = nullptr) {
+    auto report = [&](Loaded how) {
+        if (loaded) *loaded = how;
+    };
     try {
-        return std::make_unique<UserData::Value<T>>(key, defaultValue);
-    } catch (const engine::serial::Error& e) {
-        std::string kept = UserPrefs::SetAsideDamaged<T>(key);
-        engine::Log::Error("[UserData] Damaged preference file for key \"" + key + "\" kept as " + kept + " (" +
-                           e.what() + "); using the default");
-        return std::make_unique<UserData::Value<T>>(key, std::move(defaultValue));
+        bool stored = UserPrefs::HasKey<T>(key);
+        auto value = std::make_unique<UserData::Value<T>>(key, defaultValue);
+        report(stored ? Loaded::FromFile : Loaded::Missing);
+        return value;
+    } catch (const std::exception& e) {
+        if (!dynamic_cast<const engine::serial::Error*>(&e) && !dynamic_cast<const Palvane::User::Prefs::UnreadableFile*>(&e))
+            throw;
+        std::string kept = "left where it is";
+        if (!UserPrefs::readOnly()) {
+            try {
+                kept = "kept as " + UserPrefs::SetAsideDamaged<T>(key);
+            } catch (const std::exception& moving) {
+                kept = std::string("left where it is, as it could not be moved aside: ") + moving.what();
+            }
+        }
+        engine::Log::Error("[UserData] Damaged preference file for key \"" + key + "\" " + kept + " (" + e.what() +
+                           "); using the default");
+        report(Loaded::Damaged);
+        // The file may still be in the way (read-only look, a folder that cannot be moved): the
+        // value starts from the default without reading it again.
+        auto value = std::make_unique<UserData::Value<T>>(key, defaultValue, UserData::Value<T>::kNoLoad);
+        return value;
     }
 }
 
 template <class T> T& Checked(const std::unique_ptr<T>& value, const char* name) {
     if (!value) throw std::logic_error(std::string("[UserData] ") + name + " used before UserData::Init()");
     return *value;
+}
+
+void RepairNumbers(Values& s) {
+    // A negative level cannot be built; a negative count or purse no play could make.
+    s.currentLevel->RepairLoaded(UsableNumber("current-level", s.currentLevel->Value(), 0, std::numeric_limits<int32_t>::max()));
+    s.totalPlayed->RepairLoaded(UsableNumber("total-played", s.totalPlayed->Value(), 1, std::numeric_limits<int32_t>::max()));
+    s.coins->RepairLoaded(UsableNumber("coins", s.coins->Value(), 0, std::numeric_limits<int32_t>::max()));
+    s.tutorialStage->RepairLoaded(UsableNumber("tutorial-stage", s.tutorialStage->Value(), 0, 1));
+    s.metaMuzzles->RepairLoaded(UsableMainRow("meta", s.metaMuzzles->Value()));
+    s.metaMuzzleCell->RepairLoaded(UsableGrid("meta-cells", s.metaMuzzleCell->Value()));
 }
 
 }
@@ -49,9 +85,23 @@ void UserData::Init() {
     s.totalPlayed = Make<int32_t>("total-played", 1);
     s.coins = Make<int32_t>("coins", 10);
     s.tutorialStage = Make<int32_t>("tutorial-stage", 0);
-    s.metaMuzzles = Make<MetaMuzzleMainCellPtr>("meta", std::make_shared<::Quarrow::User::Data::MetaMuzzleMainCell>());
-    s.metaMuzzleCell = Make<MetaMuzzleCellPtr>("meta-cells", std::make_shared<::Quarrow::User::Data::MetaMuzzleCell>());
-    s.firstTime = Make<bool>("first", true);
+    Loaded row = Loaded::Missing, grid = Loaded::Missing;
+    s.metaMuzzles = Make<MetaMuzzleMainCellPtr>("meta", std::make_shared<::Quarrow::User::Data::MetaMuzzleMainCell>(), &row);
+    s.metaMuzzleCell = Make<MetaMuzzleCellPtr>("meta-cells", std::make_shared<::Quarrow::User::Data::MetaMuzzleCell>(), &grid);
+    // The first run seeds the grid and stores both of its records; once either is on disk this
+    // player is not new, whatever became of the first-run flag, and must not be seeded over.
+    const bool seeded = row != Loaded::Missing || grid != Loaded::Missing;
+    Loaded flag = Loaded::Missing;
+    s.firstTime = Make<bool>("first", !seeded, &flag);
+    if (seeded && flag != Loaded::FromFile)
+        engine::Log::Warning("[UserData] the first-run flag is lost, but the grid is stored; the player is not new");
+    RepairNumbers(s);
+    // A lost grid is rebuilt from the main row, so that the next visit to the upgrade scene
+    // does not store an empty row over the player's blocks.
+    if (row == Loaded::FromFile && grid != Loaded::FromFile) {
+        engine::Log::Warning("[UserData] the grid (\"meta-cells\") is lost; rebuilding its main row from \"meta\"");
+        s.metaMuzzleCell->RepairLoaded(GridFromMainRow(*s.metaMuzzles->Value()));
+    }
 }
 
 bool UserData::initialized() { return State().firstTime != nullptr; }

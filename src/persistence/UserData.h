@@ -18,6 +18,11 @@ public:
 
     /// Makes the seven values, each from its file or its default; writes nothing. A damaged file is
     /// set aside as "<file>.damaged" with an error line, and its value takes the default.
+    ///
+    /// A file that is there but cannot be read (a folder, a pipe, no permission) counts as
+    /// damaged. Loaded values are brought into the range the game can use (a level of -5 is
+    /// level 0). When the grid's records are stored the player is not new, whatever the
+    /// first-run flag holds, and a lost grid is rebuilt from the stored main row.
     static void Init();
     static bool initialized();
 

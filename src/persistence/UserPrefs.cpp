@@ -1,6 +1,7 @@
 #include "persistence/UserPrefs.h"
 
 #include "engine/core/Application.h"
+#include "engine/core/Files.h"
 #include "engine/core/Log.h"
 
 #include <fcntl.h>
@@ -10,6 +11,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <stdexcept>
 #include <system_error>
@@ -31,8 +33,8 @@ bool EndsWith(const std::string& s, std::string_view suffix) {
     return s.size() >= suffix.size() && s.compare(s.size() - suffix.size(), suffix.size(), suffix) == 0;
 }
 
-[[noreturn]] void FailIo(const std::string& what, const std::string& path) {
-    throw std::system_error(errno, std::generic_category(), "[UserPrefs] cannot " + what + " " + path);
+[[noreturn]] void FailRead(const std::string& path, const std::string& why) {
+    throw UnreadableFile("[UserPrefs] cannot read " + path + ": " + why);
 }
 
 }
@@ -41,22 +43,47 @@ const std::string& UserPrefs::folderPath() { return FolderPathStorage(); }
 
 void UserPrefs::Init() {
     engine::Log::Info("[UserPrefs] Init();");
+    if (readOnly()) {
+        FolderPathStorage() = (fs::path(engine::Application::persistentDataPath()) / Folder).string();
+        engine::Log::Info("[UserPrefs] Path Initialized: " + folderPath());
+        return;
+    }
     InitPath();
     // A save that a crash cut short leaves its temporary file behind; the stored value is intact.
-    for (auto& entry : fs::directory_iterator(folderPath())) {
-        std::string name = entry.path().filename().string();
-        if (entry.is_regular_file() && EndsWith(name, TempSuffix)) {
-            fs::remove(entry.path());
+    std::error_code ec;
+    for (auto it = fs::directory_iterator(folderPath(), ec); !ec && it != fs::directory_iterator(); it.increment(ec)) {
+        std::string name = it->path().filename().string();
+        if (it->is_regular_file(ec) && EndsWith(name, TempSuffix)) {
+            std::error_code removed;
+            fs::remove(it->path(), removed);
             engine::Log::Info("[UserPrefs] Removed an unfinished save: " + name);
         }
     }
 }
 
+static bool& ReadOnlyFlag() {
+    static bool readOnly = false;
+    return readOnly;
+}
+
+void UserPrefs::SetReadOnly(bool readOnly) { ReadOnlyFlag() = readOnly; }
+bool UserPrefs::readOnly() { return ReadOnlyFlag(); }
+
 void UserPrefs::InitPath() {
     std::string path = (fs::path(engine::Application::persistentDataPath()) / Folder).string();
-    if (!fs::exists(path)) {
-        fs::create_directories(path);
-        engine::Log::Info("[UserPrefs] Directory Created");
+    struct stat st;
+    if (::lstat(path.c_str(), &st) != 0) {
+        try {
+            engine::files::MakeFolders(path);
+            engine::Log::Info("[UserPrefs] Directory Created");
+        } catch (const std::system_error& e) {
+            // Play goes on from the defaults; every save then logs why it failed.
+            engine::Log::Error(std::string("[UserPrefs] ") + e.what() + "; progress cannot be saved");
+        }
+    } else if (!S_ISDIR(st.st_mode)) {
+        // A file (or a link) where the folder belongs: values then load their defaults and saves
+        // fail with an error line each; the file is not the game's to remove.
+        engine::Log::Error("[UserPrefs] " + path + " is not a folder; progress cannot be loaded or saved there");
     }
     FolderPathStorage() = path;
     engine::Log::Info("[UserPrefs] Path Initialized: " + path);
@@ -82,14 +109,28 @@ std::string UserPrefs::FilePath(const std::string& key, const std::string& typeN
 
 bool UserPrefs::Exists(const std::string& path) {
     struct stat st;
-    return ::stat(path.c_str(), &st) == 0;
+    return ::lstat(path.c_str(), &st) == 0;
 }
 
 UserPrefs::FileCloser::~FileCloser() { ::close(fd); }
 
 int UserPrefs::OpenForReading(const std::string& path) {
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0 && errno != ENOENT) FailIo("read", path);
+    // Not blocking, so that a pipe in a value's place cannot stop the start; not through a link.
+    int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) {
+        if (errno == ENOENT) return -1;
+        FailRead(path, errno == ELOOP ? std::string("it is a link") : std::strerror(errno));
+    }
+    struct stat st;
+    if (::fstat(fd, &st) != 0) {
+        int saved = errno;
+        ::close(fd);
+        FailRead(path, std::strerror(saved));
+    }
+    if (!S_ISREG(st.st_mode)) {
+        ::close(fd);
+        FailRead(path, S_ISDIR(st.st_mode) ? "it is a folder" : "it is not a regular file");
+    }
     return fd;
 }
 
@@ -97,7 +138,7 @@ size_t UserPrefs::ReadSome(int fd, const std::string& path, std::span<uint8_t> b
     for (;;) {
         ssize_t n = ::read(fd, buffer.data(), buffer.size());
         if (n < 0 && errno == EINTR) continue;
-        if (n < 0) FailIo("read", path);
+        if (n < 0) FailRead(path, std::strerror(errno));
         // A short read of a regular file is its end, and an empty one certainly is; a full buffer
         // or a short read elsewhere may not be, so the caller reads on if the stream needs it.
         return size_t(n);
@@ -114,7 +155,7 @@ bool UserPrefs::ReadRest(int fd, const std::string& path, std::vector<uint8_t>& 
         bytes.resize(std::min(std::max<size_t>(got * 2, 4096), kMaxFileBytes));
         ssize_t n = ::read(fd, bytes.data() + got, bytes.size() - got);
         if (n < 0 && errno == EINTR) continue;
-        if (n < 0) FailIo("read", path);
+        if (n < 0) FailRead(path, std::strerror(errno));
         if (n == 0) break;
         got += size_t(n);
     }
@@ -123,36 +164,11 @@ bool UserPrefs::ReadRest(int fd, const std::string& path, std::vector<uint8_t>& 
 }
 
 void UserPrefs::WriteFile(const std::string& path, const std::vector<uint8_t>& bytes) {
-    std::string temp = path + TempSuffix;
-    int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0) FailIo("write", temp);
-    auto fail = [&](const char* what) {
-        int saved = errno;
-        ::close(fd);
-        ::unlink(temp.c_str());
-        errno = saved;
-        FailIo(what, temp);
-    };
-    size_t done = 0;
-    while (done < bytes.size()) {
-        ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            fail("write");
-        }
-        done += size_t(n);
-    }
-    if (::close(fd) != 0) {
-        int saved = errno;
-        ::unlink(temp.c_str());
-        errno = saved;
-        FailIo("write", temp);
-    }
-    if (::rename(temp.c_str(), path.c_str()) != 0) {
-        int saved = errno;
-        ::unlink(temp.c_str());
-        errno = saved;
-        FailIo("replace", path);
+    if (readOnly()) throw std::logic_error("[UserPrefs] the store is only being looked at; " + path + " is not written");
+    try {
+        engine::files::WriteAtomically(path, bytes, TempSuffix);
+    } catch (const std::system_error& e) {
+        throw std::system_error(e.code(), std::string("[UserPrefs] ") + e.what());
     }
     engine::Application::DataFileWritten(path);
 }
@@ -168,7 +184,9 @@ void UserPrefs::DeleteAll() {
 }
 
 std::string UserPrefs::SetAside(const std::string& path) {
+    // An earlier damaged copy is evidence too: the new one takes the next free number.
     std::string target = path + DamagedSuffix;
+    for (int n = 2; Exists(target); ++n) target = path + DamagedSuffix + "." + std::to_string(n);
     fs::rename(path, target);
     return fs::path(target).filename().string();
 }

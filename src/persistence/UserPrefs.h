@@ -4,17 +4,27 @@
 // one MS-NRBF stream that the .NET formatter reads and writes too. Nothing is cached: every Save
 // writes its file at once and every Load reads it again.
 //
-// A save goes to "<file>.~tmp" first and is renamed over the file, so a save cut short by a crash
-// never damages the stored value. The leftover is invisible to HasKey and Load and removed at Init.
+// A save goes to "<file>.~tmp" first, reaches the disk and is renamed over the file, so a save cut
+// short by a crash or a power cut never damages the stored value. The leftover is invisible to
+// HasKey and Load and removed at Init. Files are made 0600, the folder 0700, and no file is opened
+// through a link.
 #include "engine/serial/Serializer.h"
 
 #include <array>
 #include <cstdint>
 #include <span>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
 namespace Palvane::User::Prefs {
+
+/// A value's file that is there but cannot be read as a file: a folder, a pipe, a link, a file
+/// without read permission, a read error. The caller treats it like a damaged file.
+class UnreadableFile : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
 
 class UserPrefs {
 public:
@@ -24,13 +34,19 @@ public:
 
     /// Makes the folder if it is missing. Must run before any other operation.
     static void Init();
+    /// For tools that only look (`quarrow progress`): Init then takes the folder's path and
+    /// changes nothing on disk (no folder made, no leftover removed), Save writes nothing and
+    /// throws std::logic_error, and damaged files are left where they are.
+    static void SetReadOnly(bool readOnly);
+    static bool readOnly();
 
     /// Whether `key` has a file for T. Throws std::invalid_argument for an invalid key.
     template <class T> static bool HasKey(const std::string& key) { return Exists(GetFilePath<T>(key)); }
 
     /// The value stored under `key`, or `defaultValue` when there is no file (none is written).
-    /// Throws engine::serial::FormatError for a damaged file and engine::serial::CastError for a
-    /// file holding another type, naming the file; the file is left as it is.
+    /// Throws engine::serial::FormatError for a damaged file, engine::serial::CastError for a
+    /// file holding another type and UnreadableFile for one that cannot be read (only regular
+    /// files are opened, never blocking), naming the file; the file is left as it is.
     template <class T> static T Load(const std::string& key, T defaultValue) {
         if constexpr (!engine::serial::Serializable<T>) {
             IsInvalidType<T>();
@@ -66,7 +82,8 @@ public:
         }
     }
 
-    /// Writes `data` under `key`. File system errors reach the caller; the old file is then intact.
+    /// Writes `data` under `key`. File system errors (std::system_error) reach the caller; the old
+    /// file is then intact.
     template <class T> static void Save(const std::string& key, const T& data) {
         if constexpr (!engine::serial::Serializable<T>) {
             IsInvalidType<T>();
@@ -82,8 +99,9 @@ public:
     /// Deletes every file directly inside the folder, of every key and type; sub-folders stay.
     static void DeleteAll();
 
-    /// Moves a damaged file of `key` aside as "<file>.damaged" (replacing an older one) so that
-    /// the key takes its default; returns the new file name.
+    /// Moves a damaged file of `key` aside as "<file>.damaged" (or "<file>.damaged.2", .3 ...
+    /// when earlier copies are there, which are never replaced) so that the key takes its
+    /// default; returns the new file name.
     template <class T> static std::string SetAsideDamaged(const std::string& key) {
         return SetAside(GetFilePath<T>(key));
     }
@@ -120,7 +138,7 @@ private:
         int fd;
         ~FileCloser();
     };
-    /// A descriptor, or -1 when there is no file; throws for other failures.
+    /// A descriptor of a regular file, or -1 when there is none; throws UnreadableFile otherwise.
     static int OpenForReading(const std::string& path);
     static constexpr size_t kFirstRead = 4096;
     /// Reads what one read gives into `buffer`; returns how many bytes that was.

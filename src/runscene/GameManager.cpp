@@ -7,6 +7,7 @@
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
 #include "engine/ui/Graphic.h"
+#include "persistence/ProgressLimits.h"
 #include "persistence/UserData.h"
 #include "player/PlayerManager.h"
 #include "player/UserInput.h"
@@ -19,6 +20,7 @@
 namespace Quarrow::Managers {
 
 using Palvane::Analytics::AnalyticsManager;
+using Quarrow::User::Data::SaturatingAdd;
 using Quarrow::User::Data::UserData;
 
 engine::Ref<GameManager> GameManager::instance;
@@ -87,9 +89,9 @@ void GameManager::UpdateCoinText(int value) {
 void GameManager::Win() {
     if (gameEnd) return;
     // A win always pays this; the designer's reward numbers are for the win screen.
-    UserData::Coins().SetValue(UserData::Coins().Value() + 10);
-    UserData::CurrentLevel().SetValue(UserData::CurrentLevel().Value() + 1);
-    UserData::TotalPlayed().SetValue(UserData::TotalPlayed().Value() + 1);
+    UserData::Coins().SetValue(SaturatingAdd(UserData::Coins().Value(), 10));
+    UserData::CurrentLevel().SetValue(SaturatingAdd(UserData::CurrentLevel().Value(), 1));
+    UserData::TotalPlayed().SetValue(SaturatingAdd(UserData::TotalPlayed().Value(), 1));
     if (playerManager) playerManager->StopEndless();
     gameEnd = true;
     Quarrow::Audio::Sounds::Play(Quarrow::Audio::Sfx::Win);
@@ -103,7 +105,7 @@ void GameManager::Lose() {
     if (gameEnd) return;
     Quarrow::Audio::Sounds::Play(Quarrow::Audio::Sfx::Lose);
     Quarrow::Audio::Vibrate(0.35f);
-    UserData::Coins().SetValue(UserData::Coins().Value() + 5);
+    UserData::Coins().SetValue(SaturatingAdd(UserData::Coins().Value(), 5));
     // Before the character stops and before the run counts as ended: the crowd dances.
     OnPlayerLose.Raise();
     if (playerManager) playerManager->StopEndless();

@@ -11,6 +11,7 @@
 #include <cstring>
 #include <filesystem>
 #include <limits>
+#include <unordered_set>
 #include <vector>
 
 #if defined(__unix__) || defined(__APPLE__)
@@ -55,7 +56,8 @@ public:
     bool key(string_t& name) override {
         Frame& frame = stack_.back();
         frame.key = name;
-        if (frame.node->contains(name)) return Fail("this field appears twice");
+        // A set of the names seen, not a search of the object: a file of many fields stays fast.
+        if (!frame.keys.insert(name).second) return Fail("this field appears twice");
         return true;
     }
     bool end_object() override { return Close(); }
@@ -74,6 +76,7 @@ private:
     struct Frame {
         Json* node;
         std::string key;
+        std::unordered_set<std::string> keys;
     };
     std::vector<Frame> stack_;
 
@@ -113,18 +116,26 @@ private:
             frame.node->push_back(std::move(value));
             return &frame.node->back();
         }
-        Json& slot = (*frame.node)[frame.key];
-        slot = std::move(value);
-        return &slot;
+        // The key is new (key() refused a repeat), so the field goes at the end without a search.
+        auto& fields = static_cast<Json::object_t::Container&>(frame.node->get_ref<Json::object_t&>());
+        fields.emplace_back(frame.key, std::move(value));
+        return &fields.back().second;
     }
 
+    bool ListFull() const {
+        return !stack_.empty() && stack_.back().node->is_array() && stack_.back().node->size() >= kMaxListLength;
+    }
     bool Put(Json value) {
+        if (ListFull()) return Fail("a list of more than " + std::to_string(kMaxListLength) + " entries (the limit for a list)");
         Insert(std::move(value));
         FieldDone();
         return true;
     }
     bool Open(Json container) {
-        stack_.push_back({Insert(std::move(container)), {}});
+        if (ListFull()) return Fail("a list of more than " + std::to_string(kMaxListLength) + " entries (the limit for a list)");
+        if (stack_.size() >= kMaxNesting)
+            return Fail("nested more than " + std::to_string(kMaxNesting) + " levels deep (the limit for nesting)");
+        stack_.push_back({Insert(std::move(container)), {}, {}});
         return true;
     }
     bool Close() {
@@ -346,15 +357,30 @@ void RangeCheck::NotNegative(int value, const FieldPath& path) const {
     if (value < 0) Fail(path, "expected a whole number of 0 or more, found " + std::to_string(value));
 }
 
+void RangeCheck::AtMost(int value, int limit, const FieldPath& path, std::string_view what) const {
+    if (value > limit)
+        Fail(path, "expected at most " + std::to_string(limit) + " (the limit for " + std::string(what) + "), found " +
+                       std::to_string(value));
+}
+
 // ---- files --------------------------------------------------------------------------------
 
 std::string ReadTextFile(const std::string& path) {
+    std::error_code ec;
+    if (std::filesystem::is_directory(path, ec)) throw ContentFileError(path, "", "cannot be read: it is a folder");
     std::FILE* file = std::fopen(path.c_str(), "rb");
     if (!file) throw ContentFileError(path, "", std::string("cannot be read: ") + std::strerror(errno));
     std::string text;
     char buffer[1 << 16];
     std::size_t count = 0;
-    while ((count = std::fread(buffer, 1, sizeof buffer, file)) > 0) text.append(buffer, count);
+    while ((count = std::fread(buffer, 1, sizeof buffer, file)) > 0) {
+        if (text.size() + count > kMaxFileBytes) {
+            std::fclose(file);
+            throw ContentFileError(path, "", "is larger than " + std::to_string(kMaxFileBytes >> 20) +
+                                                 " MiB (the limit for a content file)");
+        }
+        text.append(buffer, count);
+    }
     int error = std::ferror(file) ? errno : 0;
     std::fclose(file);
     if (error != 0) throw ContentFileError(path, "", std::string("cannot be read: ") + std::strerror(error));

@@ -17,6 +17,13 @@ namespace Quarrow::Content::detail {
 
 using Json = nlohmann::ordered_json;
 
+// Limits on any content file, far above what a level designer writes (the shipped levels are
+// 175 kB, six deep, at most a hundred blocks a level), so that a damaged or hostile file is
+// refused quickly instead of filling the memory.
+inline constexpr std::size_t kMaxFileBytes = 16u << 20;
+inline constexpr std::size_t kMaxNesting = 32;
+inline constexpr std::size_t kMaxListLength = 10000;
+
 /// Where a value sits in a document: "Levels[3].blocks[12].distanceInPercent".
 class FieldPath {
 public:
@@ -30,7 +37,9 @@ private:
     std::string text_;
 };
 
-/// Parses `text`; floats are held as the exact double of the float their text names.
+/// Parses `text`; floats are held as the exact double of the float their text names. Refuses
+/// a field that appears twice in an object, nesting deeper than kMaxNesting and lists longer
+/// than kMaxListLength, naming the limit.
 Json ParseDocument(std::string_view text, const std::string& file);
 /// Prints a document built by the writers (floats held as doubles of floats).
 std::string DumpDocument(const Json& document);
@@ -84,13 +93,14 @@ public:
     void Percent(float value, const FieldPath& path) const;        // 0..1
     void NotNegative(float value, const FieldPath& path) const;    // finite and >= 0
     void NotNegative(int value, const FieldPath& path) const;
+    void AtMost(int value, int limit, const FieldPath& path, std::string_view what) const;
     [[noreturn]] void Fail(const FieldPath& path, std::string problem) const;
 
 private:
     const std::string& file_;
 };
 
-/// Reads a whole file; ContentFileError when it cannot.
+/// Reads a whole file of at most kMaxFileBytes; ContentFileError when it cannot.
 std::string ReadTextFile(const std::string& path);
 /// Replaces the file with `text` through a temporary file beside it, so a failed write
 /// leaves the old file as it was.

@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <fstream>
 #include <mutex>
+#include <set>
 #include <thread>
 
 using namespace engine::analytics;
@@ -22,9 +23,14 @@ namespace fs = std::filesystem;
 namespace {
 
 // A tiny HTTP collector on 127.0.0.1: answers each POST with `status` and keeps the bodies.
+// `cutAnswer` sends the status line and then closes halfway through the promised answer;
+// `hang` reads the request and then says nothing until the collector is destroyed.
 class LoopbackCollector {
 public:
     std::atomic<int> status{200};
+    std::atomic<bool> cutAnswer{false};
+    std::atomic<bool> hang{false};
+    std::atomic<int> requests{0};
 
     LoopbackCollector() {
         fd_ = socket(AF_INET, SOCK_STREAM, 0);
@@ -72,13 +78,20 @@ private:
                 }
                 if (need != std::string::npos && request.size() >= need) break;
             }
+            ++requests;
+            if (hang) {
+                while (!stop_) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+                close(c);
+                return;
+            }
             int code = status.load();
             if (code == 200) {
                 std::lock_guard lock(mutex_);
                 bodies_.push_back(nlohmann::json::parse(request.substr(request.find("\r\n\r\n") + 4)));
             }
-            std::string reply = "HTTP/1.1 " + std::to_string(code) + " X\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
-            send(c, reply.data(), reply.size(), 0);
+            std::string reply = cutAnswer ? "HTTP/1.1 200 OK\r\nContent-Length: 100\r\nConnection: close\r\n\r\n{\"ok\""
+                                          : "HTTP/1.1 " + std::to_string(code) + " X\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
+            send(c, reply.data(), reply.size(), MSG_NOSIGNAL);
             close(c);
         }
     }
@@ -170,4 +183,93 @@ TEST_F(AnalyticsTest, FullOutboxDropsTheOldestAndSaysSo) {
     EXPECT_EQ(lines[0]["params"]["level_number"], 3);
     EXPECT_EQ(client.droppedEvents(), 2u);
     EXPECT_TRUE(log.Contains("dropped"));
+}
+
+// Lines that are no event (hand edits, a cut-off write) are set aside, and the events behind them
+// still go out: the uploader neither spins on them nor keeps the process from ending.
+TEST_F(AnalyticsTest, UnreadableOutboxLinesAreSetAsideAndTheEventsStillGo) {
+    LoopbackCollector collector;
+    fs::create_directories(dir / "analytics");
+    {
+        std::ofstream out(dir / "analytics" / "outbox.jsonl");
+        for (int i = 0; i < 120; ++i) out << (i % 2 ? "not json " : "{\"no\":\"id\"} ") << i << "\n";
+    }
+    engine::LogCapture log;
+    {
+        AnalyticsClient client(Make(collector.url()));
+        client.ReportEvent("level_start", Sample(1));
+        client.SendBuffer();
+        ASSERT_TRUE(client.WaitIdle(10));
+        EXPECT_TRUE(Outbox().empty());
+        std::ifstream side(client.unreadablePath());
+        size_t lines = 0;
+        for (std::string l; std::getline(side, l);) ++lines;
+        EXPECT_EQ(lines, 120u);
+    }
+    ASSERT_EQ(collector.bodies().size(), 1u);
+    EXPECT_EQ(collector.bodies()[0]["events"].size(), 1u);
+    EXPECT_TRUE(log.Contains("120 outbox line(s) are no event"));
+}
+
+TEST_F(AnalyticsTest, EventIdsAreUniqueAcrossSessionsAndNeverRestart) {
+    LoopbackCollector collector;
+    std::set<std::string> ids;
+    for (int session = 0; session < 2; ++session) {
+        AnalyticsClient client(Make(collector.url()));
+        for (int i = 0; i < 3; ++i) {
+            client.ReportEvent("e", Sample(i));
+            client.SendBuffer();
+            ASSERT_TRUE(client.WaitIdle(10));
+            ASSERT_TRUE(Outbox().empty()) << "the outbox empties between events";
+        }
+    }
+    for (auto& body : collector.bodies())
+        for (auto& event : body["events"]) {
+            ASSERT_TRUE(event["id"].is_string());
+            EXPECT_EQ(event["id"].get<std::string>().rfind(event["session"].get<std::string>() + ":", 0), 0u);
+            EXPECT_TRUE(ids.insert(event["id"].get<std::string>()).second) << "repeated id " << event["id"];
+        }
+    EXPECT_EQ(ids.size(), 6u);
+}
+
+// The collector said 200 and then lost the rest of its answer: it has the batch, so the batch
+// is not sent again.
+TEST_F(AnalyticsTest, ABatchAnswered200IsDeliveredOnceEvenWhenTheAnswerIsCut) {
+    LoopbackCollector collector;
+    collector.cutAnswer = true;
+    {
+        AnalyticsClient client(Make(collector.url()));
+        client.ReportEvent("level_start", Sample(1));
+        client.SendBuffer();
+        ASSERT_TRUE(client.WaitIdle(10));
+        EXPECT_TRUE(Outbox().empty());
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));  // past the first retry delay
+    }
+    EXPECT_EQ(collector.requests.load(), 1);
+}
+
+TEST_F(AnalyticsTest, AnAppendThatFailsIsLoggedWithTheEvent) {
+    fs::create_directories(dir / "analytics" / "outbox.jsonl");  // a folder where the outbox goes
+    engine::LogCapture log;
+    AnalyticsClient client(Make());
+    client.ReportEvent("level_finish", Sample(1));
+    EXPECT_TRUE(log.Contains("cannot add the event \"level_finish\" to the outbox"));
+    EXPECT_EQ(client.droppedEvents(), 1u);
+}
+
+// Quitting while the collector holds a request open (its timeout is ten minutes here) abandons
+// the transfer; the event stays for the next session.
+TEST_F(AnalyticsTest, QuittingDoesNotWaitForAHungCollector) {
+    LoopbackCollector collector;
+    collector.hang = true;
+    {
+        Settings s = Make(collector.url());
+        s.timeoutSeconds = 600;
+        AnalyticsClient client(s);
+        client.ReportEvent("level_start", Sample(1));
+        client.SendBuffer();
+        for (int i = 0; i < 500 && collector.requests.load() == 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        ASSERT_EQ(collector.requests.load(), 1);
+    }
+    EXPECT_EQ(Outbox().size(), 1u);
 }

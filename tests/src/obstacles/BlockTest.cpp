@@ -12,6 +12,7 @@
 #include "engine/render/MeshRenderer.h"
 #include "engine/render/TextLabel.h"
 
+#include <limits>
 #include <set>
 #include <utility>
 #include <vector>
@@ -65,6 +66,13 @@ TEST_F(ObstacleTest, BlockLabelFollowsEveryHitAndNeverGoesBelowZero) {
     EXPECT_EQ(ten.GetHp(), 0);
     EXPECT_EQ(Label(ten), "0");
     EXPECT_TRUE(ten.broken());
+}
+
+TEST_F(ObstacleTest, ABrokenBlockNeverWrapsAFullPurse) {
+    UserData::Coins().SetValue(std::numeric_limits<int32_t>::max() - 1);
+    auto& block = PlaceBlock(1, 0.5f, 0.0f, 5);
+    block.ReciveDamage(1);
+    EXPECT_EQ(UserData::Coins().Value(), std::numeric_limits<int32_t>::max());
 }
 
 TEST_F(ObstacleTest, BrokenBlockPaysAtLeastOneCoinOnceAtTheMomentItBreaks) {
@@ -156,11 +164,11 @@ TEST_F(ObstacleTest, CharacterLosesOnAWholeBlockAndPassesABrokenOne) {
 
     MoveCharacterTo(RoadPoint(0.6f));
     Step(3);
-    EXPECT_EQ(loses, 0) << "a broken block has no collider left";
+    EXPECT_EQ(Loses(), 0) << "a broken block has no collider left";
 
     MoveCharacterTo(RoadPoint(0.3f));
     Step(3);
-    EXPECT_EQ(loses, 1);
+    EXPECT_EQ(Loses(), 1);
     EXPECT_EQ(whole.GetHp(), 5);
 }
 

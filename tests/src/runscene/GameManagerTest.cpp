@@ -11,6 +11,8 @@
 #include "runscene/LevelManager.h"
 #include "scenes/RunScene.h"
 
+#include <limits>
+
 namespace runscene_test {
 namespace {
 
@@ -196,6 +198,18 @@ TEST_F(RunSceneTest, TheCharacterStopsAtTheFinishLineAndTheRoadEndIsAnnouncedOnc
     EXPECT_EQ(raised, 1);
     EXPECT_FALSE(player.splineFollower->follow);
     EXPECT_NEAR(player.transform().position().z, 30.0f - 12.0f, 1e-3f) << "short of the boss at the road's end";
+}
+
+// A purse or a play count at the top of the range stays there instead of wrapping negative.
+TEST_F(RunSceneTest, RewardsStopAtTheLargestCount) {
+    for (bool win : {true, false}) {
+        UserData::Coins().SetValue(std::numeric_limits<int32_t>::max() - 3);
+        UserData::TotalPlayed().SetValue(std::numeric_limits<int32_t>::max());
+        GameManager& flow = LoadRun();
+        win ? flow.Win() : flow.Lose();
+        EXPECT_EQ(UserData::Coins().Value(), std::numeric_limits<int32_t>::max()) << (win ? "win" : "loss");
+        EXPECT_EQ(UserData::TotalPlayed().Value(), std::numeric_limits<int32_t>::max());
+    }
 }
 
 }
