@@ -18,15 +18,26 @@ Flags& State() {
     return flags;
 }
 
-// A damaged settings file costs the player nothing but that switch: it starts on again.
+// A damaged or unreadable settings file costs the player nothing but that switch: it starts on
+// again, and the file is kept beside it for a look (left in place when the folder is only being
+// looked at, or cannot be changed).
 std::unique_ptr<GameSettings::Flag> Make(const std::string& key) {
     try {
         return std::make_unique<GameSettings::Flag>(key, true);
-    } catch (const engine::serial::Error& e) {
-        std::string kept = UserPrefs::SetAsideDamaged<bool>(key);
-        engine::Log::Error("[GameSettings] Damaged preference file for key \"" + key + "\" kept as " + kept + " (" +
-                           e.what() + "); using the default");
-        return std::make_unique<GameSettings::Flag>(key, true);
+    } catch (const std::exception& e) {
+        if (!dynamic_cast<const engine::serial::Error*>(&e) && !dynamic_cast<const Palvane::User::Prefs::UnreadableFile*>(&e))
+            throw;
+        std::string kept = "left where it is";
+        if (!UserPrefs::readOnly()) {
+            try {
+                kept = "kept as " + UserPrefs::SetAsideDamaged<bool>(key);
+            } catch (const std::exception& moving) {
+                kept = std::string("left where it is, as it could not be moved aside: ") + moving.what();
+            }
+        }
+        engine::Log::Error("[GameSettings] Damaged preference file for key \"" + key + "\" " + kept + " (" + e.what() +
+                           "); using the default");
+        return std::make_unique<GameSettings::Flag>(key, true, GameSettings::Flag::kNoLoad);
     }
 }
 
