@@ -2,8 +2,11 @@
 // removed before either body leaves it (see detail/JointTable.h).
 #include "engine/physics/detail/WorldImpl.h"
 
+#include "engine/core/Log.h"
+
 #include <algorithm>
 #include <cmath>
+#include <string>
 
 namespace engine {
 namespace detail::physics {
@@ -142,6 +145,13 @@ void JointTable::Sync(PhysicsWorld::Impl& m) {
         BodyEntry* other = Find(m, otherBody, e.connectedSlot);
         btRigidBody* a = inWorld(own);
         btRigidBody* b = otherBody ? inWorld(other) : &btTypedConstraint::getFixedBody();
+        if ((!ownBody || otherBody == ownBody) && !e.warned) {
+            Log::Warning(std::string(joint.kind() == Joint::Kind::Hinge ? "HingeJoint" : "CharacterJoint") + " on \"" +
+                         joint.gameObject().name + "\" holds nothing: " +
+                         (ownBody ? "it is connected to its own body; connect it to another one, or to none for the world"
+                                  : "its object has no Rigidbody; add one"));
+            e.warned = true;
+        }
         // A connected body that was destroyed leaves the joint broken: it holds nothing.
         const bool broken = joint.connectedSet_ && !otherBody;
         if (broken || !a || !b || otherBody == ownBody) {

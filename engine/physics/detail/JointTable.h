@@ -39,6 +39,7 @@ struct JointEntry {
     btTransform restFrame = btTransform::getIdentity();
     JointSettings restFrom;   // the anchor, axes and body the rest frame was taken with
     int ownSlot = -1, connectedSlot = -1;   // where the bodies were last found in the body table
+    bool warned = false;
 };
 
 struct JointTable {

@@ -191,6 +191,7 @@ struct PhysicsWorld::Impl {
     std::vector<Event> events;
     std::vector<ContactPoint> flipped;
     std::vector<int> queryHits;
+    std::vector<std::pair<int, int>> nested;   // (depth, slot) of bodies below another object
 
     Impl();
     ~Impl();

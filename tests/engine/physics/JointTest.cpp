@@ -1,6 +1,7 @@
 // Joints: a jointed pair keeps its anchor together and its angles within the limits under
 // gravity and pushes, the two sides do not collide, and either side going away (or the joint
 // itself) lets the other move freely, in any order and at any time.
+#include "engine/core/Log.h"
 #include "engine/core/World.h"
 #include "engine/physics/Collider.h"
 #include "engine/physics/Joint.h"
@@ -12,6 +13,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <string>
 
 using namespace engine;
 
@@ -196,6 +198,25 @@ TEST_F(JointTest, TheWeightFallsFreelyOnceEitherSideOrTheJointGoes) {
     }
 }
 
+TEST_F(JointTest, AJointWithoutABodyOfItsOwnHoldsNothingAndSaysWhy) {
+    Rigidbody& hanger = Box("hanger", kHangerAt, true);
+    GameObject& loose = GameObject::Create("loose");
+    auto& joint = loose.AddComponent<HingeJoint>();
+    joint.SetConnectedBody(&hanger);
+    auto& selfJoint = hanger.gameObject().AddComponent<CharacterJoint>();
+    selfJoint.SetConnectedBody(&hanger);
+    LogCapture log;
+    world.Step(3);
+    EXPECT_FALSE(joint.isConnected());
+    EXPECT_FALSE(selfJoint.isConnected());
+    const auto texts = log.Texts();
+    auto count = [&](const char* part) {
+        return std::count_if(texts.begin(), texts.end(), [&](const std::string& t) { return t.find(part) != std::string::npos; });
+    };
+    EXPECT_EQ(count("HingeJoint on \"loose\" holds nothing: its object has no Rigidbody; add one"), 1) << "once, not every step";
+    EXPECT_EQ(count("CharacterJoint on \"hanger\" holds nothing: it is connected to its own body"), 1);
+}
+
 TEST_F(JointTest, HoldsAgainAfterItsBodiesAreRebuiltOrComeBack) {
     CharacterJoint* joint = nullptr;
     auto [hanger, weight] = Hang(joint);
@@ -244,4 +265,29 @@ TEST_F(JointTest, AnyOrderOfDestructionIsSafe) {
             }
         }
     } while (std::next_permutation(order.begin(), order.end()));
+}
+
+// A limb below the part it hangs from, whose body came into the world first: each step writes
+// the part after the limb, and the limb must still be drawn where the simulation holds it.
+TEST_F(JointTest, ALimbBelowItsPartIsDrawnWhereItIsWhateverTheOrderOfTheirBodies) {
+    GameObject& part = GameObject::Create("part");
+    part.transform().SetPosition(kHangerAt);
+    GameObject& limb = GameObject::Create("limb");
+    limb.transform().SetParent(&part.transform(), false);
+    limb.transform().SetLocalPosition(kWeightAt - kHangerAt);
+    limb.AddComponent<BoxCollider>(vec3(0.4f));
+    Rigidbody& limbBody = limb.AddComponent<Rigidbody>();
+    part.AddComponent<BoxCollider>(vec3(0.4f));
+    Rigidbody& partBody = part.AddComponent<Rigidbody>();
+    auto& joint = limb.AddComponent<CharacterJoint>();
+    joint.anchor = kTop;
+    joint.SetConnectedBody(&partBody);
+    partBody.AddForce(vec3(2.0f, 0.0f, 0.0f), ForceMode::Impulse);
+    float drawnAside = 0.0f;
+    for (int i = 0; i < 50; ++i) {
+        world.Step();
+        drawnAside = std::max(drawnAside, glm::length(limbBody.position() - limb.transform().position()));
+    }
+    EXPECT_LT(drawnAside, 1e-4f);
+    EXPECT_GT(part.transform().position().x, kHangerAt.x + 1.0f);
 }

@@ -85,7 +85,7 @@ TEST_F(KitSceneTest, DropAndPushTheRagdoll) {
     };
     Tap("Drop");
     EXPECT_FALSE(ragdoll->ragdollRbs.front()->isKinematic);
-    world->StepSeconds(2.0f);
+    world->StepSeconds(3.0f);   // with no knees it tips over like a felled post
     EXPECT_LT(ragdoll->model->position().y, 0.45f) << "it collapses";
     expectTogether("after the drop");
     const vec3 hipsDown = ragdoll->model->position();
@@ -100,7 +100,8 @@ TEST_F(KitSceneTest, DropAndPushTheRagdoll) {
 }
 
 // The mover falling off the platform reloads the playground; the new figure's bodies then
-// take the freed places in the physics world in another order, and must hold together still.
+// take the freed places in the physics world in another order (a limb before the part it
+// hangs from), and must still be drawn where they are and hold together.
 TEST_F(KitSceneTest, AfterAReloadTheDroppedFigureStillHoldsTogether) {
     Quarrow::Scenes::RegisterKitScene();
     world->LoadScene(Quarrow::Scenes::kKitSceneIndex);
@@ -110,7 +111,13 @@ TEST_F(KitSceneTest, AfterAReloadTheDroppedFigureStillHoldsTogether) {
     engine::Transform& head = *ragdoll->model->Find("Torso/Head");
     const vec3 neck = head.localPosition();
     Tap("Drop");
-    world->StepSeconds(2.0f);
+    float drawnAside = 0.0f;   // how far a limb is drawn from where the simulation holds it
+    for (int i = 0; i < 240; ++i) {
+        Step();
+        for (auto& b : ragdoll->ragdollRbs)
+            drawnAside = std::max(drawnAside, glm::length(b->position() - b->transform().position()));
+    }
+    EXPECT_LT(drawnAside, 1e-3f);
     EXPECT_LT(ragdoll->model->position().y, 0.45f);
     EXPECT_LT(glm::length(head.localPosition() - neck), 0.03f);
 }

@@ -225,6 +225,7 @@ TEST_F(ObstacleTest, WithTheCoinCounterShowingTheCoinArcsOverTheCharacterIntoIt)
     engine::Ref<CoinHolder> coin = block.coin;
     block.ReciveDamage(1);
     ASSERT_TRUE(coin && coin->Arcing());
+    EXPECT_FALSE(coin->GetComponent<engine::Collider>()->enabled()) << "bullets fly through a coin on its arc";
 
     const vec3 rest = pill.transform().localScale();
     float highest = -1e9f, passedOver = -1e9f;
