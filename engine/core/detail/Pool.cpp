@@ -30,7 +30,7 @@ struct State {
     std::size_t left = 0;
 };
 
-State& Global() {
+[[maybe_unused]] State& Global() {
     static State* state = new State();  // never destroyed: blocks may be freed at exit
     return *state;
 }
@@ -44,7 +44,7 @@ struct Guard {
     ~Guard() { flag.clear(std::memory_order_release); }
 };
 
-std::size_t ClassOf(std::size_t bytes) { return (bytes + Pool::kGranule - 1) / Pool::kGranule - 1; }
+[[maybe_unused]] std::size_t ClassOf(std::size_t bytes) { return (bytes + Pool::kGranule - 1) / Pool::kGranule - 1; }
 
 }
 
