@@ -44,14 +44,23 @@ public:
     void ResumeAwake();
     bool awakeSuspended() const { return suspend_ > 0; }
 
-    // ---- the frame (called by the engine) ----
+    /// Calls `f` for every live, awake component on an active object, in creation order.
+    void ForEachActive(const std::function<void(Component&)>& f);
+
+private:
+    // The engine's side of a scene: the frame's passes, creation and destruction. Game code
+    // reaches them through GameObject, Component, Object::Destroy and the engine's frame.
+    friend class Engine;
+    friend class Object;
+    friend class GameObject;
+    friend class Component;
+    friend class Transform;
+    // ---- the frame ----
     void RunStarts();
     void RunFixedUpdate();
     void RunUpdate();
     void RunLateUpdate();
     void RunOnGUI();
-    /// Calls `f` for every live, awake component on an active object, in creation order.
-    void ForEachActive(const std::function<void(Component&)>& f);
     void RequestDestroy(Object& object, float delay);
     void DestroyNow(Object& object);
     /// Carries out the destructions asked for during the frame and those whose delay is over.
@@ -66,7 +75,6 @@ public:
     void Wake(Component& component);           // Awake (once) and OnEnable
     void EnableCallbacks(Component& component, bool enable);
 
-private:
     struct Delayed {
         double time;
         std::shared_ptr<detail::Handle> target;

@@ -23,7 +23,9 @@ public:
 
     static constexpr float kFixedStep = 0.02f;  // seconds
 
-    // Driven by the engine's frame.
+private:
+    // Driven by the engine's frame only.
+    friend class Engine;
     static void Reset();
     static void BeginFrame(float unscaledDelta);
     static void EnterFixedStep();

@@ -7,7 +7,7 @@
 #include "engine/core/Component.h"
 #include "engine/core/Math.h"
 #include "engine/fracture/SharedCut.h"
-#include "engine/render/Mesh.h"
+#include "engine/core/Mesh.h"
 
 #include <memory>
 

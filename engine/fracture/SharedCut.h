@@ -4,7 +4,7 @@
 // settings, and only when the first of them breaks. Main thread only, like the rest of a scene.
 #include "engine/core/Math.h"
 #include "engine/fracture/VoronoiCut.h"
-#include "engine/render/Mesh.h"
+#include "engine/core/Mesh.h"
 
 #include <cstddef>
 #include <memory>

@@ -2,7 +2,7 @@
 // The geometry of demolition: convex polyhedra, their hull from a point cloud, clipping by a
 // plane, and the Voronoi cells of a convex volume for a set of seed points.
 #include "engine/core/Math.h"
-#include "engine/render/Mesh.h"
+#include "engine/core/Mesh.h"
 
 #include <cstdint>
 #include <vector>

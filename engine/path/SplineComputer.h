@@ -5,7 +5,7 @@
 // maps percent to curve parameter and back.
 #include "engine/core/Component.h"
 #include "engine/core/Math.h"
-#include "engine/render/Color.h"
+#include "engine/core/Color.h"
 #include "engine/signal/Signal.h"
 
 #include <cstddef>

@@ -4,7 +4,7 @@
 // object; disabling or destroying one ends its contacts silently (no exit callbacks).
 #include "engine/core/Component.h"
 #include "engine/core/Math.h"
-#include "engine/render/Mesh.h"
+#include "engine/core/Mesh.h"
 
 #include <cstdint>
 #include <memory>
@@ -35,17 +35,15 @@ public:
     void OnDisable() override;
     void OnDestroy() override;
 
-    // ---- internal, used by the physics world ----
-    uint64_t shapeVersion() const { return shapeVersion_; }
-    /// Index in the world's collider table while registered, -1 otherwise.
-    int worldSlot() const { return worldSlot_; }
-
 protected:
     explicit Collider(Shape shape) : shape_(shape) {}
     void ShapeChanged() { ++shapeVersion_; }
 
 private:
     friend class PhysicsWorld;
+    // Kept by the physics world: what it built from, and where.
+    uint64_t shapeVersion() const { return shapeVersion_; }
+    int worldSlot() const { return worldSlot_; }  // index in its collider table, -1 when not registered
     Shape shape_;
     uint64_t shapeVersion_ = 1;
     int worldSlot_ = -1;

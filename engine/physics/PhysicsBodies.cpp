@@ -57,6 +57,7 @@ void PhysicsWorld::Impl::RemoveOwnObject(ColliderEntry& e) {
 }
 
 void PhysicsWorld::Impl::RemoveBodyFromWorld(BodyEntry& b) {
+    if (b.rb) joints.Release(b.rb.get());
     if (b.rb && b.inWorld) world.removeRigidBody(b.rb.get());
     b.inWorld = false;
     b.dirty = true;
@@ -332,9 +333,7 @@ void PhysicsWorld::Impl::Sync(bool forQuery) {
 }
 
 void PhysicsWorld::Impl::WriteBack() {
-    for (auto& bp : bodies) {
-        BodyEntry& b = *bp;
-        if (!b.live || !b.rb || b.kinematic || !b.rb->isActive()) continue;
+    auto write = [](BodyEntry& b) {
         btTransform objT = b.rb->getWorldTransform() * b.offset.inverse();
         Transform& t = b.body->transform();
         vec3 p = ToGlm(objT.getOrigin());
@@ -350,7 +349,22 @@ void PhysicsWorld::Impl::WriteBack() {
             b.pos = t.position();
             b.rot = t.rotation();
         }
+    };
+    nested.clear();
+    for (size_t i = 0; i < bodies.size(); ++i) {
+        BodyEntry& b = *bodies[i];
+        if (!b.live || !b.rb || b.kinematic || !b.rb->isActive()) continue;
+        write(b);
+        int depth = 0;
+        for (const Transform* t = b.body->transform().parent(); t; t = t->parent()) ++depth;
+        if (depth > 0) nested.emplace_back(depth, int(i));
     }
+    // A body below another (a ragdoll's limbs) moves when the one above it is written after
+    // it: write those again, the shallowest first, so that each ends where the simulation put
+    // it whatever the order of the table.
+    if (nested.empty()) return;
+    std::sort(nested.begin(), nested.end());
+    for (const auto& [depth, slot] : nested) write(B(slot));
 }
 
 // Bullet moves boxes that stopped moving into a second tree one by one, as they come: a

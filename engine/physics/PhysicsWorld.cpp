@@ -70,6 +70,7 @@ void PhysicsWorld::OnSceneUnloading() { impl_->pairs.clear(); }
 void PhysicsWorld::Step(float dt) {
     Impl& m = *impl_;
     m.Sync(false);
+    m.joints.Sync(m);
     m.current.clear();
     m.points.clear();
     m.world.stepSimulation(dt, 0, dt);

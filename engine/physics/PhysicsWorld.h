@@ -6,7 +6,7 @@
 #include "engine/core/Engine.h"
 #include "engine/core/Math.h"
 #include "engine/physics/Physics.h"
-#include "engine/render/Mesh.h"
+#include "engine/core/Mesh.h"
 
 #include <cstdint>
 #include <memory>
@@ -15,6 +15,7 @@
 namespace engine {
 
 class Collider;
+class Joint;
 class Rigidbody;
 
 class PhysicsWorld : public EngineService {
@@ -53,6 +54,9 @@ public:
     void Unregister(Collider& collider);
     void Register(Rigidbody& body);
     void Unregister(Rigidbody& body);
+    void Register(Joint& joint);
+    void Unregister(Joint& joint);
+    bool JointHolds(const Joint& joint) const;
 
     // Pose and velocity access for Rigidbody (registered bodies only).
     vec3 BodyVelocity(const Rigidbody& body) const;

@@ -65,11 +65,9 @@ public:
     void OnDisable() override;
     void OnDestroy() override;
 
-    // ---- internal, used by the physics world ----
-    int worldSlot() const { return worldSlot_; }
-
 private:
     friend class PhysicsWorld;
+    int worldSlot() const { return worldSlot_; }  // index in the world's body table, -1 when not registered
     int worldSlot_ = -1;
     PhysicsWorld* world_ = nullptr;
     // State kept while the body is not registered (or before its first step).

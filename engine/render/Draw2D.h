@@ -10,7 +10,7 @@
 #include "engine/core/ServiceOrder.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Math.h"
-#include "engine/render/Color.h"
+#include "engine/core/Color.h"
 #include "engine/render/Font.h"
 
 #include <string>

@@ -1,7 +1,7 @@
 #pragma once
 // A material: a shader's look and its named properties. Renderers share a material until
 // someone asks for their own copy (MeshRenderer::material()).
-#include "engine/render/Color.h"
+#include "engine/core/Color.h"
 
 #include <map>
 #include <memory>

@@ -1,7 +1,7 @@
 #pragma once
 // Which mesh an object shows. The object's MeshRenderer draws it with its materials.
 #include "engine/core/Component.h"
-#include "engine/render/Mesh.h"
+#include "engine/core/Mesh.h"
 
 namespace engine {
 

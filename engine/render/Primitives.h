@@ -3,7 +3,7 @@
 // origin, outward normals. Triangles wind so that cross(b - a, c - a) points out of the mesh
 // (clockwise seen from outside in the left-handed world), as Mesh::RecalculateNormals assumes. The Shared* ones are built once and shared: do not edit them;
 // ask for a fresh mesh when it will change.
-#include "engine/render/Mesh.h"
+#include "engine/core/Mesh.h"
 
 namespace engine {
 

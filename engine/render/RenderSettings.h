@@ -3,7 +3,7 @@
 // one the renderer uses these defaults (a warm sun, a blue sky gradient, light fog).
 #include "engine/core/Component.h"
 #include "engine/core/Math.h"
-#include "engine/render/Color.h"
+#include "engine/core/Color.h"
 
 namespace engine {
 

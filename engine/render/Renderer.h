@@ -6,7 +6,7 @@
 #include "engine/core/ServiceOrder.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Math.h"
-#include "engine/render/Color.h"
+#include "engine/core/Color.h"
 
 #include <cstdint>
 #include <memory>

@@ -3,7 +3,7 @@
 // glyph atlas, so it stays sharp at any distance, with an optional outline for readability.
 #include "engine/core/Component.h"
 #include "engine/core/Math.h"
-#include "engine/render/Color.h"
+#include "engine/core/Color.h"
 #include "engine/render/Font.h"
 
 #include <string>

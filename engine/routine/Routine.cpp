@@ -60,7 +60,8 @@ void RoutineScheduler::Arm(Entry& entry) {
 
 bool RoutineScheduler::Resume(const Entry& entry) {
     ++running_;
-    entry.handle.resume();
+    Routine::Handle handle = entry.handle;   // a copy: the web toolchain's resume() is not const
+    handle.resume();
     --running_;
     if (auto error = std::exchange(entry.handle.promise().error, nullptr)) {
         // A fault in one routine stops that routine, not the frame.

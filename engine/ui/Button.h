@@ -4,7 +4,7 @@
 // canvas group above) it is tinted `disabledColor` and ignores taps.
 #include "engine/core/Component.h"
 #include "engine/core/Ref.h"
-#include "engine/render/Color.h"
+#include "engine/core/Color.h"
 #include "engine/signal/Signal.h"
 
 #include <functional>

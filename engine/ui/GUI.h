@@ -2,7 +2,7 @@
 // The immediate-mode GUI for debug read-outs, called from OnGUI: each label is collected for the
 // frame and drawn on top of every canvas. GUI rectangles are screen pixels measured from the
 // TOP left (x right, y down), as immediate-mode GUIs usually are.
-#include "engine/render/Color.h"
+#include "engine/core/Color.h"
 #include "engine/ui/Graphic.h"
 #include "engine/ui/Rect.h"
 

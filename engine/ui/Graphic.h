@@ -2,7 +2,7 @@
 // What the canvas draws: coloured images and text labels. A graphic's drawn colour is its
 // `color` times the tint its button gives it times the alpha of its canvas groups.
 #include "engine/core/Component.h"
-#include "engine/render/Color.h"
+#include "engine/core/Color.h"
 #include "engine/ui/Rect.h"
 
 #include <string>

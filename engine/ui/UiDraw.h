@@ -2,7 +2,7 @@
 // What the canvases draw this frame, in order, in screen pixels (origin bottom left): built
 // without any GL so that layout, colours and fades can be checked headless. The renderer only
 // turns this list into triangles.
-#include "engine/render/Color.h"
+#include "engine/core/Color.h"
 #include "engine/ui/Graphic.h"
 #include "engine/ui/Rect.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 // Tweens of user-interface colours and alphas, bound to their component (they die with it).
-#include "engine/render/Color.h"
+#include "engine/core/Color.h"
 #include "engine/tween/Tween.h"
 
 namespace engine {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <numeric>
 
 namespace Quarrow::App {
 namespace {
@@ -80,9 +81,12 @@ struct Plan {
         return load.wall ? weight : kLoadCost * load.share - (load.hp > 0.0f ? kBreakBonus : 0.0f);
     }
 
+    // Whether a row this near leaves time to slide anywhere before it comes.
+    bool Far(float nearness) const { return nearness >= slide + clear; }
+
     // Whether sliding from `a` to `b` while `row` is this near runs into it.
     bool Crosses(const Row& row, float a, float b, float nearness) const {
-        if (std::fabs(a - b) < kSameLane || nearness >= slide + clear) return false;
+        if (std::fabs(a - b) < kSameLane || Far(nearness)) return false;
         for (const Obstacle& o : row.items) {
             const float reach = o.halfWidth + s.bodyHalfWidth + tuning.safety;
             if (o.hp > 0.0f && o.x > std::min(a, b) - reach && o.x < std::max(a, b) + reach) return true;
@@ -141,6 +145,7 @@ float LanePlanner::Choose(const Situation& s, const BotTuning& tuning) {
     std::vector<float>& next = next_;
     std::vector<float>& spentHp = spent_;
     std::vector<float>& nextSpent = nextSpent_;
+    std::vector<size_t>& byCost = byCost_;
     cost.assign(n, 0.0f);
     next.assign(n, 0.0f);
     spentHp.assign(n, 0.0f);
@@ -163,6 +168,10 @@ float LanePlanner::Choose(const Situation& s, const BotTuning& tuning) {
         cost[j] = total;
     }
 
+    // Whether every lane but its own is a move away (else staying may cost less than moving).
+    bool lanesApart = true;
+    for (size_t k = 1; k < n; ++k) lanesApart = lanesApart && std::fabs(lanes[k] - lanes[k - 1]) >= kSameLane;
+
     // Every later row, lane by lane from every lane before: a new lane can be taken only once
     // the row before is behind, and a lane kept goes on spending the gun on what it met there.
     from_.assign(rows.empty() ? 0 : (rows.size() - 1) * n, 0);
@@ -171,21 +180,26 @@ float LanePlanner::Choose(const Situation& s, const BotTuning& tuning) {
         const float gap = rows[r].dz - rows[r - 1].dz;
         const float weight = kWallCost * float(rows.size() + 1 - r);
         const float nearness = gap - plan.clear;
+        byCost.resize(n);
+        std::iota(byCost.begin(), byCost.end(), size_t(0));
+        std::sort(byCost.begin(), byCost.end(), [&](size_t a, size_t b) { return cost[a] < cost[b]; });
         for (size_t j = 0; j < n; ++j) {
             const float c = lanes[j];
             // Sliding across the row runs into it from every lane past the nearest one that
             // does (the farther the start, the wider the slide), so two bounds say it all.
             size_t below = 0, above = n;   // lanes i < below and i >= above cross the row
-            for (size_t i = j; i-- > 0;)
-                if (plan.Crosses(rows[r], lanes[i], c, nearness)) {
-                    below = i + 1;
-                    break;
-                }
-            for (size_t i = j + 1; i < n; ++i)
-                if (plan.Crosses(rows[r], lanes[i], c, nearness)) {
-                    above = i;
-                    break;
-                }
+            if (!plan.Far(nearness)) {
+                for (size_t i = j; i-- > 0;)
+                    if (plan.Crosses(rows[r], lanes[i], c, nearness)) {
+                        below = i + 1;
+                        break;
+                    }
+                for (size_t i = j + 1; i < n; ++i)
+                    if (plan.Crosses(rows[r], lanes[i], c, nearness)) {
+                        above = i;
+                        break;
+                    }
+            }
             // Arriving from another lane, the load does not depend on which.
             const Load moved = plan.RowLoad(rows[r], c, nearness - plan.slide, 0.0f);
             const float movedCost = Plan::LoadCost(moved, weight);
@@ -207,22 +221,26 @@ float LanePlanner::Choose(const Situation& s, const BotTuning& tuning) {
                 }
                 return step;
             };
-            // No step costs less than its lane's cost less the break bonus, so the lanes
-            // already dearer than staying (or than the best so far) need no look.
-            float keptSpent = 0.0f;
-            const float stay = stepFrom(j, keptSpent);
-            float bestHere = 1e30f;
-            for (size_t i = 0; i < n; ++i) {
-                const float least = cost[i] - kBreakBonus;
-                if (least > stay || least >= bestHere) continue;
-                float spent = keptSpent;
-                const float step = i == j ? stay : stepFrom(i, spent);
-                if (step < bestHere) {
+            // Staying first, then the other lanes from the cheapest: a step costs at least its
+            // lane's cost plus the least of what this row adds, so once that is dearer than the
+            // best step found, so is every lane after it. Equal steps go to the lower lane.
+            float bestSpent = 0.0f;
+            float bestHere = stepFrom(j, bestSpent);
+            size_t bestLane = j;
+            const float leastAdded = lanesApart ? std::min(movedCost, weight) : std::min({movedCost, weight, -kBreakBonus});
+            for (const size_t i : byCost) {
+                if (cost[i] + leastAdded > bestHere) break;
+                if (i == j) continue;
+                float spent = 0.0f;
+                const float step = stepFrom(i, spent);
+                if (step < bestHere || (step == bestHere && i < bestLane)) {
                     bestHere = step;
-                    from(r, j) = i;
-                    nextSpent[j] = spent;
+                    bestLane = i;
+                    bestSpent = spent;
                 }
             }
+            from(r, j) = bestLane;
+            nextSpent[j] = bestSpent;
             next[j] = bestHere;
         }
         cost.swap(next);

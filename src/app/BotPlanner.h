@@ -86,6 +86,7 @@ private:
     std::vector<Row> rows_;
     std::vector<float> lanes_, cost_, next_, spent_, nextSpent_;
     std::vector<size_t> from_;   // per row after the first and lane: the lane it came from
+    std::vector<size_t> byCost_; // the lanes, cheapest first
 };
 
 /// One plan with a planner of its own (tests, tools).

@@ -14,7 +14,7 @@ void CubeControllerMoveableJoystick::Start() {
 }
 
 bool CubeControllerMoveableJoystick::Grabs(engine::vec2 position) const {
-    const engine::vec2 screen(float(engine::Screen::width()), float(engine::Screen::height()));
+    const engine::vec2 screen{float(engine::Screen::width()), float(engine::Screen::height())};
     const engine::vec2 at = position / screen;
     return at.x >= touchAreaMin.x && at.x <= touchAreaMax.x && at.y >= touchAreaMin.y && at.y <= touchAreaMax.y;
 }

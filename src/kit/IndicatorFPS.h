@@ -2,7 +2,7 @@
 // A frame-rate read-out in the top-left corner: "FPS: n", n the frames a second the last
 // frame's time gives, truncated.
 #include "engine/core/Component.h"
-#include "engine/render/Color.h"
+#include "engine/core/Color.h"
 
 namespace Palvane::Utilities {
 

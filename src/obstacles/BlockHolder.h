@@ -6,7 +6,7 @@
 #include "content/LevelData.h"
 #include "engine/core/Component.h"
 #include "engine/core/Ref.h"
-#include "engine/render/Color.h"
+#include "engine/core/Color.h"
 #include "engine/tween/Ease.h"
 #include "engine/tween/Tween.h"
 

@@ -17,6 +17,9 @@ void CoinHolder::MoveToPlayer(engine::Transform* newTarget) {
     if (!target) return;
     // Straight into the character's front the coin is never seen: over it to the counter.
     arcing_ = CoinPill::Current() != nullptr;
+    // On the arc it touches nothing: no bullet ends on it as it crosses their stream.
+    if (arcing_)
+        if (auto* collider = GetComponent<engine::Collider>()) collider->SetEnabled(false);
     flown_ = 0.0f;
     from_ = transform().position();
     scale_ = transform().localScale();

@@ -4,7 +4,7 @@
 // The road runs straight along +z from the origin, as the level builder lays it out.
 #include "engine/core/Component.h"
 #include "engine/core/Ref.h"
-#include "engine/render/Mesh.h"
+#include "engine/core/Mesh.h"
 
 #include <vector>
 

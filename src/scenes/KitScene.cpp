@@ -28,6 +28,7 @@
 #include "engine/core/Screen.h"
 #include "engine/core/Transform.h"
 #include "engine/physics/Collider.h"
+#include "engine/physics/Joint.h"
 #include "engine/physics/Rigidbody.h"
 #include "engine/render/MeshFilter.h"
 #include "engine/render/MeshRenderer.h"
@@ -215,6 +216,35 @@ GameObject& BuildRagdollFigure(Transform& parent) {
         t->gameObject().AddComponent<engine::BoxCollider>(piece.size, piece.centre).isTrigger = true;
     }
 
+    // Each part hangs from the one above it at its own origin (waist, neck, shoulder, hip),
+    // twisting along the limb and swinging about the body's side axis (forward and back) and
+    // its front axis (sideways). Degrees, from the standing pose.
+    struct Hold {
+        const char* path;
+        vec3 along;
+        float twist, forwardBack, sideways;
+    };
+    const Hold holds[] = {
+        {"Hips/Torso", vec3(0.0f, 1.0f, 0.0f), 20.0f, 35.0f, 20.0f},
+        {"Hips/Torso/Head", vec3(0.0f, 1.0f, 0.0f), 40.0f, 40.0f, 25.0f},
+        {"Hips/Torso/ArmL", vec3(0.0f, -1.0f, 0.0f), 40.0f, 85.0f, 70.0f},
+        {"Hips/Torso/ArmR", vec3(0.0f, -1.0f, 0.0f), 40.0f, 85.0f, 70.0f},
+        {"Hips/LegL", vec3(0.0f, -1.0f, 0.0f), 15.0f, 70.0f, 25.0f},
+        {"Hips/LegR", vec3(0.0f, -1.0f, 0.0f), 15.0f, 70.0f, 25.0f},
+    };
+    for (const Hold& hold : holds) {
+        Transform* t = model.transform().Find(hold.path);
+        if (!t || !t->parent()) continue;
+        auto& joint = t->gameObject().AddComponent<engine::CharacterJoint>();
+        joint.SetConnectedBody(t->parent()->gameObject().GetComponent<engine::Rigidbody>());
+        joint.axis = hold.along;
+        joint.swingAxis = vec3(1.0f, 0.0f, 0.0f);
+        joint.lowTwistLimit = -hold.twist;
+        joint.highTwistLimit = hold.twist;
+        joint.swing1Limit = hold.forwardBack;
+        joint.swing2Limit = hold.sideways;
+    }
+
     model.AddComponent<CharacterAnimationScript>();
     auto& ragdoll = model.AddComponent<Ragdoll>();
     ragdoll.model = model.transform().Find("Hips");
@@ -363,21 +393,6 @@ ResultScreen ResultCard(const std::string& name, Transform& canvas, const std::s
     caption.shadow = true;
     screen.gameObject().SetActive(false);
     return {screen.gameObject(), card};
-}
-
-// The figure's parts are free bodies (the physics has no joints), so a figure let go straight
-// down would settle as a stack of boxes; a nudge of the upper body backwards and of the feet
-// forwards folds it over the way a body falls.
-void DropFigure(const engine::Ref<Ragdoll>& ragdoll) {
-    if (!ragdoll) return;
-    ragdoll->EnableRagdoll(true);
-    const vec3 back = ragdoll->transform().rotation() * vec3(0.0f, 0.0f, -1.0f);
-    for (auto& body : ragdoll->ragdollRbs) {
-        if (!body) continue;
-        const std::string& part = body->gameObject().name;
-        const float nudge = part == "Head" ? 1.6f : part == "Torso" ? 1.1f : part.rfind("Arm", 0) == 0 ? 0.8f : part.rfind("Leg", 0) == 0 ? -0.6f : 0.0f;
-        body->AddForce(back * nudge * body->mass, engine::ForceMode::Impulse);
-    }
 }
 
 // Reads the kit's state into labels and hints every frame: the touch reader's drag, the cash
@@ -557,7 +572,9 @@ void BuildKitScene() {
     plus.onClick.AddListener([cash] { cash(Tuning::kCashStep); });
     minus.onClick.AddListener([cash] { cash(-Tuning::kCashStep); });
     save.onClick.AddListener([] { SaveSystem::Instance().SaveGame(); });
-    drop.onClick.AddListener([ragdoll] { DropFigure(ragdoll); });
+    drop.onClick.AddListener([ragdoll] {
+        if (ragdoll) ragdoll->EnableRagdoll(true);
+    });
     push.onClick.AddListener([ragdoll] {
         if (ragdoll) ragdoll->PushObject(Tuning::kPush);
     });

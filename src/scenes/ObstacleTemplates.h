@@ -5,7 +5,7 @@
 // the obstacle's own Init.
 #include "engine/core/Math.h"
 #include "engine/core/Prefab.h"
-#include "engine/render/Color.h"
+#include "engine/core/Color.h"
 
 #include <memory>
 

@@ -373,7 +373,7 @@ GameObject& BuildFigure(Transform& parent, const FigurePalette& palette, bool ar
 engine::Prefab<Quarrow::Data::BulletHolder> BulletTemplate() {
     static const MeshPtr mesh = engine::Primitives::Sphere(0.14f, 8, 4);
     static const MaterialPtr tracer = [] {
-        MaterialPtr m = Parts::Unlit("Bullet", kBulletTracer);
+        MaterialPtr m = Quarrow::Scenes::Parts::Unlit("Bullet", kBulletTracer);
         m->transparent = true;
         return m;
     }();

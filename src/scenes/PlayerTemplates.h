@@ -4,7 +4,7 @@
 // few references that reach outside them (the road, the game flow controller).
 #include "engine/core/Math.h"
 #include "engine/core/Prefab.h"
-#include "engine/render/Color.h"
+#include "engine/core/Color.h"
 
 #include <memory>
 

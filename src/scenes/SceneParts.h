@@ -3,7 +3,7 @@
 // parts made of a mesh.
 #include "engine/core/GameObject.h"
 #include "engine/render/Material.h"
-#include "engine/render/Mesh.h"
+#include "engine/core/Mesh.h"
 #include "engine/render/MeshRenderer.h"
 
 #include <string>

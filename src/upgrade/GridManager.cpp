@@ -30,23 +30,9 @@ namespace {
 
 constexpr engine::quat kNoRotation(1, 0, 0, 0);
 
-// Leaving the upgrade scene tears its objects down children first, so by the time the grid
-// manager is disabled its cells are gone. This hook stores the grid while it is still whole,
-// just before the scene's objects go.
-class GridSaveOnUnload : public engine::EngineService {
-public:
-    void OnSceneUnloading() override {
-        if (!engine::Engine::HasCurrent()) return;
-        for (GridManager* grid : engine::Engine::Current().activeScene().FindObjectsOfType<GridManager>())
-            if (grid->isActiveAndEnabled()) grid->SaveAll();
-    }
-};
-
 }
 
 void GridManager::Awake() { mainCamera = engine::Camera::main(); }
-
-void GridManager::OnEnable() { engine::Engine::Current().Service<GridSaveOnUnload>(); }
 
 void GridManager::Start() {
     CollectCells();
@@ -130,6 +116,8 @@ bool GridManager::GridIsWhole() const {
     return std::all_of(allCells.begin(), allCells.end(), [](const engine::Ref<CellHolder>& c) { return bool(c); });
 }
 
+// The one save path on the way out: a scene going away disables every component before it
+// destroys any, so the cells are all still here.
 void GridManager::OnDisable() { SaveAll(); }
 
 void GridManager::OnApplicationQuit() { SaveAll(); }

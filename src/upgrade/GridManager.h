@@ -74,7 +74,6 @@ public:
 
 protected:
     void Awake() override;
-    void OnEnable() override;
     void Start() override;
     void Update() override;
     void OnDisable() override;

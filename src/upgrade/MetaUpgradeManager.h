@@ -6,7 +6,7 @@
 #include "engine/core/Engine.h"
 #include "engine/core/Prefab.h"
 #include "engine/core/Ref.h"
-#include "engine/render/Color.h"
+#include "engine/core/Color.h"
 #include "engine/routine/Routine.h"
 #include "engine/ui/Graphic.h"
 

@@ -20,6 +20,7 @@
 #include "engine/physics/Collision.h"
 #include "engine/physics/PhysicsWorld.h"
 #include "engine/physics/Rigidbody.h"
+#include "engine/physics/detail/JointTable.h"
 
 #include <btBulletDynamicsCommon.h>
 #include <BulletCollision/CollisionShapes/btEmptyShape.h>
@@ -178,6 +179,7 @@ struct PhysicsWorld::Impl {
     std::vector<int> freeColliders;
     std::vector<std::unique_ptr<BodyEntry>> bodies;
     std::vector<int> freeBodies;
+    JointTable joints{world};  // after the bodies: its constraints go before their bodies do
     int liveColliders = 0, liveBodies = 0;
     int restingLeaves = 0;  // proxies in Bullet's tree of resting boxes when it was last rebuilt
     vec3 gravity{0.0f, -9.81f, 0.0f};
@@ -189,6 +191,7 @@ struct PhysicsWorld::Impl {
     std::vector<Event> events;
     std::vector<ContactPoint> flipped;
     std::vector<int> queryHits;
+    std::vector<std::pair<int, int>> nested;   // (depth, slot) of bodies below another object
 
     Impl();
     ~Impl();

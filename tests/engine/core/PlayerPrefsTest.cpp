@@ -7,6 +7,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <string>
 
 namespace {
 namespace fs = std::filesystem;
@@ -14,7 +15,9 @@ using engine::PlayerPrefs;
 
 class PlayerPrefsTest : public ::testing::Test {
 protected:
-    fs::path dir = fs::path(::testing::TempDir()) / "quarrow-playerprefs";
+    // One folder per test: ctest runs the cases of this file at the same time.
+    fs::path dir = fs::path(::testing::TempDir()) /
+                   (std::string("quarrow-playerprefs-") + ::testing::UnitTest::GetInstance()->current_test_info()->name());
     void SetUp() override {
         fs::remove_all(dir);
         engine::Application::SetDataPathForTests(dir.string());

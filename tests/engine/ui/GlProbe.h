@@ -1,7 +1,7 @@
 #pragma once
 // A hidden GL 3.3 window with the engine's renderer on it, for tests that read the drawn frame
 // back. Kept apart from the UI headers: the renderer's header has names of its own.
-#include "engine/render/Color.h"
+#include "engine/core/Color.h"
 
 #include <memory>
 #include <string>

@@ -4,7 +4,9 @@
 #include "engine/core/GameObject.h"
 #include "engine/core/Transform.h"
 
-#include <cstdlib>
+#include "support/Shell.h"
+
+#include <sys/wait.h>
 
 namespace authoring_test {
 namespace {
@@ -170,23 +172,23 @@ TEST_F(EditorTest, OpeningAnotherLibraryNeverLosesTheOpenOne) {
 
 // ---------------------------------------------------------------- quarrow edit
 
-int RunQuarrow(const std::string& args, const fs::path& dataDir) {
-    const std::string command = std::string("QUARROW_DATA_DIR='") + dataDir.string() + "' '" + QUARROW_BINARY_PATH +
-                                "' " + args + " >/dev/null 2>&1";
-    const int status = std::system(command.c_str());
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
-std::string OutputOf(const std::string& args, const fs::path& dataDir) {
-    const std::string command = std::string("QUARROW_DATA_DIR='") + dataDir.string() + "' '" + QUARROW_BINARY_PATH +
-                                "' " + args + " 2>/dev/null";
-    std::string out;
-    if (std::FILE* pipe = ::popen(command.c_str(), "r")) {
-        char buffer[256];
-        while (std::fgets(buffer, sizeof buffer, pipe)) out += buffer;
-        ::pclose(pipe);
-    }
+// quarrow itself, on a data folder of the test's own: its exit code, or what it printed.
+std::string Quarrow(const std::string& args, const fs::path& dataDir, int* code) {
+    int status = 0;
+    const std::string out = test_support::RunShell(
+        "QUARROW_DATA_DIR=" + test_support::Quote(dataDir) + " " + test_support::Quote(QUARROW_BINARY_PATH) + " " + args,
+        &status);
+    *code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     return out;
+}
+int RunQuarrow(const std::string& args, const fs::path& dataDir) {
+    int code = 0;
+    Quarrow(args, dataDir, &code);
+    return code;
+}
+std::string OutputOf(const std::string& args, const fs::path& dataDir) {
+    int code = 0;
+    return Quarrow(args, dataDir, &code);
 }
 
 TEST_F(EditorTest, EditCommandBotTestPlaysTheSceneWithBothGunsAndKeepsProgress) {
@@ -196,7 +198,7 @@ TEST_F(EditorTest, EditCommandBotTestPlaysTheSceneWithBothGunsAndKeepsProgress) 
     Quarrow::Content::SaveLevelLibrary({{level}}, libraryPath);
     const fs::path data = dir / "data";
     const std::string progress = OutputOf("progress", data);
-    const std::string out = OutputOf("edit --library '" + libraryPath.string() + "' --load 0 --bot-test", data);
+    const std::string out = OutputOf("edit --library " + test_support::Quote(libraryPath) + " --load 0 --bot-test", data);
     EXPECT_NE(out.find(R"({"gun":"default","result":"win")"), std::string::npos) << out;
     EXPECT_NE(out.find(R"({"gun":"full","result":"win")"), std::string::npos) << out;
     EXPECT_EQ(OutputOf("progress", data), progress);
@@ -211,14 +213,14 @@ TEST_F(EditorTest, EditCommandRoundTripsShippedLevelFiveIntoItself) {
     ASSERT_EQ(Quarrow::Content::FormatLevelLibrary(expected), original);
     expected.Levels.at(5).levelPercent = 0.0f;
 
-    ASSERT_EQ(RunQuarrow("edit --library '" + libraryPath.string() + "' --load 5 --save --into 5", dir / "data"), 0);
+    ASSERT_EQ(RunQuarrow("edit --library " + test_support::Quote(libraryPath) + " --load 5 --save --into 5", dir / "data"), 0);
     EXPECT_EQ(ReadText(libraryPath), Quarrow::Content::FormatLevelLibrary(expected));
 }
 
 TEST_F(EditorTest, EditCommandAppendsAndAFailingStepLeavesTheFileUntouched) {
     Quarrow::Content::SaveLevelLibrary({{BossLevel(100, {BlockData({0.0f, 0.0f}, 0.3f, 12, 1)}), BossLevel(60)}},
                                        libraryPath);
-    const std::string lib = "edit --library '" + libraryPath.string() + "' ";
+    const std::string lib = "edit --library " + test_support::Quote(libraryPath) + " ";
     ASSERT_EQ(RunQuarrow(lib + "--load 0 --increase 10 --save", dir / "data"), 0);
     LevelLibrary after = Quarrow::Content::LoadLevelLibrary(libraryPath);
     ASSERT_EQ(after.Levels.size(), 3u);

@@ -102,6 +102,22 @@ TEST(ShippedContent, EveryLevelStaysOnTheRoadWithValuesInRange) {
     }
 }
 
+TEST(ShippedContent, CrowdEnemiesTakeSeveralHitsAndGetToughAsTheLevelsGo) {
+    // The weakest gun plays each level at its levelPercent; the crowd's hit points scale by it
+    // and round to the nearest. A crowd that rounds to 0 or 1 falls to the first bullets at
+    // the gate and never comes near.
+    const auto library = Content::ShippedLevelLibrary();
+    int before = 0;
+    for (size_t i = 0; i < library->Levels.size(); ++i) {
+        const LevelData& level = library->Levels[i];
+        if (!level.crowdData) continue;
+        const int scaled = int(std::nearbyint(float(level.crowdData->hp) * level.levelPercent));
+        EXPECT_GE(scaled, 6) << "level " << i + 1;
+        EXPECT_GE(scaled, before) << "level " << i + 1 << " is softer than the crowd before it";
+        before = scaled;
+    }
+}
+
 TEST(ShippedContent, StandardGunComesFirst) {
     Content::ForgetShippedLibraries();
     const auto library = Content::ShippedGunLibrary();

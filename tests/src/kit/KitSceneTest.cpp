@@ -73,13 +73,53 @@ TEST_F(KitSceneTest, DropAndPushTheRagdoll) {
     Ragdoll* ragdoll = world->scene().FindObjectOfType<Ragdoll>();
     ASSERT_TRUE(ragdoll);
     EXPECT_TRUE(ragdoll->ragdollRbs.front()->isKinematic);
+    // Every limb's place on the part it hangs from (shoulders, hips, neck, waist), standing.
+    std::vector<std::pair<engine::Transform*, vec3>> limbs;
+    for (auto& body : ragdoll->ragdollRbs)
+        if (body->transform().parent() != ragdoll->model->parent())
+            limbs.emplace_back(&body->transform(), body->transform().localPosition());
+    ASSERT_EQ(limbs.size(), 6u);
+    auto expectTogether = [&](const char* when) {
+        for (auto& [limb, at] : limbs)
+            EXPECT_LT(glm::length(limb->localPosition() - at), 0.03f) << limb->gameObject().name << " " << when;
+    };
     Tap("Drop");
     EXPECT_FALSE(ragdoll->ragdollRbs.front()->isKinematic);
+    world->StepSeconds(3.0f);   // with no knees it tips over like a felled post
+    EXPECT_LT(ragdoll->model->position().y, 0.45f) << "it collapses";
+    expectTogether("after the drop");
+    const vec3 hipsDown = ragdoll->model->position();
     Tap("Push");
     Step(2);
     for (auto& body : ragdoll->ragdollRbs) EXPECT_GT(body->velocity().z, 0.5f) << body->gameObject().name;
+    world->StepSeconds(2.0f);
+    EXPECT_GT(glm::length(ragdoll->model->position() - hipsDown), 0.5f) << "the push sends it tumbling";
+    expectTogether("after the push");
     Tap("Stand");
     EXPECT_TRUE(ragdoll->ragdollRbs.front()->isKinematic);
+}
+
+// The mover falling off the platform reloads the playground; the new figure's bodies then
+// take the freed places in the physics world in another order (a limb before the part it
+// hangs from), and must still be drawn where they are and hold together.
+TEST_F(KitSceneTest, AfterAReloadTheDroppedFigureStillHoldsTogether) {
+    Quarrow::Scenes::RegisterKitScene();
+    world->LoadScene(Quarrow::Scenes::kKitSceneIndex);
+    Step();
+    Ragdoll* ragdoll = world->scene().FindObjectOfType<Ragdoll>();
+    ASSERT_TRUE(ragdoll);
+    engine::Transform& head = *ragdoll->model->Find("Torso/Head");
+    const vec3 neck = head.localPosition();
+    Tap("Drop");
+    float drawnAside = 0.0f;   // how far a limb is drawn from where the simulation holds it
+    for (int i = 0; i < 240; ++i) {
+        Step();
+        for (auto& b : ragdoll->ragdollRbs)
+            drawnAside = std::max(drawnAside, glm::length(b->position() - b->transform().position()));
+    }
+    EXPECT_LT(drawnAside, 1e-3f);
+    EXPECT_LT(ragdoll->model->position().y, 0.45f);
+    EXPECT_LT(glm::length(head.localPosition() - neck), 0.03f);
 }
 
 TEST_F(KitSceneTest, WinShowsTheRewardAndClaimingPaysTheMultipliedOne) {

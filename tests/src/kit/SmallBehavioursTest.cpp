@@ -81,8 +81,14 @@ TEST_F(RagdollTest, PushObjectGivesEveryBodyTheSameImpulse) {
     const vec3 push(0.0f, 0.0f, 3.0f);
     ragdoll->PushObject(push);
     Step(2);   // at least one physics step
-    for (auto& b : ragdoll->ragdollRbs)
-        EXPECT_NEAR(b->velocity().z, push.z / b->mass, 0.05f) << b->gameObject().name << " of mass " << b->mass;
+    // The joints pass momentum between the limbs, but they cannot make or lose any: the figure
+    // carries the seven pushes between them, and every part moves along the push.
+    float momentum = 0.0f;
+    for (auto& b : ragdoll->ragdollRbs) {
+        momentum += b->mass * b->velocity().z;
+        EXPECT_GT(b->velocity().z, 0.5f) << b->gameObject().name;
+    }
+    EXPECT_NEAR(momentum, push.z * float(ragdoll->ragdollRbs.size()), 0.05f);
     ragdoll->DetectCollisions(false);
     for (auto& b : ragdoll->ragdollRbs) EXPECT_FALSE(b->detectCollisions);
 }

@@ -164,11 +164,11 @@ TEST_F(ObstacleTest, CharacterLosesOnAWholeBlockAndPassesABrokenOne) {
 
     MoveCharacterTo(RoadPoint(0.6f));
     Step(3);
-    EXPECT_EQ(loses, 0) << "a broken block has no collider left";
+    EXPECT_EQ(Loses(), 0) << "a broken block has no collider left";
 
     MoveCharacterTo(RoadPoint(0.3f));
     Step(3);
-    EXPECT_EQ(loses, 1);
+    EXPECT_EQ(Loses(), 1);
     EXPECT_EQ(whole.GetHp(), 5);
 }
 
@@ -225,6 +225,7 @@ TEST_F(ObstacleTest, WithTheCoinCounterShowingTheCoinArcsOverTheCharacterIntoIt)
     engine::Ref<CoinHolder> coin = block.coin;
     block.ReciveDamage(1);
     ASSERT_TRUE(coin && coin->Arcing());
+    EXPECT_FALSE(coin->GetComponent<engine::Collider>()->enabled()) << "bullets fly through a coin on its arc";
 
     const vec3 rest = pill.transform().localScale();
     float highest = -1e9f, passedOver = -1e9f;

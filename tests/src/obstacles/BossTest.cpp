@@ -152,7 +152,7 @@ TEST_F(BossFightTest, ShotDownBulletsMakeTheBossMadOnceUntilItsClipReArmsIt) {
     boss.bullets[2]->Destroy();
     Step();
     EXPECT_TRUE(InState(boss, "Mad"));
-    EXPECT_EQ(loses, 0);
+    EXPECT_EQ(Loses(), 0);
 }
 
 TEST_F(BossFightTest, BossBulletRollsDownTheRoadLivesThreeSecondsAndLosesOnTouch) {
@@ -177,12 +177,12 @@ TEST_F(BossFightTest, BossBulletRollsDownTheRoadLivesThreeSecondsAndLosesOnTouch
     // It has rolled toward the character standing in its lane... or past it, so put the
     // character in its way.
     MoveCharacterTo(rolling->transform().position() - vec3(0.0f, 0.0f, 0.8f));
-    ASSERT_TRUE(world->StepUntil([&] { return loses > 0; }, 200));
+    ASSERT_TRUE(world->StepUntil([&] { return Loses() > 0; }, 200));
     EXPECT_TRUE(shot) << "a shot-down bullet stays until its time is up";
     StepSeconds(2.0f);
     EXPECT_FALSE(shot);
     EXPECT_FALSE(rolling);
-    EXPECT_EQ(loses, 1) << "the shot-down bullet never touched the character";
+    EXPECT_EQ(Loses(), 1) << "the shot-down bullet never touched the character";
 }
 
 }

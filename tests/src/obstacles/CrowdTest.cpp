@@ -108,7 +108,7 @@ TEST_F(CrowdFinaleTest, CrowdEnemyPopsInThenChasesTheCharacterAndLosesOnTouch) {
     const float gap = glm::length(player->transform().position() - enemy.transform().position());
     StepSeconds(1.0f);
     EXPECT_NEAR(glm::length(player->transform().position() - enemy.transform().position()), gap - 3.0f, 0.05f);
-    ASSERT_TRUE(world->StepUntil([&] { return loses > 0; }, 2000));
+    ASSERT_TRUE(world->StepUntil([&] { return Loses() > 0; }, 2000));
 }
 
 TEST_F(CrowdFinaleTest, CrowdEnemyHitDuringItsPopInDiesAtOnce) {
@@ -169,7 +169,7 @@ TEST_F(CrowdFinaleTest, LossStopsTheReleasesAndTheCrowdDancesInPlace) {
     ASSERT_TRUE(world->StepUntil([&] { return crowd.spawnedList.size() == 3; }, 2000));
     StepSeconds(0.05f);   // the third is still popping in
     GameManager::instance->Lose();
-    ASSERT_EQ(loses, 1);
+    ASSERT_EQ(Loses(), 1);
     const size_t released = crowd.spawnedList.size();
     std::vector<vec3> places;
     for (auto& e : crowd.spawnedList) places.push_back(e->transform().position());
@@ -183,7 +183,7 @@ TEST_F(CrowdFinaleTest, LossStopsTheReleasesAndTheCrowdDancesInPlace) {
         EXPECT_LT(glm::length(e.transform().position() - places[i]), 1e-4f) << "enemy " << i << " stopped";
         EXPECT_TRUE(InState(e, "Dance")) << "enemy " << i;
     }
-    EXPECT_FALSE(manager->gameEnded() && loses == 0);
+    EXPECT_FALSE(manager->gameEnded() && Loses() == 0);
 }
 
 }

@@ -30,7 +30,7 @@ TEST_F(ObstacleTest, WaitingEnemyStandsStillWithItsDetectionBox) {
     EXPECT_EQ(Box(enemy).size(), EnemyHolder::kDetectionSize);
     EXPECT_NE(body, EnemyHolder::kDetectionSize);
     EXPECT_NEAR(enemy.transform().position().z, 50.0f, 1e-3f);
-    EXPECT_EQ(loses, 0);
+    EXPECT_EQ(Loses(), 0);
 }
 
 TEST_F(ObstacleTest, EnemyWakesOnTheCharacterAfterTheFirstTouchAndIsKillableHalfASecondLater) {
@@ -99,7 +99,7 @@ TEST_F(ObstacleTest, EnemyDriftsSlowlyTowardTheCharactersLaneAndStopsAtItsZone) 
     StepSeconds(0.6f);
     EXPECT_EQ(enemy.follower->GetOffset().x, held);
     EXPECT_GT(glm::dot(enemy.modelTransform->forward(), vec3(0.0f, 0.0f, -1.0f)), 0.999f);
-    EXPECT_EQ(loses, 0) << "the zone is not the character";
+    EXPECT_EQ(Loses(), 0) << "the zone is not the character";
 }
 
 TEST_F(ObstacleTest, EnemyWakingWithTheZoneAlreadyOnStillChases) {
@@ -164,11 +164,11 @@ TEST_F(ObstacleTest, EnemyTouchingTheCharacterLosesUnlessItDiedFirst) {
     EXPECT_FALSE(dead.boxCollider->enabled());
     EXPECT_TRUE(dead.deathParticle->gameObject().activeSelf());
     StepSeconds(3.0f);   // it runs on, hidden, through the character
-    EXPECT_EQ(loses, 0);
+    EXPECT_EQ(Loses(), 0);
 
     MoveCharacterTo(RoadPoint(0.7f) - vec3(0.0f, 0.0f, 10.0f));
-    EXPECT_TRUE(world->StepUntil([&] { return loses > 0; }, 400)) << "the living enemy runs into the character";
-    EXPECT_EQ(loses, 1);
+    EXPECT_TRUE(world->StepUntil([&] { return Loses() > 0; }, 400)) << "the living enemy runs into the character";
+    EXPECT_EQ(Loses(), 1);
     EXPECT_TRUE(living && living->GetHp() == 2);
 }
 

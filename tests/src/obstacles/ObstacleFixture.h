@@ -39,6 +39,9 @@
 
 #include <gtest/gtest.h>
 
+#include "support/GameFixture.h"
+#include "support/SignalSpy.h"
+
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -55,29 +58,19 @@ using Quarrow::User::Data::UserData;
 
 inline constexpr float kRoadLength = 100.0f;
 
-class ObstacleTest : public ::testing::Test {
+class ObstacleTest : public GameFixture {
 protected:
-    fs::path dataDir;
-    std::unique_ptr<engine::World> world;
     engine::SplineComputer* road = nullptr;
     GameManager* manager = nullptr;
     PlayerMain* player = nullptr;
-    int loses = 0;   // OnPlayerLose raises seen
-    float frameTime = 1.0f / 60.0f;   // a fixture that times things closely makes it shorter
+    SignalSpy<> loseSpy{GameManager::OnPlayerLose};
+    int Loses() const { return int(loseSpy.count()); }   // OnPlayerLose raises seen since SetUp
 
-    void SetUp() override {
-        world.reset();
-        auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        dataDir = fs::path(::testing::TempDir()) / (std::string("quarrow-obstacles-") + info->test_suite_name() + "-" + info->name());
-        fs::remove_all(dataDir);
-        engine::Log::SetEchoToStderr(false);
-        engine::Application::SetDataPathForTests(dataDir.string());
-        Palvane::User::Prefs::UserPrefs::Init();
-        UserData::Init();
-        UserData::Coins().SetValue(0);
-        engine::Random::InitState(77);
-        world = std::make_unique<engine::World>(frameTime);
+    ObstacleTest() { seed = 77; }
 
+    void BeforeWorld() override { UserData::Coins().SetValue(0); }
+
+    void AfterWorld() override {
         GameObject& roadObject = GameObject::Create("Road");
         road = &roadObject.AddComponent<engine::SplineComputer>();
         road->SetType(engine::SplineComputer::Type::Linear);
@@ -94,14 +87,7 @@ protected:
 
         manager = &GameObject::Create("GameManager").AddComponent<GameManager>();
         player = &MakeCharacter(vec3(0.0f, 0.0f, -20.0f));
-        GameManager::OnPlayerLose.Subscribe(this, &kLoseTag, [this] { ++loses; });
-    }
-
-    void TearDown() override {
-        GameManager::OnPlayerLose.Unsubscribe(this, &kLoseTag);
-        world.reset();
-        engine::Log::SetEchoToStderr(true);
-        fs::remove_all(dataDir);
+        loseSpy.Clear();
     }
 
     /// The character as obstacles see it: PlayerMain on an object with a kinematic body and a
@@ -133,7 +119,7 @@ protected:
         return GameManager::instance && GameManager::instance->IsGameStarted();
     }
 
-    bool won() const { return manager && manager->gameEnded() && loses == 0; }
+    bool won() const { return manager && manager->gameEnded() && Loses() == 0; }
 
     void MoveCharacterTo(vec3 p) { player->transform().SetPosition(p); }
 
@@ -172,7 +158,6 @@ protected:
     }
 
 private:
-    static inline const int kLoseTag = 0;
 };
 
 }

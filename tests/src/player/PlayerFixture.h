@@ -23,6 +23,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/GameFixture.h"
+
 #include <cmath>
 #include <filesystem>
 #include <memory>
@@ -34,28 +36,9 @@ namespace fs = std::filesystem;
 using engine::vec2;
 using engine::vec3;
 
-class RunFixture : public ::testing::Test {
+class RunFixture : public GameFixture {
 protected:
-    fs::path dataDir;
-    std::unique_ptr<engine::World> world;
-
-    void SetUp() override {
-        auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        dataDir = fs::path(::testing::TempDir()) /
-                  (std::string("quarrow-player-") + info->test_suite_name() + "-" + info->name());
-        fs::remove_all(dataDir);
-        engine::Application::SetDataPathForTests(dataDir.string());
-        engine::Log::SetEchoToStderr(false);
-        Palvane::User::Prefs::UserPrefs::Init();
-        Quarrow::User::Data::UserData::Init();
-        engine::Random::InitState(7);
-        world = std::make_unique<engine::World>();
-    }
-    void TearDown() override {
-        world.reset();
-        engine::Log::SetEchoToStderr(true);
-        fs::remove_all(dataDir);
-    }
+    RunFixture() { seed = 7; }
 
     /// Starts again with an empty world (the old one goes first: one engine at a time).
     void NewWorld(float frameTime = 1.0f / 60.0f) {

@@ -19,6 +19,7 @@
 #include "player/PlayerMain.h"
 #include "runscene/GameManager.h"
 #include "runscene/ScreenHolder.h"
+#include "support/GameFixture.h"
 
 #include <nlohmann/json.hpp>
 
@@ -40,34 +41,19 @@ using Quarrow::User::Data::UserData;
 /// Levels in the fixture library.
 inline constexpr int kFixtureLevels = 3;
 
-class RunSceneTest : public ::testing::Test {
+class RunSceneTest : public GameFixture {
 protected:
-    fs::path dataDir;
-    std::unique_ptr<engine::World> world;
+    RunSceneTest() { seed = 11; }
 
-    void SetUp() override {
-        auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        dataDir = fs::path(::testing::TempDir()) /
-                  (std::string("quarrow-runscene-") + info->test_suite_name() + "-" + info->name());
-        fs::remove_all(dataDir);
-        engine::Log::SetEchoToStderr(false);
-        engine::Application::SetDataPathForTests(dataDir.string());
+    void BeforeWorld() override {
         engine::Application::SetAssetPath(std::string(QUARROW_FIXTURE_DIR) + "/runscene");
         Quarrow::Content::ForgetShippedLibraries();
-        Palvane::User::Prefs::UserPrefs::Init();
-        UserData::Init();
-        engine::Random::InitState(11);
         Quarrow::App::InstallGame();
         ClearOutbox();
-        world = std::make_unique<engine::World>();
     }
-
-    void TearDown() override {
-        world.reset();
+    void AfterTearDown() override {
         engine::Application::SetAssetPath(QUARROW_ASSET_DIR);
         Quarrow::Content::ForgetShippedLibraries();
-        engine::Log::SetEchoToStderr(true);
-        fs::remove_all(dataDir);
     }
 
     /// Loads the run scene (build index 0) and runs its first frame (the starts).

@@ -23,6 +23,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/GameFixture.h"
+
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -49,30 +51,13 @@ inline Values With(std::initializer_list<std::pair<int, int>> blocks) {
 
 inline constexpr int kEmptyScene = 98;  // a scene to leave the upgrade scene for
 
-class UpgradeTest : public ::testing::Test {
+class UpgradeTest : public GameFixture {
 protected:
-    fs::path dataDir;
-    std::unique_ptr<engine::World> world;
-    float frameTime = 1.0f / 60.0f;   // seconds a frame of the next SetUp's world
+    UpgradeTest() { seed = 1234; }
 
-    void SetUp() override {
-        world.reset();  // one engine at a time: a table of cases sets up again for each
-        auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        dataDir = fs::path(::testing::TempDir()) / (std::string("quarrow-upgrade-") + info->test_suite_name() + "-" + info->name());
-        fs::remove_all(dataDir);
-        engine::Log::SetEchoToStderr(false);
-        engine::Application::SetDataPathForTests(dataDir.string());
-        Palvane::User::Prefs::UserPrefs::Init();
-        UserData::Init();
-        engine::Random::InitState(1234);
+    void BeforeWorld() override {
         Quarrow::Scenes::RegisterUpgradeScene();
         engine::SceneManager::Register(kEmptyScene, "Empty", [] {});
-        world = std::make_unique<engine::World>(frameTime);
-    }
-    void TearDown() override {
-        world.reset();
-        engine::Log::SetEchoToStderr(true);
-        fs::remove_all(dataDir);
     }
 
     /// Stores a grid (15 values, or fewer for a short record) as the player's progress.
