@@ -4,7 +4,7 @@
 # source packages. The header-only libraries (GLM, nlohmann-json, stb) are the machine's own,
 # seen through a folder of links so that the rest of /usr/include stays out of the compile.
 # GL comes from emscripten's GLES 3 headers instead of epoxy; the analytics uploader posts with
-# the browser's fetch instead of libcurl; the editor's ImGui is not part of the page.
+# the browser's fetch instead of libcurl.
 
 set(QUARROW_WEB_DEPS "${CMAKE_SOURCE_DIR}/build/web-deps/prefix" CACHE PATH "SDL2 and Bullet built for WebAssembly")
 set(ENV{PKG_CONFIG_LIBDIR} "${QUARROW_WEB_DEPS}/lib/pkgconfig")
@@ -23,8 +23,24 @@ include_directories(SYSTEM "${host_headers}")
 add_library(nlohmann_json::nlohmann_json INTERFACE IMPORTED)
 # Stand-ins for what the desktop build takes from the system and the page does without.
 add_library(PkgConfig::EPOXY INTERFACE IMPORTED)
-add_library(PkgConfig::IMGUI INTERFACE IMPORTED)
 add_library(PkgConfig::CURL INTERFACE IMPORTED)
+
+# Dear ImGui (the editor's panels) from Debian's source package, which scripts/web.sh unpacks
+# beside SDL2's; the headers the code includes are the machine's own of the same release.
+file(GLOB imgui_dirs LIST_DIRECTORIES true "${CMAKE_SOURCE_DIR}/build/web-deps/src/imgui_*")
+list(FILTER imgui_dirs EXCLUDE REGEX "\\.(dsc|xz|gz)$")
+list(GET imgui_dirs 0 imgui_src)
+if(NOT EXISTS "${imgui_src}/imgui.cpp")
+    message(FATAL_ERROR "Dear ImGui's sources are not in build/web-deps/src: run scripts/web.sh")
+endif()
+add_library(quarrow_web_imgui STATIC
+    "${imgui_src}/imgui.cpp" "${imgui_src}/imgui_draw.cpp" "${imgui_src}/imgui_tables.cpp"
+    "${imgui_src}/imgui_widgets.cpp" "${imgui_src}/imgui_demo.cpp"
+    "${imgui_src}/backends/imgui_impl_sdl.cpp" "${imgui_src}/backends/imgui_impl_opengl3.cpp")
+target_include_directories(quarrow_web_imgui PRIVATE "${imgui_src}" "${QUARROW_WEB_DEPS}/include/SDL2")
+target_compile_definitions(quarrow_web_imgui PRIVATE IMGUI_IMPL_OPENGL_ES3)
+add_library(PkgConfig::IMGUI INTERFACE IMPORTED)
+set_target_properties(PkgConfig::IMGUI PROPERTIES INTERFACE_LINK_LIBRARIES quarrow_web_imgui)
 
 # Exceptions are caught (content errors, command-line errors); coroutines are the older TS
 # spelling in this toolchain's libc++.

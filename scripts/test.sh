@@ -2,8 +2,8 @@
 # Builds Quarrow and runs every test: once with warnings as errors, once more under
 # AddressSanitizer (with leak checking; only the system's GL and D-Bus libraries are excused, see
 # scripts/lsan.supp) and UndefinedBehaviorSanitizer, a short smoke run of each fuzz target (so
-# that they keep building and the loaders keep standing up to odd input), and the web page in a
-# real browser (scripts/web-test.sh, alongside). Installs what it needs first.
+# that they keep building and the loaders keep standing up to odd input), then the web page in a
+# real browser (built alongside the native suites, played after them). Installs what it needs first.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
@@ -33,12 +33,13 @@ fuzz_smoke() {
   rm -rf "$corpus"
 }
 
-# The web page is built and played in Chromium (scripts/web-test.sh) beside the native suites:
-# much of its time goes to emscripten's single-threaded steps and to the browser, which leave
-# cores for the native builds. Its output is shown when it is done.
+# The web page (scripts/web.sh) is built beside the native suites: much of its time goes to
+# emscripten's single-threaded steps, which leave cores for the native builds. It is played in
+# Chromium (scripts/web-test.sh) once they are done, on a quiet machine, since the page's first
+# frame is timed.
 mkdir -p build
-web_log=build/web-test.log
-setsid bash scripts/web-test.sh >"$web_log" 2>&1 &
+web_log=build/web-build.log
+setsid bash scripts/web.sh >"$web_log" 2>&1 &
 web_pid=$!
 trap 'kill -- -"$web_pid" 2>/dev/null || true' EXIT
 
@@ -55,7 +56,7 @@ wait "$web_pid" || web_status=$?
 trap - EXIT
 if [ $web_status -ne 0 ]; then
   cat "$web_log"
-  echo "test: the web page test failed (status $web_status); its log is $web_log"
+  echo "test: the web page did not build (status $web_status); its log is $web_log"
   exit 1
 fi
-grep -E '^(ok|FAIL|fps|transferred|web)' "$web_log"
+bash scripts/web-test.sh --no-build

@@ -6,8 +6,9 @@
 #                             or QUARROW_WEB_PORT), so a phone on the same network can open it
 #
 # Everything the build writes stays under build/: emscripten's own cache and configuration,
-# the source packages of SDL2 and Bullet (from Debian's archive, fetched through apt with a
-# private source list) and their WebAssembly builds live in build/web-deps/, built once.
+# the source packages of SDL2, Bullet and Dear ImGui (from Debian's archive, fetched through apt
+# with a private source list) and the WebAssembly builds of the first two live in
+# build/web-deps/, built once.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
@@ -83,12 +84,13 @@ build_dep() {  # name, source folder, cmake options...
   touch "$deps/$name.done"
 }
 
-if [ ! -f "$deps/sdl2.done" ] || [ ! -f "$deps/bullet.done" ]; then
-  if ! ls "$deps"/src/libsdl2_*.dsc "$deps"/src/bullet_*.dsc >/dev/null 2>&1; then
-    fetch_sources libsdl2 bullet
+# Dear ImGui is compiled with the page itself (cmake/Web.cmake); SDL2 and Bullet are built here.
+if [ ! -f "$deps/sdl2.done" ] || [ ! -f "$deps/bullet.done" ] || ! ls -d "$deps"/src/imgui_*/ >/dev/null 2>&1; then
+  if ! ls "$deps"/src/libsdl2_*.dsc "$deps"/src/bullet_*.dsc "$deps"/src/imgui_*.dsc >/dev/null 2>&1; then
+    fetch_sources libsdl2 bullet imgui
   fi
   # dpkg-source checks each tarball against the signed .dsc before it unpacks.
-  for dsc in "$deps"/src/libsdl2_*.dsc "$deps"/src/bullet_*.dsc; do
+  for dsc in "$deps"/src/libsdl2_*.dsc "$deps"/src/bullet_*.dsc "$deps"/src/imgui_*.dsc; do
     base=$(basename "$dsc" .dsc)
     [ -d "$deps/src/$base" ] || (cd "$deps/src" && dpkg-source --no-check -x "$(basename "$dsc")" "$base" >/dev/null)
   done
@@ -112,6 +114,9 @@ echo "web: the page is $gz bytes with gzip"
 if [ $serve -eq 1 ]; then
   port=${QUARROW_WEB_PORT:-8080}
   echo "web: serving $page on port $port; on a phone on this network open http://<this machine's address>:$port/quarrow.html"
-  hostname -I 2>/dev/null | tr ' ' '\n' | grep -v '^$' | sed "s|.*|web:   http://&:$port/quarrow.html|" || true
+  for address in $(hostname -I 2>/dev/null || true); do
+    case $address in *:*) address="[$address]" ;; esac   # an IPv6 address goes in brackets
+    echo "web:   http://$address:$port/quarrow.html"
+  done
   exec python3 -m http.server "$port" --bind 0.0.0.0 --directory "$page"
 fi

@@ -17,6 +17,7 @@ std::vector<Camera*>& Cameras() {
 }
 int g_width = Screen::kDefaultWidth, g_height = Screen::kDefaultHeight;
 float g_dpi = 160.0f;
+Screen::Insets g_safe;
 }
 
 int Screen::width() { return g_width; }
@@ -27,6 +28,8 @@ void Screen::SetSize(int w, int h, float d) {
     g_height = std::max(1, h);
     g_dpi = d;
 }
+Screen::Insets Screen::safeInsets() { return g_safe; }
+void Screen::SetSafeInsets(Insets insets) { g_safe = insets; }
 
 Camera* Camera::main() {
     for (Camera* c : Cameras())

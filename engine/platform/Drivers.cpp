@@ -1,11 +1,14 @@
 #include "engine/platform/Drivers.h"
 
+#include "engine/audio/AudioService.h"
+
 #include "engine/core/Application.h"
 #include "engine/core/Log.h"
 #include "engine/core/Screen.h"
 #include "engine/core/Time.h"
 #include "engine/input/Input.h"
 #include "engine/platform/GlWindow.h"
+#include "engine/platform/Haptics.h"
 #include "engine/platform/SdlInput.h"
 #include "engine/render/Renderer.h"
 
@@ -14,6 +17,15 @@
 #include <algorithm>
 
 namespace engine {
+
+GameArea FitGameArea(int width, int height, float widestAspect) {
+    GameArea area{0, 0, std::max(1, width), std::max(1, height)};
+    if (widestAspect > 0.0f && float(area.width) > float(area.height) * widestAspect) {
+        area.width = std::max(1, int(std::lround(float(area.height) * widestAspect)));
+        area.x = (width - area.width) / 2;
+    }
+    return area;
+}
 
 // ---------------------------------------------------------------- window driver
 // (In the browser the window driver is web/BrowserDriver.cpp: the page's own frame loop.)
@@ -56,8 +68,11 @@ int WindowDriver::Run(Engine& engine, const DriverOptions& options) {
         InputSource* second;
         ImmediateGui* gui;
         const std::function<bool()>* confirmQuit;
+        bool keepFocus = false;
         void Poll(uint64_t frame, std::vector<InputEvent>& out) override {
             first->Poll(frame, out);
+            if (keepFocus)
+                std::erase_if(out, [](const InputEvent& e) { return e.kind == InputEvent::Kind::Focus; });
             const size_t own = out.size();
             if (second) second->Poll(frame, out);
             if (gui && out.size() > own) gui->FeedScripted(std::vector<InputEvent>(out.begin() + long(own), out.end()));
@@ -72,15 +87,25 @@ int WindowDriver::Run(Engine& engine, const DriverOptions& options) {
     input.second = options.extraInput;
     input.gui = gui;
     input.confirmQuit = &options.confirmQuit;
+    // A screenshot run is for a file, not a player: another window taking the focus must not
+    // pause the game and stop the clock the screenshot waits for.
+    input.keepFocus = !options.screenshotPath.empty();
     engine.SetInputSource(&input);
 
     auto syncSize = [&](Renderer& r) {
         int w = window.drawableWidth(), h = window.drawableHeight();
-        if (w > 0 && h > 0 && (w != Screen::width() || h != Screen::height())) Screen::SetSize(w, h, window.dpi());
+        if (w <= 0 || h <= 0) return;
+        GameArea area = FitGameArea(w, h);
+        if (area.width != Screen::width() || area.height != Screen::height()) Screen::SetSize(area.width, area.height, window.dpi());
         r.SetViewport(w, h);
+        if (area.width != w || area.height != h) r.SetGameArea(area.x, area.y, area.width, area.height);
+        windowInput.SetGameOrigin(vec2(float(area.x), float(area.y)));
     };
     Renderer& renderer = engine.Service<Renderer>();
     syncSize(renderer);
+    const bool systemSound = options.sound && !options.hidden && options.screenshotPath.empty();
+    engine.Service<AudioService>().Open(systemSound ? AudioService::Device::System : AudioService::Device::Dummy);
+    if (!options.hidden && options.screenshotPath.empty()) engine.Service<Haptics>().Open();
 
     Application::RunBeforeSceneLoadHooks();
     if (options.startScene >= 0) engine.LoadSceneNow(options.startScene);
@@ -117,6 +142,8 @@ int WindowDriver::Run(Engine& engine, const DriverOptions& options) {
         if (options.maxFrames && frames >= options.maxFrames) break;
     }
     engine.NotifyQuit();
+    engine.Service<AudioService>().Close();
+    if (auto* haptics = engine.FindService<Haptics>()) haptics->Close();
     if (gui) gui->Close();
     renderer.ReleaseGpuResources();
     engine.SetInputSource(nullptr);
@@ -130,6 +157,7 @@ int WindowDriver::Run(Engine& engine, const DriverOptions& options) {
 int HeadlessDriver::Run(Engine& engine, const DriverOptions& options) {
     if (!options.screenshotPath.empty())
         Log::Warning("[HeadlessDriver] no window, so no screenshot is written to " + options.screenshotPath);
+    engine.Service<AudioService>().Open(AudioService::Device::Dummy);
     Application::RunBeforeSceneLoadHooks();
     if (options.startScene >= 0) engine.LoadSceneNow(options.startScene);
     uint64_t frames = 0;
@@ -140,6 +168,7 @@ int HeadlessDriver::Run(Engine& engine, const DriverOptions& options) {
         if (options.maxFrames && frames >= options.maxFrames) break;
     }
     engine.NotifyQuit();
+    engine.Service<AudioService>().Close();
     return 0;
 }
 

@@ -23,15 +23,27 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+/// Where the game draws inside a window of `width` x `height` pixels: the whole window, or for
+/// a window wider than `widestAspect` (width / height; a 3:4 tablet is the widest portrait
+/// shape the game is laid out for) a centred column of that aspect with black bars beside it.
+struct GameArea {
+    int x = 0, y = 0, width = 0, height = 0;
+};
+GameArea FitGameArea(int width, int height, float widestAspect = 0.75f);
+
 struct DriverOptions {
     int width = 540;                 // window size in screen points (portrait)
     int height = 960;
-    std::string screenshotPath;      // when set: a PNG of the frame at screenshotAfter, then exit
+    std::string screenshotPath;      // when set: a PNG of the frame at screenshotAfter, then exit (focus
+                                     // changes are not passed on: nothing pauses a screenshot run)
     float screenshotAfter = 0.0f;    // seconds of game time
     int startScene = 0;              // build index loaded first; -1 keeps the engine's scene
     uint64_t maxFrames = 0;          // stop after this many frames; 0: no limit
     bool vsync = true;
     bool hidden = false;             // window not shown (tests)
+    /// Sound through the system's device. Off, or for hidden and screenshot windows, the mixer
+    /// runs on SDL's dummy driver (headless runs always do).
+    bool sound = true;
     /// Polled after the window's own events every frame: a second finger from code (the bot
     /// playing in a window). Not owned.
     InputSource* extraInput = nullptr;

@@ -32,13 +32,13 @@ vec2 SdlInput::MouseToPixels(int x, int y) const {
     Sizes(ww, wh, dw, dh);
     // High-DPI screens have more drawable pixels than window points.
     float sx = ww > 0 ? float(dw) / float(ww) : 1.0f, sy = wh > 0 ? float(dh) / float(wh) : 1.0f;
-    return {float(x) * sx, float(dh) - float(y) * sy};
+    return vec2(float(x) * sx, float(dh) - float(y) * sy) - origin_;
 }
 
 vec2 SdlInput::FingerToPixels(float x, float y) const {
     int ww, wh, dw, dh;
     Sizes(ww, wh, dw, dh);
-    return {x * float(dw), (1.0f - y) * float(dh)};
+    return vec2(x * float(dw), (1.0f - y) * float(dh)) - origin_;
 }
 
 int SdlInput::FreeId() const {

@@ -27,6 +27,9 @@ public:
     static KeyCode MapKey(int32_t sdlKeycode);
     /// Sizes used when there is no window (tests): window points and drawable pixels.
     void SetSizes(int windowWidth, int windowHeight, int drawableWidth, int drawableHeight);
+    /// The game's part of the drawable (letterboxing): positions are reported from its bottom
+    /// left corner, so a touch on a bar lies outside the screen.
+    void SetGameOrigin(vec2 origin) { origin_ = origin; }
 
 private:
     vec2 MouseToPixels(int x, int y) const;
@@ -36,6 +39,7 @@ private:
     void Sizes(int& ww, int& wh, int& dw, int& dh) const;
 
     void* window_;
+    vec2 origin_{0.0f};
     int fixed_[4] = {540, 960, 540, 960};
     bool mouseDown_ = false;
     vec2 mousePos_{0.0f};

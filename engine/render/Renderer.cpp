@@ -154,6 +154,8 @@ struct Renderer::Impl {
     bool initTried = false, ok = false;
     bool instancing = true;
     int width = 0, height = 0;
+    // The game's part of the frame (letterboxing); empty: the whole frame.
+    int areaX = 0, areaY = 0, areaWidth = 0, areaHeight = 0;
     RenderStats stats;
     uint64_t frame = 0;
 
@@ -672,9 +674,29 @@ struct Renderer::Impl {
     }
 
     void Viewport() {
+        if (areaWidth > 0 && areaHeight > 0) {
+            glViewport(areaX, areaY, areaWidth, areaHeight);
+            return;
+        }
         int w = width > 0 ? width : Screen::width();
         int h = height > 0 ? height : Screen::height();
         glViewport(0, 0, w, h);
+    }
+
+    // Bars beside a letterboxed game are black; the game's part takes its scene's colour.
+    void ClearFrame(const Color& color) {
+        glDisable(GL_SCISSOR_TEST);
+        glDepthMask(GL_TRUE);
+        glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+        if (areaWidth > 0 && areaHeight > 0) {
+            glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+            glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+            glEnable(GL_SCISSOR_TEST);
+            glScissor(areaX, areaY, areaWidth, areaHeight);
+        }
+        glClearColor(color.r, color.g, color.b, 1.0f);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        glDisable(GL_SCISSOR_TEST);
     }
 
     // Everything the frame needs that is not GL: the scene walk, batching, label layout.
@@ -708,12 +730,8 @@ struct Renderer::Impl {
     void Submit() {
         if (!prepared) Prepare();
         prepared = false;
+        ClearFrame(settings.clearColor);
         Viewport();
-        glDisable(GL_SCISSOR_TEST);
-        glDepthMask(GL_TRUE);
-        glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
-        glClearColor(settings.clearColor.r, settings.clearColor.g, settings.clearColor.b, 1.0f);
-        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
         if (!haveCamera) return;
 
         glEnable(GL_DEPTH_TEST);
@@ -800,9 +818,9 @@ struct Renderer::Impl {
 
     void Render2D(std::vector<Draw2D::Command>& cmds) {
         if (cmds.empty()) return;
-        int w = width > 0 ? width : Screen::width();
-        int h = height > 0 ? height : Screen::height();
-        glViewport(0, 0, w, h);
+        int w = areaWidth > 0 ? areaWidth : width > 0 ? width : Screen::width();
+        int h = areaHeight > 0 ? areaHeight : height > 0 ? height : Screen::height();
+        Viewport();
         glUseProgram(uiProg);
         glUniform2f(U(uiProg, "uScreen"), float(w), float(h));
         glActiveTexture(GL_TEXTURE0);
@@ -849,7 +867,7 @@ struct Renderer::Impl {
             if (uiVerts.empty()) continue;
             if (clip.width >= 0) {
                 glEnable(GL_SCISSOR_TEST);
-                glScissor(int(std::floor(clip.x)), int(std::floor(clip.y)), int(std::ceil(clip.width)), int(std::ceil(clip.height)));
+                glScissor(areaX + int(std::floor(clip.x)), areaY + int(std::floor(clip.y)), int(std::ceil(clip.width)), int(std::ceil(clip.height)));
             } else {
                 glDisable(GL_SCISSOR_TEST);
             }
@@ -907,6 +925,14 @@ void Renderer::ReleaseGpuResources() { impl_->Release(); }
 void Renderer::SetViewport(int width, int height) {
     impl_->width = width;
     impl_->height = height;
+    impl_->areaX = impl_->areaY = impl_->areaWidth = impl_->areaHeight = 0;
+}
+
+void Renderer::SetGameArea(int x, int y, int width, int height) {
+    impl_->areaX = x;
+    impl_->areaY = y;
+    impl_->areaWidth = width;
+    impl_->areaHeight = height;
 }
 
 int Renderer::viewportWidth() const { return impl_->width > 0 ? impl_->width : Screen::width(); }

@@ -44,6 +44,10 @@ public:
 
     /// Size of the frame to draw into (drawable pixels); the driver sets it on resize.
     void SetViewport(int width, int height);
+    /// The part of the frame the game draws into, pixels from the bottom left (a letterboxed
+    /// landscape window: a portrait column with black bars). Screen::width/height are its size.
+    /// SetViewport resets it to the whole frame.
+    void SetGameArea(int x, int y, int width, int height);
     int viewportWidth() const;
     int viewportHeight() const;
 

@@ -5,6 +5,7 @@
 #include "engine/ui/UiInput.h"
 #include "engine/ui/UiRenderer.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace engine {
@@ -21,7 +22,15 @@ float CanvasScaler::ScaleFor(vec2 screen, vec2 reference, float match) {
     return std::exp2(logW + (logH - logW) * t);
 }
 
-float CanvasScaler::scaleFactor() const { return ScaleFor(ScreenSize(), referenceResolution, matchWidthOrHeight); }
+float CanvasScaler::ExpandFor(vec2 screen, vec2 reference) {
+    if (screen.x <= 0 || screen.y <= 0 || reference.x <= 0 || reference.y <= 0) return 1.0f;
+    return std::min(screen.x / reference.x, screen.y / reference.y);
+}
+
+float CanvasScaler::scaleFactor() const {
+    if (screenMatchMode == ScreenMatchMode::Expand) return ExpandFor(ScreenSize(), referenceResolution);
+    return ScaleFor(ScreenSize(), referenceResolution, matchWidthOrHeight);
+}
 
 float Canvas::scaleFactor() const {
     const CanvasScaler* scaler = GetComponent<CanvasScaler>();

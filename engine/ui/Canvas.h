@@ -33,16 +33,22 @@ private:
     uint64_t sequence_ = 0;
 };
 
-/// Scales with the screen size from a reference resolution, blending width and height
-/// matching in log space; `matchWidthOrHeight` 1 follows the height alone.
+/// Scales with the screen size from a reference resolution. MatchWidthOrHeight blends width
+/// and height matching in log space (`matchWidthOrHeight` 1 follows the height alone); Expand
+/// takes the smaller of the two factors, so the whole reference rectangle fits on any shape
+/// and a taller or wider screen only adds room at the edges.
+enum class ScreenMatchMode { MatchWidthOrHeight, Expand };
+
 class CanvasScaler final : public Component {
 public:
     vec2 referenceResolution{1080.0f, 1920.0f};
+    ScreenMatchMode screenMatchMode = ScreenMatchMode::MatchWidthOrHeight;
     float matchWidthOrHeight = 1.0f;
 
     /// Screen pixels per reference pixel for the current screen size.
     float scaleFactor() const;
     static float ScaleFor(vec2 screen, vec2 reference, float match);
+    static float ExpandFor(vec2 screen, vec2 reference);
 
     bool receivesFrameCallbacks() const override { return false; }
 };

@@ -14,6 +14,12 @@ RectTransform& CreateRect(std::string name, Transform& parent) {
     return GameObject::Create(std::move(name), &parent).AddComponent<RectTransform>();
 }
 
+RectTransform& CreateSafePanel(std::string name, Transform& parent) {
+    RectTransform& rt = CreateRect(std::move(name), parent);
+    rt.gameObject().AddComponent<SafeArea>();
+    return rt;
+}
+
 RectTransform& CreatePanel(std::string name, Transform& parent) {
     RectTransform& rt = CreateRect(std::move(name), parent);
     rt.Stretch();

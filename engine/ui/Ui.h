@@ -8,6 +8,7 @@
 #include "engine/ui/GUI.h"
 #include "engine/ui/Graphic.h"
 #include "engine/ui/RectTransform.h"
+#include "engine/ui/SafeArea.h"
 #include "engine/ui/UiInput.h"
 #include "engine/ui/UiTweens.h"
 
@@ -20,6 +21,8 @@ namespace engine::ui {
 Canvas& CreateCanvas(std::string name, int sortingOrder = 0, Transform* parent = nullptr);
 /// An object with a RectTransform under `parent` (anchors and pivot centred, 100×100).
 RectTransform& CreateRect(std::string name, Transform& parent);
+/// An object filling the screen's safe area (SafeArea.h); HUD items and buttons go below it.
+RectTransform& CreateSafePanel(std::string name, Transform& parent);
 /// An object filling `parent` (a panel); its content goes below it.
 RectTransform& CreatePanel(std::string name, Transform& parent);
 Image& CreateImage(std::string name, Transform& parent, const Color& color = Color::White());

@@ -33,6 +33,8 @@ int RunWindow(const Options& options) {
     if (options.seed) engine::Random::InitState(*options.seed);
     engine::DriverOptions driver;
     driver.startScene = options.scene;
+    driver.width = options.windowWidth;
+    driver.height = options.windowHeight;
     driver.screenshotPath = options.screenshotPath;
     driver.screenshotAfter = options.screenshotAfter;
     // With --autoplay the bot plays in the window, through the same touches as a finger.

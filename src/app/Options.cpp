@@ -49,6 +49,24 @@ void CheckFramesOption(const Options& o, bool headless) {
 
 }
 
+void ParseWindowSize(const std::string& text, int& width, int& height) {
+    // Big enough to hold a button, small enough for any texture a GL driver makes.
+    constexpr int kSmallest = 64, kLargest = 8192;
+    const auto x = text.find_first_of("xX");
+    int w = 0, h = 0;
+    auto number = [](const std::string& part, int& out) {
+        auto [end, ec] = std::from_chars(part.data(), part.data() + part.size(), out);
+        return !part.empty() && ec == std::errc() && end == part.data() + part.size();
+    };
+    if (x == std::string::npos || !number(text.substr(0, x), w) || !number(text.substr(x + 1), h))
+        throw UsageError("--window expects WIDTHxHEIGHT in pixels (e.g. 1080x2340), got \"" + text + "\"");
+    if (w < kSmallest || h < kSmallest || w > kLargest || h > kLargest)
+        throw UsageError("--window expects each side from " + std::to_string(kSmallest) + " to " +
+                         std::to_string(kLargest) + " pixels, got \"" + text + "\"");
+    width = w;
+    height = h;
+}
+
 void CheckOptionPaths(const Options& options) {
     namespace fs = std::filesystem;
     std::error_code ec;
@@ -88,6 +106,7 @@ const char* UsageText() {
            "                                          the bot plays the whole economy; a report and plots in DIR\n"
            "options for every mode:\n"
            "       --scene N                          start in the scene with build index N (0 run, 1 upgrade, 2 editor, 3 kit)\n"
+           "       --window WxH                       the window's size in pixels (default 540x960; e.g. 1080x2340)\n"
            "       --data-dir DIR                     the private data folder (default $XDG_DATA_HOME/Quarrow;\n"
            "                                          QUARROW_DATA_DIR does the same)\n"
            "       --content DIR                      the folder of levels.json, guns.json, colors.json and the\n"
@@ -127,6 +146,7 @@ Options ParseOptions(const std::vector<std::string>& args) {
         } else if (a == "--data-dir") o.dataDir = PathValue(a, value());
         else if (a == "--content") o.contentDir = PathValue(a, value());
         else if (a == "--record") o.recordPath = PathValue(a, value());
+        else if (a == "--window") ParseWindowSize(value(), o.windowWidth, o.windowHeight);
         else if (a == "--replay") o.replayPath = PathValue(a, value());
         else if (a == "--frames") ParseFramesOption(o, a, value());
         else if (a == "--help" || a == "-h") help = true;

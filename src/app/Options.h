@@ -26,7 +26,12 @@ struct Options {
     std::string recordPath;        // write the run's input timeline and seed here
     std::string replayPath;        // play a recorded run back
     uint64_t frames = 0;           // headless: run the start scene for this many frames, no bot
+    int windowWidth = 540;         // window size in pixels (--window WxH)
+    int windowHeight = 960;
 };
+
+/// Reads "WxH" (e.g. "1080x2340") into a window size; throws UsageError naming the text.
+void ParseWindowSize(const std::string& text, int& width, int& height);
 
 /// A wrong command line: the message names the argument; the caller prints the usage.
 class UsageError : public std::runtime_error {

@@ -1,5 +1,7 @@
 #include "obstacles/BarrelHolder.h"
 
+#include "audio/GameSounds.h"
+#include "audio/Vibration.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Transform.h"
 #include "engine/fx/ParticleEffect.h"
@@ -49,6 +51,8 @@ void BarrelHolder::Explosion() {
     // reach it in the same step.
     if (exploded_) return;
     exploded_ = true;
+    Quarrow::Audio::Sounds::Play(Quarrow::Audio::Sfx::Barrel);
+    Quarrow::Audio::Vibrate(0.15f, 0.5f);
 
     std::array<engine::Collider*, kMaxTargets> found{};
     const int count = engine::Physics::OverlapSphere(transform().position(), myData.radius, found);

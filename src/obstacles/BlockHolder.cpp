@@ -1,5 +1,6 @@
 #include "obstacles/BlockHolder.h"
 
+#include "audio/GameSounds.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
 #include "engine/core/Math.h"
@@ -78,6 +79,7 @@ void BlockHolder::ReciveDamage(int damage) {
     // A broken block stays broken: hits that arrive in the same step as the breaking one pay
     // nothing more.
     if (myBlock.hp == 0 && !broken_) Break();
+    else if (!broken_) Quarrow::Audio::Sounds::Play(Quarrow::Audio::Sfx::Hit, 0.6f);
 }
 
 void BlockHolder::StartPunch() {
@@ -118,6 +120,7 @@ void BlockHolder::Break() {
     // It breaks at its own size, not half-way through a punch.
     punch_.Kill();
     if (myRenderer && punchRest_) myRenderer->transform().SetLocalScale(*punchRest_);
+    Quarrow::Audio::Sounds::Play(Quarrow::Audio::Sfx::BlockBreak);
     if (demolition) demolition->Demolish();
     if (coin) {
         auto* player = gameObject().scene().FindObjectOfType<PlayerMain>();

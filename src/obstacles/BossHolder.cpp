@@ -1,5 +1,6 @@
 #include "obstacles/BossHolder.h"
 
+#include "audio/GameSounds.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
 #include "engine/core/Random.h"
@@ -54,6 +55,7 @@ void BossHolder::ShowHp() {
 
 void BossHolder::StartFight() {
     if (dead_) return;
+    Quarrow::Audio::Sounds::Play(Quarrow::Audio::Sfx::BossRoar);
     StartRoutine(Fight());
 }
 
@@ -95,6 +97,7 @@ void BossHolder::ReciveDamage(int damage) {
     if (myData.hp != 0) return;
 
     dead_ = true;
+    Quarrow::Audio::Sounds::Play(Quarrow::Audio::Sfx::BossFall);
     if (hpText) {
         // A label on the boss's own object is switched off alone, not the whole boss.
         if (&hpText->gameObject() == &gameObject()) hpText->SetEnabled(false);

@@ -1,5 +1,6 @@
 #include "obstacles/CoinHolder.h"
 
+#include "audio/GameSounds.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Time.h"
 #include "engine/core/Transform.h"
@@ -56,11 +57,14 @@ void CoinHolder::FlyArc() {
     t.SetLocalScale(scale_ * (1.0f + (kLandingScale - 1.0f) * e));
     if (u < 1.0f) return;
     pill->Pulse();
+    Quarrow::Audio::Sounds::Play(Quarrow::Audio::Sfx::Coin, 0.8f);
     engine::Object::Destroy(&gameObject());
 }
 
 void CoinHolder::OnTriggerEnter(engine::Collider& other) {
     // On its way to the counter the coin passes over the character.
     if (arcing_) return;
-    if (other.gameObject().GetComponent<Quarrow::Character::PlayerMain>()) engine::Object::Destroy(&gameObject());
+    if (!other.gameObject().GetComponent<Quarrow::Character::PlayerMain>()) return;
+    Quarrow::Audio::Sounds::Play(Quarrow::Audio::Sfx::Coin, 0.8f);
+    engine::Object::Destroy(&gameObject());
 }

@@ -1,5 +1,6 @@
 #include "obstacles/EnemyHolder.h"
 
+#include "audio/GameSounds.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Time.h"
 #include "engine/core/Transform.h"
@@ -99,6 +100,7 @@ void EnemyHolder::FixedUpdate() { wokeThisStep_ = false; }
 
 void EnemyHolder::Activate() {
     wokeThisStep_ = true;
+    Quarrow::Audio::Sounds::Play(Quarrow::Audio::Sfx::EnemyWake, 0.8f);
     player->ActiveZone();
     if (animationController) animationController->StartRun();
     inRange = true;

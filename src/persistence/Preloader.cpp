@@ -2,6 +2,7 @@
 
 #include "engine/core/Application.h"
 #include "engine/core/Log.h"
+#include "persistence/GameSettings.h"
 #include "persistence/UserData.h"
 #include "persistence/UserPrefs.h"
 
@@ -18,6 +19,7 @@ void Preloader::OnBeforeSceneLoad() {
     engine::Log::Info("[Preloader] OnBeforeSceneLoad();");
     Palvane::User::Prefs::UserPrefs::Init();
     Quarrow::User::Data::UserData::Init();
+    Quarrow::User::Data::GameSettings::Init();
 }
 
 }

@@ -1,5 +1,6 @@
 #include "player/MuzzleHolder.h"
 
+#include "audio/GameSounds.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Transform.h"
 #include "player/BulletHolder.h"
@@ -22,7 +23,8 @@ void MuzzleHolder::Shoot(const engine::Prefab<Quarrow::Data::BulletHolder>& bull
         // A shot that fell due earlier in the frame is already on its way.
         if (age > 0.0f) bullet.Advance(age);
     });
-    // One flash per muzzle per frame, however many bullets left.
+    // One flash and one shot sound per muzzle per frame, however many bullets left.
+    if (shots > 0) Quarrow::Audio::Sounds::Play(Quarrow::Audio::Sfx::Shot, 0.7f);
     if (shots > 0 && fxCallback) fxCallback();
 }
 

@@ -1,6 +1,8 @@
 #include "runscene/GameManager.h"
 
 #include "analytics/AnalyticsManager.h"
+#include "audio/GameSounds.h"
+#include "audio/Vibration.h"
 #include "engine/core/Engine.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
@@ -92,6 +94,7 @@ void GameManager::Win() {
     UserData::TotalPlayed().SetValue(SaturatingAdd(UserData::TotalPlayed().Value(), 1));
     if (playerManager) playerManager->StopEndless();
     gameEnd = true;
+    Quarrow::Audio::Sounds::Play(Quarrow::Audio::Sfx::Win);
     if (playerManager) playerManager->Stop();
     // The level and play count have moved on already, so the event carries the new ones.
     AnalyticsManager::SendLevelEndedEvent(100.0f, AnalyticsManager::WinResult, 0);
@@ -100,6 +103,8 @@ void GameManager::Win() {
 
 void GameManager::Lose() {
     if (gameEnd) return;
+    Quarrow::Audio::Sounds::Play(Quarrow::Audio::Sfx::Lose);
+    Quarrow::Audio::Vibrate(0.35f);
     UserData::Coins().SetValue(SaturatingAdd(UserData::Coins().Value(), 5));
     // Before the character stops and before the run counts as ended: the crowd dances.
     OnPlayerLose.Raise();

@@ -1,6 +1,7 @@
 #include "scenes/SceneParts.h"
 #include "scenes/RunScene.h"
 
+#include "audio/SceneAudio.h"
 #include "content/ShippedLibraries.h"
 #include "content/SoHolders.h"
 #include "engine/core/Camera.h"
@@ -24,6 +25,7 @@
 #include "runscene/FadeScreen.h"
 #include "runscene/GameManager.h"
 #include "runscene/LevelManager.h"
+#include "runscene/PauseMenu.h"
 #include "runscene/RoadEnd.h"
 #include "engine/physics/Collider.h"
 #include "engine/physics/Physics.h"
@@ -154,6 +156,10 @@ Panel MakePanel(const std::string& name, Transform& canvas, ScreenType type, boo
     return {holder, content.transform()};
 }
 
+// The part of a panel clear of notches and the home bar, for everything but full-screen backdrops.
+Transform& SafePart(Transform& content) { return engine::ui::CreateSafePanel("Safe", content).transform();
+}
+
 engine::Button& MakeButton(const char* name, Transform& parent, Color color, const std::string& caption, vec2 position) {
     engine::Button& button = engine::ui::CreateButton(name, parent, color);
     auto& image = *dynamic_cast<engine::Image*>(button.targetGraphic.get());
@@ -175,6 +181,7 @@ struct CanvasParts {
     engine::Button* retry = nullptr;
     engine::Button* upgradeAfterWin = nullptr;
     engine::Button* upgradeAfterLoss = nullptr;
+    engine::Button* pause = nullptr;
     ScreenHolder* win = nullptr;
     ScreenHolder* lose = nullptr;
     engine::Text* winReward = nullptr;
@@ -185,7 +192,7 @@ struct CanvasParts {
 
 void BuildStartPanel(Transform& canvas) {
     Panel start = MakePanel("StartScreen", canvas, ScreenType::start, false);
-    Transform& c = start.content;
+    Transform& c = SafePart(start.content);
 
     // A track with a hand gliding along it: hold, then drag sideways.
     engine::Image& track = Picture("Track", c, kPill);
@@ -224,7 +231,7 @@ void BuildStartPanel(Transform& canvas) {
 void BuildMainPanel(Transform& canvas, CanvasParts& parts) {
     // The run's heads-up display stays once shown, also under the result panels.
     Panel main = MakePanel("MainScreen", canvas, ScreenType::main, true);
-    Transform& c = main.content;
+    Transform& c = SafePart(main.content);
 
     engine::Image& levelPill = Picture("LevelPill", c, kPill);
     levelPill.cornerRadius = 50.0f;
@@ -260,6 +267,18 @@ void BuildMainPanel(Transform& canvas, CanvasParts& parts) {
     engine::Text& coins = Label("Coins", coinPill.transform(), "0", 62.0f, Color::White());
     Layout(coins).Place(vec2(0.5f, 0.5f), vec2(35.0f, 0.0f), vec2(220.0f, 96.0f));
     parts.coins = &coins;
+
+    // Pause, in the top right corner under the coins.
+    engine::Button& pause = engine::ui::CreateButton(kPauseButtonName, c, kPill);
+    auto& pauseImage = *dynamic_cast<engine::Image*>(pause.targetGraphic.get());
+    pauseImage.cornerRadius = 50.0f;
+    Layout(pauseImage).Place(vec2(1.0f, 1.0f), vec2(-30.0f, -250.0f), vec2(110.0f, 110.0f));
+    for (int side = -1; side <= 1; side += 2) {
+        engine::Image& stroke = Picture("Bar", pauseImage.transform(), Color::White());
+        stroke.cornerRadius = 6.0f;
+        Layout(stroke).Place(vec2(0.5f, 0.5f), vec2(float(side) * 17.0f, 0.0f), vec2(20.0f, 54.0f));
+    }
+    parts.pause = &pause;
 }
 
 // A result card: title, subtitle, the coins the run earned and the two buttons.
@@ -267,10 +286,11 @@ void BuildResultPanel(Transform& canvas, CanvasParts& parts, bool won) {
     Panel panel = MakePanel(won ? "WinScreen" : "LoseScreen", canvas, won ? ScreenType::win : ScreenType::lose, false);
     Transform& c = panel.content;
 
-    engine::Image& dim = Picture("Dim", c, kDim);
+    engine::Image& dim = Picture("Dim", panel.content, kDim);
     Layout(dim).Stretch();
 
-    engine::Image& card = Picture("Card", c, Color::White());
+    Transform& safe = SafePart(c);
+    engine::Image& card = Picture("Card", safe, Color::White());
     card.cornerRadius = 70.0f;
     Layout(card).Place(vec2(0.5f, 0.5f), vec2(0.0f, 230.0f), vec2(860.0f, 700.0f));
     engine::Image& ribbon = Picture("Ribbon", card.transform(), won ? kGold : kRed);
@@ -299,9 +319,9 @@ void BuildResultPanel(Transform& canvas, CanvasParts& parts, bool won) {
     amount.outlineColor = Color(0.55f, 0.35f, 0.0f, 0.8f);
     amount.outlineWidth = 5.0f;
 
-    engine::Button& play = MakeButton(won ? kNextButtonName : kRetryButtonName, c, kGreen, won ? "NEXT" : "RETRY",
+    engine::Button& play = MakeButton(won ? kNextButtonName : kRetryButtonName, safe, kGreen, won ? "NEXT" : "RETRY",
                                       vec2(0.0f, 640.0f));
-    engine::Button& upgrade = MakeButton(kUpgradeButtonName, c, kPurple, "UPGRADE", vec2(0.0f, 410.0f));
+    engine::Button& upgrade = MakeButton(kUpgradeButtonName, safe, kPurple, "UPGRADE", vec2(0.0f, 410.0f));
     if (won) {
         parts.win = &panel.holder;
         parts.next = &play;
@@ -317,9 +337,54 @@ void BuildResultPanel(Transform& canvas, CanvasParts& parts, bool won) {
     }
 }
 
+// The pause panel, on a canvas of its own over the run's panels: a dim backdrop that takes every
+// touch (the run must not steer or shoot under it), RESUME and the four switches.
+PauseMenu& BuildPausePanel() {
+    engine::Canvas& canvas = Parts::PhoneCanvas("Pause Canvas", 50);
+    auto& menu = canvas.gameObject().AddComponent<PauseMenu>();
+    engine::RectTransform& panel = engine::ui::CreatePanel("PausePanel", canvas.transform());
+    menu.panel = panel.gameObject();
+
+    engine::Button& backdrop = engine::ui::CreateButton("Backdrop", panel.transform(), kDim);
+    auto& dim = *dynamic_cast<engine::Image*>(backdrop.targetGraphic.get());
+    dim.cornerRadius = 0.0f;
+    Layout(dim).Stretch();
+    Transform& safe = SafePart(panel.transform());
+
+    engine::Image& card = Picture("Card", safe, Color::White());
+    card.cornerRadius = 70.0f;
+    Layout(card).Place(vec2(0.5f, 0.5f), vec2(0.0f, 60.0f), vec2(860.0f, 1180.0f));
+    engine::Image& ribbon = Picture("Ribbon", card.transform(), kPurple);
+    ribbon.cornerRadius = 60.0f;
+    Layout(ribbon).Place(vec2(0.5f, 1.0f), vec2(0.0f, 0.0f), vec2(780.0f, 190.0f));
+    engine::Text& title = Label("Title", ribbon.transform(), "PAUSED", 96.0f, Color::White());
+    Layout(title).Stretch();
+    title.shadow = true;
+
+    static constexpr const char* kSwitchNames[4] = {kSoundSwitchName, kMusicSwitchName, kVibrationSwitchName,
+                                                    kShakeSwitchName};
+    using Toggle = void (PauseMenu::*)();
+    static constexpr Toggle kToggles[4] = {&PauseMenu::ToggleSound, &PauseMenu::ToggleMusic,
+                                           &PauseMenu::ToggleVibration, &PauseMenu::ToggleScreenShake};
+    for (int i = 0; i < 4; ++i) {
+        engine::Button& toggle = engine::ui::CreateButton(kSwitchNames[i], card.transform(), Color::Hex(0xE9EBF5));
+        auto& image = *dynamic_cast<engine::Image*>(toggle.targetGraphic.get());
+        image.cornerRadius = 40.0f;
+        Layout(image).Place(vec2(0.5f, 1.0f), vec2(0.0f, -250.0f - 150.0f * float(i)), vec2(700.0f, 125.0f));
+        engine::Text& label = Label("Label", image.transform(), "", 56.0f, kInk);
+        Layout(label).Stretch();
+        menu.switchLabels[size_t(i)] = label;
+        toggle.onClick.Subscribe(&menu, kToggles[i]);
+    }
+    engine::Button& resume = MakeButton(kResumeButtonName, card.transform(), kGreen, "RESUME", vec2(0.0f, 60.0f));
+    resume.onClick.Subscribe(&menu, &PauseMenu::Resume);
+    panel.gameObject().SetActive(false);
+    return menu;
+}
+
 CanvasParts BuildCanvas() {
     CanvasParts parts;
-    engine::Canvas& canvas = engine::ui::CreateCanvas("Canvas", 0);
+    engine::Canvas& canvas = Parts::PhoneCanvas("Canvas", 0);
     Transform& root = canvas.transform();
     BuildStartPanel(root);
     BuildMainPanel(root, parts);
@@ -398,6 +463,10 @@ void BuildRunScene() {
     ui.retry->onClick.Subscribe(&flow, &GameManager::RestartLevel);
     ui.upgradeAfterWin->onClick.Subscribe(&flow, &GameManager::GoToMetaScene);
     ui.upgradeAfterLoss->onClick.Subscribe(&flow, &GameManager::GoToMetaScene);
+
+    PauseMenu& pauseMenu = BuildPausePanel();
+    ui.pause->onClick.Subscribe(&pauseMenu, &PauseMenu::Pause);
+    GameObject::Create("Sound").AddComponent<Quarrow::Audio::SceneAudio>().tune = Quarrow::Audio::Tune::Run;
 
     auto& fade = ui.fade->gameObject().AddComponent<FadeScreen>();
     fade._canvasManager = ui.manager;

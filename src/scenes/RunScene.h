@@ -19,6 +19,12 @@ inline constexpr int kRunSceneIndex = 0;
 inline constexpr const char* kNextButtonName = "Next";        // win panel: plays the next level
 inline constexpr const char* kRetryButtonName = "Retry";      // lose panel: plays the level again
 inline constexpr const char* kUpgradeButtonName = "Upgrade";  // both: opens the upgrade scene
+inline constexpr const char* kPauseButtonName = "Pause";      // in-run panel, top right: pauses
+inline constexpr const char* kResumeButtonName = "Resume";    // pause panel
+inline constexpr const char* kSoundSwitchName = "SoundSwitch";
+inline constexpr const char* kMusicSwitchName = "MusicSwitch";
+inline constexpr const char* kVibrationSwitchName = "VibrationSwitch";
+inline constexpr const char* kShakeSwitchName = "ShakeSwitch";
 
 /// A play-test of a level that is not in the shipped library (the level editor's): while
 /// `library` is set, the run scene plays level `level` of it and runs `extra` once built.

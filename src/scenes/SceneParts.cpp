@@ -1,8 +1,16 @@
 #include "scenes/SceneParts.h"
 
+#include "engine/ui/Ui.h"
+
 #include "engine/render/MeshFilter.h"
 
 namespace Quarrow::Scenes::Parts {
+
+engine::Canvas& PhoneCanvas(const std::string& name, int sortingOrder) {
+    engine::Canvas& canvas = engine::ui::CreateCanvas(name, sortingOrder);
+    canvas.GetComponent<engine::CanvasScaler>()->screenMatchMode = engine::ScreenMatchMode::Expand;
+    return canvas;
+}
 
 engine::MaterialPtr Flat(const std::string& name, engine::Color color) {
     return std::make_shared<engine::Material>(name, color);

@@ -5,6 +5,7 @@
 #include "engine/render/Material.h"
 #include "engine/core/Mesh.h"
 #include "engine/render/MeshRenderer.h"
+#include "engine/ui/Canvas.h"
 
 #include <string>
 
@@ -16,6 +17,10 @@ engine::MaterialPtr Flat(const std::string& name, engine::Color color);
 engine::MaterialPtr Unlit(const std::string& name, engine::Color color);
 /// An unlit material that also glows with its own colour (bullets, the muzzle flash).
 engine::MaterialPtr Glow(const std::string& name, engine::Color color);
+
+/// A screen canvas laid out for 1080×1920 that fits whole on every phone shape: a taller or
+/// wider screen adds room at the edges instead of cutting the layout off.
+engine::Canvas& PhoneCanvas(const std::string& name, int sortingOrder);
 
 /// An empty object under `parent` at a local position.
 engine::GameObject& Part(const std::string& name, engine::Transform& parent, engine::vec3 localPosition);

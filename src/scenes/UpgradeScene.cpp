@@ -1,10 +1,12 @@
 #include "scenes/SceneParts.h"
 #include "scenes/UpgradeScene.h"
 
+#include "audio/SceneAudio.h"
 #include "content/ColorLibraryHolder.h"
 #include "content/ShippedLibraries.h"
 #include "upgrade/CellHolder.h"
 #include "upgrade/CellObjectHolder.h"
+#include "upgrade/GridCameraFit.h"
 #include "upgrade/GridGenerator.h"
 #include "upgrade/GridManager.h"
 #include "upgrade/MainCellHolder.h"
@@ -63,6 +65,9 @@ constexpr float kHolderPitch = -30.0f;
 constexpr float kCameraLowering = 12.0f;
 constexpr float kCameraDistance = 11.5f;
 constexpr float kCameraAimAbove = 1.3f;
+// World units of sky kept beside the board on a narrow screen (its near edge, tilted towards
+// the camera, looks wider than its middle).
+constexpr float kBoardMargin = 0.45f;
 
 // The palette of the screen.
 constexpr Color kSky = Color::Hex(0x7C8CF0);
@@ -181,8 +186,14 @@ engine::Camera& BuildCamera() {
     const vec3 forward = rotation * vec3(0, 0, 1);
     const vec3 up = rotation * vec3(0, 1, 0);
     const vec3 aim = GridCentre() + up * kCameraAimAbove;
-    go.transform().SetPosition(aim - forward * kCameraDistance);
     go.transform().SetRotation(rotation);
+    go.transform().SetPosition(aim - forward * kCameraDistance);
+    // On a screen narrower than 9:16 the camera backs off until the board's sides show.
+    auto& fit = go.AddComponent<MetaUpgrade::GridCameraFit>();
+    fit.aim = aim;
+    fit.distance = kCameraDistance;
+    fit.halfWidth = (Tuning::kCellSpacingX * float(Tuning::kGridWidth - 1) + kTileSize + 0.5f) * 0.5f + kBoardMargin;
+    fit.Fit();
     auto& settings = go.AddComponent<engine::RenderSettings>();
     settings.clearColor = kSky;
     settings.fog = false;
@@ -264,8 +275,9 @@ struct ScreenParts {
 
 ScreenParts BuildScreen(const MetaUpgrade::GridManager& grid, engine::Camera& camera) {
     ScreenParts s;
-    engine::Canvas& canvas = engine::ui::CreateCanvas("Canvas", 0);
-    engine::Transform& root = canvas.transform();
+    engine::Canvas& canvas = Parts::PhoneCanvas("Canvas", 0);
+    // Coins, title and buttons keep clear of notches and the home bar.
+    engine::Transform& root = engine::ui::CreateSafePanel("Safe", canvas.transform()).transform();
 
     // Coins, top centre.
     engine::Image& coinPanel = engine::ui::CreateImage("Coins", root, Color(0.12f, 0.14f, 0.3f, 0.55f));
@@ -310,14 +322,13 @@ ScreenParts BuildScreen(const MetaUpgrade::GridManager& grid, engine::Camera& ca
     // The tutorial's hand starts on the first block of the default main row (cell 11) and slides
     // right from there. Its parent's origin is put where (75, 125) canvas units up and to the
     // left of that block are, so the hand's first position lands on the block.
-    engine::RectTransform& tutorialRoot = engine::ui::CreateRect("Tutorial", root);
+    engine::RectTransform& tutorialRoot = engine::ui::CreateRect("Tutorial", canvas.transform());
     tutorialRoot.sizeDelta = vec2(0.0f);
     vec2 target(0.0f, -300.0f);
     if (grid.GetComponentsInChildren<CellHolder>(true).size() > 11) {
         CellHolder* cell = grid.GetComponentsInChildren<CellHolder>(true)[11];
         vec3 screen = camera.WorldToScreenPoint(cell->SpawnPoint());
-        float unitsPerPixel = 1920.0f / float(engine::Screen::height());
-        target = (vec2(screen) - vec2(float(engine::Screen::width()), float(engine::Screen::height())) * 0.5f) * unitsPerPixel;
+        target = canvas.ScreenToCanvas(vec2(screen));
     }
     tutorialRoot.SetAnchoredPosition(target - vec2(MetaUpgrade::MetaTutorial::kStartPosition));
     engine::Image& hand = engine::ui::CreateImage("Hand", tutorialRoot.transform(), Color(1, 1, 1, 0));
@@ -328,7 +339,7 @@ ScreenParts BuildScreen(const MetaUpgrade::GridManager& grid, engine::Camera& ca
     s.tutorial = &tutorialRoot.gameObject().AddComponent<MetaUpgrade::MetaTutorial>();
 
     // The fade to black covers everything, the buttons included.
-    engine::Canvas& top = engine::ui::CreateCanvas("Fade Canvas", 100);
+    engine::Canvas& top = Parts::PhoneCanvas("Fade Canvas", 100);
     s.fade = &engine::ui::CreateImage("Fade", top.transform(), Color(0, 0, 0, 0));
     Layout(*s.fade).Stretch();
     s.fade->gameObject().SetActive(false);
@@ -356,6 +367,7 @@ void BuildUpgradeScene() {
     manager.fadeScreen = screen.fade;
     screen.buy->onClick.Subscribe(&manager, &MetaUpgradeManager::Buy);
     screen.play->onClick.Subscribe(&manager, &MetaUpgradeManager::Play);
+    GameObject::Create("Sound").AddComponent<Quarrow::Audio::SceneAudio>().tune = Quarrow::Audio::Tune::Upgrade;
 }
 
 void RegisterUpgradeScene() { engine::SceneManager::Register(kUpgradeSceneIndex, "Upgrade", BuildUpgradeScene); }

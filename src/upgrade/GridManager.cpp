@@ -1,5 +1,6 @@
 #include "upgrade/GridManager.h"
 
+#include "audio/GameSounds.h"
 #include "upgrade/CellHolder.h"
 #include "upgrade/CellObjectHolder.h"
 #include "upgrade/MainCellHolder.h"
@@ -256,6 +257,7 @@ void GridManager::ReturnBack() {
 }
 
 void GridManager::PlayMergeFx(const engine::vec3& position) {
+    Quarrow::Audio::Sounds::Play(Quarrow::Audio::Sfx::Merge);
     if (!mergeFx) return;
     engine::ParticleEffect& fx = engine::Instantiate(mergeFx, nullptr, position + engine::vec3(0.0f, kMergeFxHeight, 0.0f), kNoRotation);
     fx.Play();

@@ -1,5 +1,6 @@
 #include "upgrade/MetaUpgradeManager.h"
 
+#include "audio/GameSounds.h"
 #include "upgrade/CellHolder.h"
 #include "upgrade/GridManager.h"
 #include "upgrade/MainCellHolder.h"
@@ -36,6 +37,7 @@ void MetaUpgradeManager::Buy() {
     // system never loses a block the player has paid for.
     gridManager->SaveAll();
     coins.SetValue(coins.Value() - upgradePrice);
+    Quarrow::Audio::Sounds::Play(Quarrow::Audio::Sfx::Buy);
 }
 
 void MetaUpgradeManager::PreviewShot() {

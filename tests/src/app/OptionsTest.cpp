@@ -18,6 +18,11 @@ TEST(Options, ModesAndValues) {
     EXPECT_FLOAT_EQ(o.screenshotAfter, 2.5f);
     EXPECT_EQ(o.scene, 1);
 
+    o = ParseOptions({"--window", "1080x2340"});
+    EXPECT_EQ(o.windowWidth, 1080);
+    EXPECT_EQ(o.windowHeight, 2340);
+    EXPECT_EQ(ParseOptions({}).windowWidth, 540);
+
     EXPECT_EQ(ParseOptions({"progress", "--data-dir", "x"}).mode, Mode::Progress);
     EXPECT_EQ(ParseOptions({}).mode, Mode::Play);
 }
@@ -40,6 +45,12 @@ TEST(Options, WrongCommandLinesNameTheArgument) {
              {{"--headless", "--frames", "0"}, "--frames"},
              {{"--headless", "--frames", "-4"}, "--frames expects a number"},
              {{"--headless", "--autoplay", "--frames", "10"}, "excludes --autoplay"},
+             {{"--window", "1080"}, "WIDTHxHEIGHT"},
+             {{"--window", "1080x"}, "WIDTHxHEIGHT"},
+             {{"--window", "x2340"}, "WIDTHxHEIGHT"},
+             {{"--window", "10x2340"}, "from 64 to 8192"},
+             {{"--window", "1080x-5"}, "from 64 to 8192"},
+             {{"--window", "99999x2340"}, "from 64 to 8192"},
          }) {
         try {
             ParseOptions(c.args);

@@ -1,0 +1,66 @@
+#include "persistence/GameSettings.h"
+
+#include "engine/core/Log.h"
+
+#include <memory>
+#include <stdexcept>
+
+namespace Quarrow::User::Data {
+namespace {
+using Palvane::User::Prefs::UserPrefs;
+
+struct Flags {
+    std::unique_ptr<GameSettings::Flag> sound, music, vibration, screenShake;
+};
+
+Flags& State() {
+    static Flags flags;
+    return flags;
+}
+
+// A damaged or unreadable settings file costs the player nothing but that switch: it starts on
+// again, and the file is kept beside it for a look (left in place when the folder is only being
+// looked at, or cannot be changed).
+std::unique_ptr<GameSettings::Flag> Make(const std::string& key) {
+    try {
+        return std::make_unique<GameSettings::Flag>(key, true);
+    } catch (const std::exception& e) {
+        if (!dynamic_cast<const engine::serial::Error*>(&e) && !dynamic_cast<const Palvane::User::Prefs::UnreadableFile*>(&e))
+            throw;
+        std::string kept = "left where it is";
+        if (!UserPrefs::readOnly()) {
+            try {
+                kept = "kept as " + UserPrefs::SetAsideDamaged<bool>(key);
+            } catch (const std::exception& moving) {
+                kept = std::string("left where it is, as it could not be moved aside: ") + moving.what();
+            }
+        }
+        engine::Log::Error("[GameSettings] Damaged preference file for key \"" + key + "\" " + kept + " (" + e.what() +
+                           "); using the default");
+        return std::make_unique<GameSettings::Flag>(key, true, GameSettings::Flag::kNoLoad);
+    }
+}
+
+GameSettings::Flag& Checked(const std::unique_ptr<GameSettings::Flag>& flag, const char* name) {
+    if (!flag) throw std::logic_error(std::string("[GameSettings] ") + name + " used before GameSettings::Init()");
+    return *flag;
+}
+
+}
+
+void GameSettings::Init() {
+    auto& s = State();
+    s.sound = Make("sound");
+    s.music = Make("music");
+    s.vibration = Make("vibration");
+    s.screenShake = Make("screen-shake");
+}
+
+bool GameSettings::initialized() { return State().screenShake != nullptr; }
+
+GameSettings::Flag& GameSettings::Sound() { return Checked(State().sound, "Sound"); }
+GameSettings::Flag& GameSettings::Music() { return Checked(State().music, "Music"); }
+GameSettings::Flag& GameSettings::Vibration() { return Checked(State().vibration, "Vibration"); }
+GameSettings::Flag& GameSettings::ScreenShake() { return Checked(State().screenShake, "ScreenShake"); }
+
+}
