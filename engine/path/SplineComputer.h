@@ -59,7 +59,7 @@ namespace Spline {
 enum class Direction { Forward = 1, Backward = -1 };
 }
 
-class SplineComputer : public Component {
+class SplineComputer final : public Component {
 public:
     enum class Type {
         CatmullRom,  // through every point, tangents from the neighbours

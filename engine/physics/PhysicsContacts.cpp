@@ -136,9 +136,27 @@ bool PhysicsWorld::Impl::Reportable(int slot, uint64_t id) const {
     return true;
 }
 
+// Whether a component on the collider's object, or on its body's, has the callback.
+bool PhysicsWorld::Impl::Listens(int slot, unsigned char wanted) const {
+    auto listens = [wanted](const GameObject& g) {
+        for (const auto& c : g.components())
+            if (c->contactCallbacks() & wanted) return true;
+        return false;
+    };
+    const ColliderEntry& e = C(slot);
+    if (listens(e.collider->gameObject())) return true;
+    return e.body >= 0 && listens(B(e.body).body->gameObject());
+}
+
 void PhysicsWorld::Impl::Deliver(Phase phase, const PairRecord& r, bool sideA) {
+    static constexpr unsigned char kTrigger[] = {detail::kTriggerEnter, detail::kTriggerStay, detail::kTriggerExit};
+    static constexpr unsigned char kSolid[] = {detail::kCollisionEnter, detail::kCollisionStay, detail::kCollisionExit};
+    const unsigned char wanted = (r.trigger ? kTrigger : kSolid)[int(phase)];
     const int self = sideA ? r.slotA : r.slotB, other = sideA ? r.slotB : r.slotA;
     const uint64_t selfId = sideA ? r.idA : r.idB, otherId = sideA ? r.idB : r.idA;
+    // Most pairs have a side nobody listens on (a bullet staying in a box): nothing to build.
+    if (self < 0 || size_t(self) >= colliders.size() || !C(self).live || C(self).id != selfId) return;
+    if (!Listens(self, wanted)) return;
     if (!Reportable(self, selfId) || !Reportable(other, otherId)) return;
     Collider& selfCollider = *C(self).collider;
     Collider& otherCollider = *C(other).collider;
@@ -159,9 +177,6 @@ void PhysicsWorld::Impl::Deliver(Phase phase, const PairRecord& r, bool sideA) {
             }
         }
     }
-    static constexpr unsigned char kTrigger[] = {detail::kTriggerEnter, detail::kTriggerStay, detail::kTriggerExit};
-    static constexpr unsigned char kSolid[] = {detail::kCollisionEnter, detail::kCollisionStay, detail::kCollisionExit};
-    const unsigned char wanted = (r.trigger ? kTrigger : kSolid)[int(phase)];
     GameObject* targets[2] = {&selfCollider.gameObject(), nullptr};
     if (C(self).body >= 0) {
         GameObject* bodyObject = &B(C(self).body).body->gameObject();
@@ -171,9 +186,9 @@ void PhysicsWorld::Impl::Deliver(Phase phase, const PairRecord& r, bool sideA) {
         if (!target) continue;
         Ref<GameObject> alive(target);
         for (size_t k = 0; alive && k < target->components().size(); ++k) {
-            if (!Reportable(self, selfId) || !Reportable(other, otherId)) return;
             Component& comp = *target->components()[k];
             if (!(comp.contactCallbacks() & wanted)) continue;  // its type does not listen
+            if (!Reportable(self, selfId) || !Reportable(other, otherId)) return;
             if (r.trigger) {
                 switch (phase) {
                 case Phase::Enter: comp.OnTriggerEnter(otherCollider); break;

@@ -15,7 +15,7 @@ class SplinePositioner;
 
 namespace Quarrow::Obstacle {
 
-class BarrelHolder : public engine::Behaviour {
+class BarrelHolder final : public engine::Behaviour {
 public:
     Quarrow::Data::BarrelData myData;                  // own copy of the placed record
     engine::Ref<engine::SplinePositioner> positioner;

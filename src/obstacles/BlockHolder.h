@@ -29,7 +29,7 @@ class DemolitionController;
 
 namespace Quarrow::Obstacle {
 
-class BlockHolder : public engine::Behaviour {
+class BlockHolder final : public engine::Behaviour {
 public:
     /// How a hit flashes the block: up to the end colour and back, each half `duration` / 2.
     struct EmmisionAnimationSettings {

@@ -15,7 +15,7 @@ class Transform;
 
 namespace Quarrow::Boss {
 
-class BossBulletHolder : public engine::Behaviour {
+class BossBulletHolder final : public engine::Behaviour {
 public:
     engine::Ref<engine::Transform> myTransform;
     engine::Ref<engine::MeshRenderer> myMesh;          // the visible, spinning body

@@ -22,7 +22,7 @@ namespace Quarrow::Boss {
 
 class BossBulletHolder;
 
-class BossHolder : public engine::Behaviour {
+class BossHolder final : public engine::Behaviour {
 public:
     Quarrow::Data::BossData myData;                    // own copy of the placed record
     engine::Ref<engine::SplinePositioner> splinePositioner;

@@ -3,4 +3,4 @@
 // character's lane, and bullets fly through it.
 #include "engine/core/Component.h"
 
-class DisableEnemyOffset : public engine::Component {};
+class DisableEnemyOffset final : public engine::Component {};

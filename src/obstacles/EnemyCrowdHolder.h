@@ -17,7 +17,7 @@ class AnimatonController;
 
 namespace Quarrow::EndGame::Crowd {
 
-class EnemyCrowdHolder : public engine::Behaviour {
+class EnemyCrowdHolder final : public engine::Behaviour {
 public:
     engine::Ref<engine::Transform> modelTransform;     // the visible model: scaled in, hidden at death
     engine::Ref<engine::ParticleEffect> deathParticle;

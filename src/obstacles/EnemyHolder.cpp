@@ -13,6 +13,7 @@
 #include "player/AnimatonController.h"
 #include "player/PlayerMain.h"
 #include "runscene/GameManager.h"
+#include "scenes/Layers.h"
 
 #include <algorithm>
 #include <array>
@@ -71,6 +72,9 @@ void EnemyHolder::ResetModelRotation() {
 }
 
 void EnemyHolder::OnTriggerStay(engine::Collider& other) {
+    // The character's bullets pass through the box by the hundred and are neither the
+    // character nor its enemy zone: they never wake or stop anything.
+    if (other.gameObject().layer == Quarrow::Scenes::Layers::kBullets) return;
     // Nothing wakes an enemy before the run has started, even a character standing in its box.
     if (!GameManager::instance || !GameManager::instance->IsGameStarted()) return;
     engine::GameObject& touching = other.gameObject();

@@ -27,7 +27,7 @@ class PlayerMain;
 
 namespace Quarrow::Enemy {
 
-class EnemyHolder : public engine::Behaviour {
+class EnemyHolder final : public engine::Behaviour {
 public:
     static constexpr float OFFSET_MOVE_SPEED = 0.1f;   // sideways drift, units per second
 

@@ -13,7 +13,7 @@ class Transform;
 
 namespace Quarrow::Data {
 
-class BulletHolder : public engine::Behaviour {
+class BulletHolder final : public engine::Behaviour {
 public:
     engine::Ref<engine::Transform> myTransform;   // cached when created
     float speed = 15.0f;                          // world units per second

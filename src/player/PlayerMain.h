@@ -23,7 +23,7 @@ class MetaMuzzleMainCell;
 
 namespace Quarrow::Character {
 
-class PlayerMain : public engine::Behaviour {
+class PlayerMain final : public engine::Behaviour {
 public:
     engine::Ref<Quarrow::Data::GunHolder> gunHolder;
     /// Where the gun goes for the spray stance.

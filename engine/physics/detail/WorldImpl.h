@@ -227,6 +227,7 @@ struct PhysicsWorld::Impl {
     void BuildEvents();
     // Still reportable: registered under the same id and not on its way out.
     bool Reportable(int slot, uint64_t id) const;
+    bool Listens(int slot, unsigned char wanted) const;
     void Deliver(Phase phase, const PairRecord& r, bool sideA);
     void Report();
     // Bullet moves boxes that stopped moving into a second tree one by one, as they come: a
