@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <sys/wait.h>
 
 namespace test_support {
 
@@ -10,9 +11,11 @@ bool OnPath(const char* tool) {
     return std::system(probe.c_str()) == 0;
 }
 
-std::string RunShell(const std::string& command, int* status) {
+namespace {
+
+std::string Read(const std::string& command, int* status) {
     std::string out;
-    FILE* pipe = popen((command + " 2>&1").c_str(), "r");
+    FILE* pipe = popen(command.c_str(), "r");
     if (!pipe) {
         *status = -1;
         return out;
@@ -21,6 +24,17 @@ std::string RunShell(const std::string& command, int* status) {
     size_t n;
     while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
     *status = pclose(pipe);
+    return out;
+}
+
+}
+
+std::string RunShell(const std::string& command, int* status) { return Read(command + " 2>&1", status); }
+
+std::string RunStdout(const std::string& command, int* exitCode) {
+    int status = 0;
+    std::string out = Read(command, &status);
+    *exitCode = status != -1 && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     return out;
 }
 

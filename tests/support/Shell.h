@@ -9,6 +9,9 @@ namespace test_support {
 bool OnPath(const char* tool);
 /// Runs `command` in the shell; returns what it printed (stdout and stderr) and its status.
 std::string RunShell(const std::string& command, int* status);
+/// Runs `command` in the shell; returns what it printed on stdout alone (the command says where
+/// its stderr goes) and its exit code (-1 when it did not exit normally).
+std::string RunStdout(const std::string& command, int* exitCode);
 /// `path` quoted for the shell.
 std::string Quote(const std::filesystem::path& path);
 

@@ -1,6 +1,8 @@
 // The quarrow executable as a player or a support person meets it: wrong arguments, a look at
 // the progress folder, a replay, a content folder. Each case runs the real binary with a home
 // folder of its own, so that "the default folder" is one the test can watch.
+#include "support/Shell.h"
+
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -65,11 +67,7 @@ protected:
                                     home.string() + "' " + env + " " + QUARROW_BINARY_PATH + " " + arguments + " 2>'" +
                                     err.string() + "'";
         Result r;
-        FILE* pipe = popen(command.c_str(), "r");
-        std::array<char, 4096> buffer{};
-        while (size_t n = fread(buffer.data(), 1, buffer.size(), pipe)) r.out.append(buffer.data(), n);
-        const int status = pclose(pipe);
-        r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        r.out = test_support::RunStdout(command, &r.code);
         r.err = Read(err);
         return r;
     }

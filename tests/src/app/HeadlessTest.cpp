@@ -23,6 +23,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "support/Shell.h"
+
 #include <gtest/gtest.h>
 
 #include <array>
@@ -88,14 +90,7 @@ protected:
     }
 
     static std::string Run(const std::string& arguments, int& exitCode) {
-        const std::string command = std::string(QUARROW_BINARY_PATH) + " " + arguments + " 2>/dev/null";
-        FILE* pipe = popen(command.c_str(), "r");
-        std::string out;
-        std::array<char, 4096> buffer{};
-        while (size_t n = fread(buffer.data(), 1, buffer.size(), pipe)) out.append(buffer.data(), n);
-        const int status = pclose(pipe);
-        exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        return out;
+        return test_support::RunStdout(std::string(QUARROW_BINARY_PATH) + " " + arguments + " 2>/dev/null", &exitCode);
     }
 };
 

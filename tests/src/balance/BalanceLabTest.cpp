@@ -14,6 +14,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "support/Shell.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -129,14 +131,7 @@ TEST_F(BalancePlayTest, InTheUpgradeSceneThePlayerMergesBuysWithWhatItHasAndPlay
 }
 
 std::string RunQuarrow(const std::string& arguments, int& exitCode) {
-    const std::string command = std::string(QUARROW_BINARY_PATH) + " " + arguments + " 2>/dev/null";
-    FILE* pipe = popen(command.c_str(), "r");
-    std::string out;
-    std::array<char, 4096> buffer{};
-    while (size_t n = fread(buffer.data(), 1, buffer.size(), pipe)) out.append(buffer.data(), n);
-    const int status = pclose(pipe);
-    exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return out;
+    return test_support::RunStdout(std::string(QUARROW_BINARY_PATH) + " " + arguments + " 2>/dev/null", &exitCode);
 }
 
 TEST(BalanceCommand, OnALibraryWithAWallNoGunBreaksTheStallIsNamedAndReported) {

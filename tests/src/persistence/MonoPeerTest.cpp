@@ -4,6 +4,7 @@
 #include "PrefsFixture.h"
 #include "persistence/MetaMuzzleCell.h"
 #include "persistence/MetaMuzzleMainCell.h"
+#include "support/Shell.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -87,26 +88,9 @@ std::vector<MetaMuzzleCell::Data> PeerGrid() {
     return g;
 }
 
-bool OnPath(const char* tool) {
-    std::string probe = std::string("command -v ") + tool + " >/dev/null 2>&1";
-    return std::system(probe.c_str()) == 0;
-}
-
-std::string RunShell(const std::string& command, int* status) {
-    std::string out;
-    FILE* pipe = popen((command + " 2>&1").c_str(), "r");
-    if (!pipe) {
-        *status = -1;
-        return out;
-    }
-    char buffer[4096];
-    size_t n;
-    while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
-    *status = pclose(pipe);
-    return out;
-}
-
-std::string Quote(const fs::path& p) { return "'" + p.string() + "'"; }
+using test_support::OnPath;
+using test_support::Quote;
+using test_support::RunShell;
 
 void ExpectPeerValues(const fs::path& prefsDir) {
     (void)prefsDir;
