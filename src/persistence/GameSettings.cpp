@@ -1,6 +1,7 @@
 #include "persistence/GameSettings.h"
 
 #include "engine/core/Log.h"
+#include "persistence/DamagedValue.h"
 
 #include <memory>
 #include <stdexcept>
@@ -25,18 +26,7 @@ std::unique_ptr<GameSettings::Flag> Make(const std::string& key) {
     try {
         return std::make_unique<GameSettings::Flag>(key, true);
     } catch (const std::exception& e) {
-        if (!dynamic_cast<const engine::serial::Error*>(&e) && !dynamic_cast<const Palvane::User::Prefs::UnreadableFile*>(&e))
-            throw;
-        std::string kept = "left where it is";
-        if (!UserPrefs::readOnly()) {
-            try {
-                kept = "kept as " + UserPrefs::SetAsideDamaged<bool>(key);
-            } catch (const std::exception& moving) {
-                kept = std::string("left where it is, as it could not be moved aside: ") + moving.what();
-            }
-        }
-        engine::Log::Error("[GameSettings] Damaged preference file for key \"" + key + "\" " + kept + " (" + e.what() +
-                           "); using the default");
+        if (!SetAsideIfDamaged<bool>(key, e, "[GameSettings]")) throw;
         return std::make_unique<GameSettings::Flag>(key, true, GameSettings::Flag::kNoLoad);
     }
 }

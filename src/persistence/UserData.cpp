@@ -1,6 +1,7 @@
 #include "persistence/UserData.h"
 
 #include "engine/core/Log.h"
+#include "persistence/DamagedValue.h"
 #include "persistence/ProgressLimits.h"
 
 #include <nlohmann/json.hpp>
@@ -41,18 +42,7 @@ std::unique_ptr<UserData::Value<T>> Make(const std::string& key, T defaultValue,
         report(stored ? Loaded::FromFile : Loaded::Missing);
         return value;
     } catch (const std::exception& e) {
-        if (!dynamic_cast<const engine::serial::Error*>(&e) && !dynamic_cast<const Palvane::User::Prefs::UnreadableFile*>(&e))
-            throw;
-        std::string kept = "left where it is";
-        if (!UserPrefs::readOnly()) {
-            try {
-                kept = "kept as " + UserPrefs::SetAsideDamaged<T>(key);
-            } catch (const std::exception& moving) {
-                kept = std::string("left where it is, as it could not be moved aside: ") + moving.what();
-            }
-        }
-        engine::Log::Error("[UserData] Damaged preference file for key \"" + key + "\" " + kept + " (" + e.what() +
-                           "); using the default");
+        if (!SetAsideIfDamaged<T>(key, e, "[UserData]")) throw;
         report(Loaded::Damaged);
         // The file may still be in the way (read-only look, a folder that cannot be moved): the
         // value starts from the default without reading it again.
