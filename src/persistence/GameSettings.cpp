@@ -8,7 +8,6 @@
 
 namespace Quarrow::User::Data {
 namespace {
-using Palvane::User::Prefs::UserPrefs;
 
 struct Flags {
     std::unique_ptr<GameSettings::Flag> sound, music, vibration, screenShake;
