@@ -4,6 +4,7 @@
 #include "engine/input/Input.h"
 #include "engine/ui/Graphic.h"
 #include "persistence/GameSettings.h"
+#include "runscene/ScreenShake.h"
 
 namespace {
 
@@ -27,6 +28,15 @@ void PauseMenu::Start() {
     // The window may lose the focus before the first frame has started anything.
     if (panel) panel->SetActive(paused_);
     ShowLabels();
+    // The camera's shake follows the player's switch from the first frame on.
+    if (GameSettings::initialized()) {
+        GameSettings::ScreenShake().Changed.Subscribe(this, &PauseMenu::ShakeChanged);
+        subscribed_ = true;
+    }
+}
+
+void PauseMenu::ShakeChanged(bool on) {
+    if (ScreenShake* shake = ScreenShake::Current()) shake->SetShakeEnabled(on);
 }
 
 void PauseMenu::Update() {
@@ -42,6 +52,8 @@ void PauseMenu::OnApplicationFocus(bool focused) {
 }
 
 void PauseMenu::OnDisable() {
+    if (subscribed_) GameSettings::ScreenShake().Changed.Unsubscribe(this, &PauseMenu::ShakeChanged);
+    subscribed_ = false;
     // The scene is going (a reload, the upgrade screen): the next one starts in time.
     if (paused_) engine::Time::SetTimeScale(timeScaleBefore_);
     paused_ = false;

@@ -38,7 +38,9 @@ protected:
 
 private:
     void ShowLabels();
+    void ShakeChanged(bool on);
 
     bool paused_ = false;
+    bool subscribed_ = false;
     float timeScaleBefore_ = 1.0f;
 };

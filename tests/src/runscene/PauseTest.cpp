@@ -2,6 +2,7 @@
 #include "engine/core/Time.h"
 #include "persistence/GameSettings.h"
 #include "runscene/PauseMenu.h"
+#include "runscene/ScreenShake.h"
 #include "scenes/RunScene.h"
 
 namespace runscene_test {
@@ -93,6 +94,8 @@ TEST_F(PauseTest, EscAndThePauseButtonPauseAndTheSwitchesAreStored) {
         ASSERT_NE(label, nullptr);
         EXPECT_NE(label->text.find(": OFF"), std::string::npos) << label->text;
     }
+    ASSERT_NE(ScreenShake::Current(), nullptr);
+    EXPECT_FALSE(ScreenShake::Current()->shakeEnabled) << "the camera still shakes with the switch off";
     GameSettings::Init();   // as the next start reads them
     EXPECT_FALSE(GameSettings::Sound().Value());
     EXPECT_FALSE(GameSettings::ScreenShake().Value());
