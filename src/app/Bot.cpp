@@ -174,7 +174,9 @@ float Bot::Firepower() const {
     float shots = 0.0f;
     if (player_ && player_->gunHolder) {
         for (const auto& muzzle : player_->gunHolder->muzzles)
-            if (muzzle && muzzle->canShoot) shots += 1.0f / std::max(muzzle->cd, 1.0f / 60.0f);
+            // A muzzle fires several shots in a frame when its cool-down is shorter than the
+            // frame; one with no cool-down fires once a frame.
+            if (muzzle && muzzle->canShoot) shots += muzzle->cd > 0.0f ? 1.0f / muzzle->cd : 60.0f;
     }
     // What the gun really fires, once the bot has watched it for a while, wins.
     return firedSeconds_ >= 0.5f ? firedShots_ / firedSeconds_ : shots;
