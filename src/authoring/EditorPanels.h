@@ -1,10 +1,10 @@
 #pragma once
 // The editor's window: menus, the hierarchy of placed objects, the palette, the status line,
 // the help panel and the questions, drawn with Dear ImGui over the 3D view, with the inspector
-// (EditorInspector) and the view's mouse (EditorView); and the editor's shortcut keys. Every
+// (EditorProperties) and the view's mouse (EditorView); and the editor's shortcut keys. Every
 // change goes through the session, so it can be undone. Headless (no ImGui frame) it draws
 // nothing and reads nothing.
-#include "authoring/EditorInspector.h"
+#include "authoring/EditorProperties.h"
 #include "authoring/EditorView.h"
 #include "engine/core/Component.h"
 #include "engine/core/Ref.h"
@@ -36,7 +36,7 @@ private:
     void DrawQuitDialog();
 
     EditorView view_;
-    EditorInspector inspector_;
+    EditorProperties inspector_;
     bool showHelp_ = false;
     bool showBotRuns_ = false;
     std::string openPath_;

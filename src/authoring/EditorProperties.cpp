@@ -1,4 +1,4 @@
-#include "authoring/EditorInspector.h"
+#include "authoring/EditorProperties.h"
 
 #include "authoring/BossEditable.h"
 #include "authoring/CrowdEditable.h"
@@ -23,7 +23,7 @@ using Quarrow::Authoring::KindName;
 using Quarrow::Authoring::PlacedKind;
 using Quarrow::Authoring::PlacedObject;
 
-void EditorInspector::Draw(float top, float bottom, float width) {
+void EditorProperties::Draw(float top, float bottom, float width) {
     const ImVec2 display = ImGui::GetIO().DisplaySize;
     ImGui::SetNextWindowPos(ImVec2(display.x - width, top), ImGuiCond_Always);
     ImGui::SetNextWindowSize(ImVec2(width, bottom - top), ImGuiCond_Always);
@@ -42,7 +42,7 @@ void EditorInspector::Draw(float top, float bottom, float width) {
     ImGui::End();
 }
 
-void EditorInspector::DrawLevelTab() {
+void EditorProperties::DrawLevelTab() {
     LevelEditor& e = session->editor();
     // A field edited by hand is one step of the history once the edit is finished.
     auto intField = [&](const char* name, int& field, int lo, int hi) {
@@ -81,7 +81,7 @@ void EditorInspector::DrawLevelTab() {
     DrawLibraryLevels();
 }
 
-void EditorInspector::DrawSelected() {
+void EditorProperties::DrawSelected() {
     const auto& selection = session->selection();
     if (selection.empty()) {
         ImGui::TextDisabled("Nothing selected (click an object, Shift adds)");
@@ -165,7 +165,7 @@ void EditorInspector::DrawSelected() {
     }
 }
 
-void EditorInspector::DrawLibraryLevels() {
+void EditorProperties::DrawLibraryLevels() {
     LevelEditor& e = session->editor();
     if (!e.currentLibrary) return;
     auto& levels = e.currentLibrary->Levels;
@@ -197,7 +197,7 @@ void EditorInspector::DrawLibraryLevels() {
 
 // The upgrade scene's grid as the progress in the data folder holds it: 3 rows of 5 block
 // values (1 is an empty cell), the last row the gun's main row.
-void EditorInspector::DrawGridTab() {
+void EditorProperties::DrawGridTab() {
     using Quarrow::User::Data::UserData;
     namespace Grid = Quarrow::MetaUpgrade;
     constexpr int kCells = 15;

@@ -9,7 +9,7 @@
 
 class EditorView;
 
-class EditorInspector {
+class EditorProperties {
 public:
     Quarrow::Authoring::EditorSession* session = nullptr;
     EditorView* view = nullptr;   // framed again after a load
