@@ -12,6 +12,7 @@
 #include "runscene/CameraManager.h"
 #include "runscene/GameManager.h"
 #include "scenes/PlayerTemplates.h"
+#include "CharacterWorldFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -20,17 +21,8 @@ namespace {
 using engine::vec3;
 using Quarrow::Managers::GameManager;
 
-class CameraTest : public ::testing::Test {
+class CameraTest : public CharacterWorldFixture {
 protected:
-    engine::World world;
-    engine::Transform* character = nullptr;
-
-    void SetUp() override {
-        engine::Log::SetEchoToStderr(false);
-        character = &engine::GameObject::Create("Player").transform();
-    }
-    void TearDown() override { engine::Log::SetEchoToStderr(true); }
-
     static float Near(float v) { return std::round(v * 1000.0f) / 1000.0f; }
 };
 

@@ -15,6 +15,7 @@
 #include "runscene/ScreenShake.h"
 #include "runscene/SlowMotion.h"
 #include "scenes/PlayerTemplates.h"
+#include "CharacterWorldFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -25,17 +26,8 @@ namespace {
 using engine::vec3;
 using Quarrow::Managers::GameManager;
 
-class FeelTest : public ::testing::Test {
+class FeelTest : public CharacterWorldFixture {
 protected:
-    engine::World world;
-    engine::Transform* character = nullptr;
-
-    void SetUp() override {
-        engine::Log::SetEchoToStderr(false);
-        character = &engine::GameObject::Create("Player").transform();
-    }
-    void TearDown() override { engine::Log::SetEchoToStderr(true); }
-
     vec3 settled{0.0f};   // where the camera rests behind the still character
 
     // The farthest the camera strays from its resting place over `seconds`.
