@@ -49,6 +49,8 @@ void Scene::RegisterComponent(Component& c) {
     if (!c.receivesFrameCallbacks()) return;
     c.slot_ = int(callbacks_.size());
     callbacks_.push_back({&c, c.frameCallbacks_, false});
+    for (int pass = 0; pass < 4; ++pass)
+        if (c.frameCallbacks_ & (1u << pass)) passes_[pass].push_back(uint32_t(c.slot_));
     if (awakeSuspended()) {
         c.pendingAwake_ = true;
         pendingAwake_.push_back(&c);
@@ -164,18 +166,22 @@ void Scene::RunStarts() {
     startQueue_.clear();
 }
 
-#define QUARROW_FOR_EACH_RUNNING(bit, call)                                 \
-    PassGuard guard(passDepth_);                                            \
-    for (size_t i = 0, n = callbacks_.size(); i < n; ++i) {                 \
-        const CallbackSlot slot = callbacks_[i];                            \
-        if (slot.running && (slot.callbacks & (bit))) slot.component->call; \
+// Components made during a pass wait for the next one; a slot emptied during it is skipped.
+void Scene::RunPass(int pass, void (Component::*call)()) {
+    PassGuard guard(passDepth_);
+    const std::vector<uint32_t>& list = passes_[pass];
+    for (size_t i = 0, n = list.size(); i < n; ++i) {
+        const CallbackSlot slot = callbacks_[list[i]];
+        if (slot.running) (slot.component->*call)();
     }
+}
 
-void Scene::RunFixedUpdate() { QUARROW_FOR_EACH_RUNNING(detail::kFixedUpdate, FixedUpdate()) }
-void Scene::RunUpdate() { QUARROW_FOR_EACH_RUNNING(detail::kUpdate, Update()) }
-void Scene::RunLateUpdate() { QUARROW_FOR_EACH_RUNNING(detail::kLateUpdate, LateUpdate()) }
-void Scene::RunOnGUI() { QUARROW_FOR_EACH_RUNNING(detail::kOnGUI, OnGUI()) }
-#undef QUARROW_FOR_EACH_RUNNING
+static_assert(detail::kFixedUpdate == 1 && detail::kUpdate == 2 && detail::kLateUpdate == 4 && detail::kOnGUI == 8,
+              "a pass's list is the one of its callback's bit");
+void Scene::RunFixedUpdate() { RunPass(0, &Component::FixedUpdate); }
+void Scene::RunUpdate() { RunPass(1, &Component::Update); }
+void Scene::RunLateUpdate() { RunPass(2, &Component::LateUpdate); }
+void Scene::RunOnGUI() { RunPass(3, &Component::OnGUI); }
 
 void Scene::ForEachActive(const std::function<void(Component&)>& f) {
     PassGuard guard(passDepth_);
@@ -310,6 +316,11 @@ void Scene::Compact() {
     }
     callbacks_.resize(out);
     nulls_ = 0;
+    // The passes' lists keep creation order: each is rebuilt from the closed-up list.
+    for (auto& list : passes_) list.clear();
+    for (size_t i = 0; i < callbacks_.size(); ++i)
+        for (int pass = 0; pass < 4; ++pass)
+            if (callbacks_[i].callbacks & (1u << pass)) passes_[pass].push_back(uint32_t(i));
 }
 
 namespace {

@@ -96,9 +96,12 @@ private:
     };
     void Refresh(Component& component);  // after its started / enabled state changed
 
-    // Creation order. The frame passes read only this list until they call a component, so
-    // idle components cost a flag test each, not a visit.
+    // Creation order: every component that takes lifecycle callbacks. The frame passes read
+    // only their own lists of places in it, so that a pass visits just the components whose
+    // type has that callback (most components have none, many have one).
     std::vector<CallbackSlot> callbacks_;
+    std::vector<uint32_t> passes_[4];  // per frame callback (bit order), places in callbacks_
+    void RunPass(int pass, void (Component::*call)());
     std::vector<Ref<Component>> startQueue_;   // enabled and not yet started
     int passDepth_ = 0;                        // >0 while a pass walks callbacks_
     struct PassGuard {

@@ -53,6 +53,8 @@ void PhysicsWorld::Impl::Adopt(Transform& t) {
 
 void PhysicsWorld::Impl::RemoveOwnObject(ColliderEntry& e) {
     if (e.object && e.inWorld) world.removeCollisionObject(e.object.get());
+    if (e.resting) restingDirty = true;
+    e.resting = false;
     e.inWorld = false;
 }
 
@@ -138,6 +140,7 @@ void PhysicsWorld::Impl::BuildCollider(int slot, const WorldPose& pose) {
     RemoveOwnObject(e);
     if (e.body >= 0 && !e.trigger) RemoveBodyFromWorld(B(e.body));  // its shape is about to go
     e.object.reset();
+    e.sensor = false;
     e.shape = MakeShape(e, pose.scale);
     e.trigger = c.isTrigger;
     e.shapeVersion = c.shapeVersion();
@@ -155,20 +158,22 @@ void PhysicsWorld::Impl::BuildCollider(int slot, const WorldPose& pose) {
     e.object->setCollisionShape(e.shape.get());
     e.object->setUserPointer(&e.info);
     e.object->setWorldTransform(Pose(pose.position, pose.rotation) * e.local);
-    int flags = e.trigger ? btCollisionObject::CF_NO_CONTACT_RESPONSE : 0;
-    if (e.body < 0) {
-        flags |= btCollisionObject::CF_STATIC_OBJECT;
-    } else {
-        flags |= btCollisionObject::CF_KINEMATIC_OBJECT;
+    if (e.trigger) {
+        // Found by the trigger sweep, never by Bullet.
+        e.sensor = true;
+        if (e.body >= 0 && e.detect) ListMoving(slot, false);
+        e.resting = e.body < 0;
+        restingDirty = restingDirty || e.resting;
+        return;
     }
-    e.object->setCollisionFlags(flags);
-    int group = e.detect ? btBroadphaseProxy::DefaultFilter : 0;
-    int mask = e.detect ? btBroadphaseProxy::AllFilter : 0;
-    world.addCollisionObject(e.object.get(), group, mask);
+    e.object->setCollisionFlags(btCollisionObject::CF_STATIC_OBJECT);
+    world.addCollisionObject(e.object.get(), btBroadphaseProxy::DefaultFilter, btBroadphaseProxy::AllFilter);
     // Static objects sleep: Bullet then skips their boxes every step; they are refreshed
     // by hand when their transform moves.
-    e.object->forceActivationState(e.body < 0 ? ISLAND_SLEEPING : DISABLE_DEACTIVATION);
+    e.object->forceActivationState(ISLAND_SLEEPING);
     e.inWorld = true;
+    e.resting = true;
+    restingDirty = true;
 }
 
 void PhysicsWorld::Impl::BuildBody(int slot) {
@@ -242,6 +247,7 @@ void PhysicsWorld::Impl::BuildBody(int slot) {
     int mask = detect ? btBroadphaseProxy::AllFilter : 0;
     world.addRigidBody(b.rb.get(), group, mask);
     b.inWorld = true;
+    if (detect) ListMoving(slot, true);
     if (b.kinematic) {
         b.rb->forceActivationState(DISABLE_DEACTIVATION);
     } else {
@@ -296,7 +302,8 @@ void PhysicsWorld::Impl::Sync(bool forQuery) {
             e.pos = pose.position;
             e.rot = pose.rotation;
             e.object->setWorldTransform(Pose(pose.position, pose.rotation) * e.local);
-            if (e.body < 0 || forQuery) world.updateSingleAabb(e.object.get());
+            if (e.inWorld) world.updateSingleAabb(e.object.get());
+            if (e.resting) restingDirty = true;
         }
     }
     // Bodies: rebuild, take kinematic poses, notice teleports, apply what was asked for.

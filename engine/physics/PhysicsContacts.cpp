@@ -2,65 +2,16 @@
 // and exit callbacks, delivered to the components whose type has them.
 #include "engine/physics/detail/WorldImpl.h"
 
-#include "engine/physics/Overlap.h"
-
 #include <algorithm>
 
 namespace engine {
-namespace {
-
-bool IsPrimitive(const btCollisionShape* s) {
-    return s->getShapeType() == BOX_SHAPE_PROXYTYPE || s->getShapeType() == SPHERE_SHAPE_PROXYTYPE;
-}
-
-// Overlap of two objects whose shapes are boxes or spheres centred on their transforms.
-bool PrimitivesOverlap(const btCollisionObject* a, const btCollisionObject* b) {
-    auto sphereOf = [](const btCollisionObject* o) {
-        return physics::Sphere{ToGlm(o->getWorldTransform().getOrigin()),
-                               static_cast<const btSphereShape*>(o->getCollisionShape())->getRadius()};
-    };
-    auto boxOf = [](const btCollisionObject* o) {
-        const btMatrix3x3& m = o->getWorldTransform().getBasis();
-        physics::OrientedBox box;
-        box.centre = ToGlm(o->getWorldTransform().getOrigin());
-        box.axes = glm::mat3(ToGlm(m.getColumn(0)), ToGlm(m.getColumn(1)), ToGlm(m.getColumn(2)));
-        box.halfExtents = ToGlm(static_cast<const btBoxShape*>(o->getCollisionShape())->getHalfExtentsWithMargin());
-        return box;
-    };
-    const bool sa = a->getCollisionShape()->getShapeType() == SPHERE_SHAPE_PROXYTYPE;
-    const bool sb = b->getCollisionShape()->getShapeType() == SPHERE_SHAPE_PROXYTYPE;
-    if (sa && sb) return physics::Overlaps(sphereOf(a), sphereOf(b));
-    if (sa) return physics::Overlaps(boxOf(b), sphereOf(a));
-    if (sb) return physics::Overlaps(boxOf(a), sphereOf(b));
-    return physics::Overlaps(boxOf(a), boxOf(b));
-}
-
-}
-
 void PhysicsWorld::Dispatcher::Near(btBroadphasePair& pair, btCollisionDispatcher& dispatcher, const btDispatcherInfo& info) {
     auto* o0 = static_cast<btCollisionObject*>(pair.m_pProxy0->m_clientObject);
     auto* o1 = static_cast<btCollisionObject*>(pair.m_pProxy1->m_clientObject);
     auto* a = static_cast<const ObjInfo*>(o0->getUserPointer());
     auto* b = static_cast<const ObjInfo*>(o1->getUserPointer());
     if (a && b && !Meet(*a, *b)) return;  // the matrix changed since the pair was made
-    if (a && b && (a->trigger || b->trigger) && IsPrimitive(o0->getCollisionShape()) && IsPrimitive(o1->getCollisionShape())) {
-        if (PrimitivesOverlap(o0, o1)) static_cast<Dispatcher&>(dispatcher).impl->AddTriggerPair(o0, o1);
-        return;
-    }
     btCollisionDispatcher::defaultNearCallback(pair, dispatcher, info);
-}
-
-void PhysicsWorld::Impl::AddTriggerPair(const btCollisionObject* o0, const btCollisionObject* o1) {
-    int s0 = Resolve(o0, -1), s1 = Resolve(o1, -1);
-    if (s0 < 0 || s1 < 0 || s0 == s1) return;
-    const bool swap = C(s1).id < C(s0).id;
-    PairRecord r;
-    r.trigger = true;
-    r.idA = swap ? C(s1).id : C(s0).id;
-    r.idB = swap ? C(s0).id : C(s1).id;
-    r.slotA = swap ? s1 : s0;
-    r.slotB = swap ? s0 : s1;
-    current.push_back(r);
 }
 
 void PhysicsWorld::Impl::CollectContacts() {

@@ -41,6 +41,16 @@ bool PhysicsWorld::Raycast(const Ray& ray, RaycastHit& hit, float maxDistance, u
     cb.impl = &m;
     cb.layerMask = layerMask;
     m.world.rayTest(from, to, cb);
+    // Triggers are not in Bullet's world: each one the ray's box meets, with the same test.
+    const btTransform rayFrom(btQuaternion::getIdentity(), from), rayTo(btQuaternion::getIdentity(), to);
+    for (const auto& entry : m.colliders) {
+        const ColliderEntry& e = *entry;
+        if (!e.live || !e.sensor || !e.detect || !(Physics::LayerBit(e.layer) & layerMask)) continue;
+        btVector3 lo, hi;
+        e.shape->getAabb(e.object->getWorldTransform(), lo, hi);
+        if (!SegmentMeetsBox(from, to, lo, hi)) continue;
+        btCollisionWorld::rayTestSingle(rayFrom, rayTo, e.object.get(), e.shape.get(), e.object->getWorldTransform(), cb);
+    }
     if (cb.slot < 0) return false;
     const ColliderEntry& e = m.C(cb.slot);
     hit.collider = e.collider;
@@ -89,6 +99,12 @@ int PhysicsWorld::OverlapSphere(const vec3& center, float radius, std::span<Coll
     cb.hits = &m.queryHits;
     cb.layerMask = layerMask;
     m.world.contactTest(&probe, cb);
+    for (size_t i = 0; i < m.colliders.size(); ++i) {
+        const ColliderEntry& e = m.C(int(i));
+        if (!e.live || !e.sensor || !e.detect || !(Physics::LayerBit(e.layer) & layerMask)) continue;
+        if (ShapesTouch(&sphere, probe.getWorldTransform(), e.shape.get(), e.object->getWorldTransform()))
+            m.queryHits.push_back(int(i));
+    }
     auto& hits = m.queryHits;
     std::sort(hits.begin(), hits.end(), [&](int a, int b) { return m.C(a).id < m.C(b).id; });
     hits.erase(std::unique(hits.begin(), hits.end()), hits.end());

@@ -73,6 +73,7 @@ void PhysicsWorld::Step(float dt) {
     m.joints.Sync(m);
     m.current.clear();
     m.points.clear();
+    m.FindTriggerPairs();  // at the poses the step starts from, as Bullet's pairs are
     m.world.stepSimulation(dt, 0, dt);
     m.RebalanceRestingTree();
     m.WriteBack();
@@ -106,6 +107,9 @@ void PhysicsWorld::Register(Collider& collider) {
     e.live = true;
     e.built = false;
     e.warned = false;
+    e.sensor = false;
+    e.listed = false;
+    e.resting = false;
     collider.worldSlot_ = slot;
     collider.world_ = this;
     ++m.liveColliders;
@@ -123,6 +127,7 @@ void PhysicsWorld::Unregister(Collider& collider) {
     e.object.reset();
     e.shape.reset();
     e.live = false;
+    e.sensor = false;
     e.collider = nullptr;
     e.id = 0;
     collider.worldSlot_ = -1;
@@ -148,6 +153,7 @@ void PhysicsWorld::Register(Rigidbody& body) {
     b.dirty = true;
     b.colliders.clear();
     b.solids.clear();
+    b.listed = false;
     body.worldSlot_ = slot;
     body.world_ = this;
     ++m.liveBodies;

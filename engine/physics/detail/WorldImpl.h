@@ -5,16 +5,20 @@
 // and calling back), PhysicsQueries.cpp (rays and overlaps), PhysicsWorld.cpp (the service
 // and registration). Engine-internal: nothing outside engine/physics includes it.
 //
-// Every collider stands for one Bullet object or one part of one:
-// - a static collider (no body) or any trigger is an object of its own, posed from its
-//   transform before each step;
+// Every collider stands for one Bullet object, one part of one, or one trigger of our own:
+// - a static solid collider (no body) is an object of its own, posed from its transform
+//   before each step and query;
 // - the solid colliders of a body are the shape of that body's btRigidBody (a compound when
-//   there are several), whose child index leads back to the collider.
-// Pairs are let through the broadphase only when one side moves with a body, neither side
-// has collision detection off and their layers meet, so static pairs are never tested. After
-// each step the touching pairs are gathered from the contact manifolds, sorted by the
-// colliders' creation ids and compared with the previous step's list to report enter, stay
-// and exit.
+//   there are several), whose child index leads back to the collider;
+// - a trigger never enters Bullet: it only needs to know what it overlaps, which our own
+//   sort-and-sweep finds (PhysicsTriggers.cpp), so Bullet neither keeps its box in a tree nor
+//   pairs it every step. Its object (outside Bullet's world) carries its shape and pose for
+//   the exact tests and for rays.
+// Solid pairs are let through Bullet's broadphase only when one side moves with a body,
+// neither side has collision detection off and their layers meet, so static pairs are never
+// tested; trigger pairs follow the same rules. After each step the touching pairs are
+// gathered, sorted by the colliders' creation ids and compared with the previous step's
+// list to report enter, stay and exit.
 #include "engine/core/GameObject.h"
 #include "engine/physics/Collider.h"
 #include "engine/physics/Collision.h"
@@ -85,6 +89,9 @@ struct ColliderEntry {
     quat rot{1.0f, 0.0f, 0.0f, 0.0f};
     bool warned = false;
     int layer = 0;
+    bool sensor = false;  // a trigger, found by the sweep rather than by Bullet
+    bool listed = false;  // in the sweep's list of moving boxes
+    bool resting = false; // static and built: in the sweep's resting lists
 };
 
 struct BodyEntry {
@@ -110,6 +117,17 @@ struct BodyEntry {
     // Object pose last taken or written.
     vec3 pos{0.0f};
     quat rot{1.0f, 0.0f, 0.0f, 0.0f};
+    bool listed = false;  // in the sweep's list of moving boxes
+};
+
+// One box of the trigger sweep: a trigger, a static solid collider or a whole body's solids.
+struct SweepEntry {
+    btVector3 lo{0, 0, 0}, hi{0, 0, 0};
+    uint64_t id = 0;      // of the collider or body, to notice a slot taken over
+    int slot = -1;        // collider slot, or body slot when `body`
+    bool body = false;
+    bool trigger = false;
+    int layer = 0;
 };
 
 struct PairRecord {
@@ -134,6 +152,11 @@ struct Event {
     PairRecord pair;
 };
 
+// Whether two convex shapes (boxes, spheres, hulls) at these poses overlap; touching counts.
+bool ShapesTouch(const btCollisionShape* a, const btTransform& ta, const btCollisionShape* b, const btTransform& tb);
+// Whether the segment from `from` to `to` meets the box (starting inside counts).
+bool SegmentMeetsBox(const btVector3& from, const btVector3& to, const btVector3& lo, const btVector3& hi);
+
 class PairFilter : public btOverlapFilterCallback {
 public:
     bool needBroadphaseCollision(btBroadphaseProxy* p0, btBroadphaseProxy* p1) const override {
@@ -153,8 +176,8 @@ public:
 
 using namespace detail::physics;
 
-// Trigger pairs of boxes and spheres skip Bullet's contact generation: an exact overlap test
-// is all they need, and far cheaper than a penetration depth.
+// Bullet's pairs are checked against the layer matrix as it stands (it may have changed since
+// a pair was made).
 class PhysicsWorld::Dispatcher : public btCollisionDispatcher {
 public:
     Dispatcher(btCollisionConfiguration* config, PhysicsWorld::Impl* owner) : btCollisionDispatcher(config), impl(owner) {
@@ -193,6 +216,18 @@ struct PhysicsWorld::Impl {
     std::vector<int> queryHits;
     std::vector<std::pair<int, int>> nested;   // (depth, slot) of bodies below another object
 
+    // The trigger sweep (PhysicsTriggers.cpp). Boxes that move are kept in order along the
+    // sweep axis from step to step, so that re-sorting them is nearly free; resting boxes are
+    // sorted again only when one of them changed.
+    std::vector<SweepEntry> moving;
+    std::vector<SweepEntry> resting;          // static triggers and solids, by low end
+    std::vector<SweepEntry> restingTriggers;  // the static triggers alone, by low end
+    std::vector<SweepEntry> wide;             // resting boxes much longer than the rest
+    std::vector<float> spans;
+    bool restingDirty = true;
+    int sweepAxis = 2;
+    float restingReach = 0.0f, restingTriggerReach = 0.0f;  // longest span in each list
+
     Impl();
     ~Impl();
     ColliderEntry& C(int slot) { return *colliders[size_t(slot)]; }
@@ -222,7 +257,14 @@ struct PhysicsWorld::Impl {
     void WriteBack();
     int Resolve(const btCollisionObject* obj, int childIndex) const;
     vec3 VelocityOf(int slot) const;
-    void AddTriggerPair(const btCollisionObject* o0, const btCollisionObject* o1);
+    void AddTriggerPair(int s0, int s1);
+    // ---- the trigger sweep ----
+    void ListMoving(int slot, bool body);
+    bool StillMoving(const SweepEntry& e) const;
+    void Bound(SweepEntry& e) const;
+    void SortResting();
+    void FindTriggerPairs();
+    void TestPair(const SweepEntry& a, const SweepEntry& b);
     void CollectContacts();
     void BuildEvents();
     // Still reportable: registered under the same id and not on its way out.

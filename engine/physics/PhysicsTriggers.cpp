@@ -1,0 +1,259 @@
+// Triggers: what every trigger overlaps, found by a sort-and-sweep of our own rather than by
+// Bullet's broadphase. A trigger only needs to know whether it overlaps something, and many
+// of them (a shot's bullet) live for a second and move every step: Bullet would keep each one
+// in its tree of boxes, refit it every step and keep a cache of its pairs.
+//
+// Boxes are sorted by their low end along one axis (the one the scene spreads along most);
+// two boxes can only overlap where their spans on that axis do. Three lists:
+// - moving: triggers that move with a body, and bodies with solid colliders. Kept in order from
+//   one step to the next, so that an insertion sort puts them back in order in about one pass;
+// - resting: static triggers and static solid colliders, sorted again when one of them changes
+//   (with the static triggers alone beside them, for the solid bodies to look in);
+// - wide: resting boxes far longer than the others (a road's floor), tested against every moving
+//   box, so that they do not widen the window every other box is looked for in.
+// A pair is tested exactly only when one side is a trigger, one side moves, their layers meet,
+// their boxes overlap and they do not move with the same body: the rules Bullet's pairs follow.
+#include "engine/physics/detail/WorldImpl.h"
+
+#include "engine/physics/Overlap.h"
+
+#include <BulletCollision/NarrowPhaseCollision/btGjkEpa2.h>
+
+#include <algorithm>
+#include <limits>
+
+namespace engine {
+namespace detail::physics {
+namespace {
+
+bool IsPrimitive(const btCollisionShape* s) {
+    return s->getShapeType() == BOX_SHAPE_PROXYTYPE || s->getShapeType() == SPHERE_SHAPE_PROXYTYPE;
+}
+
+engine::physics::Sphere SphereOf(const btCollisionShape* s, const btTransform& t) {
+    return {ToGlm(t.getOrigin()), static_cast<const btSphereShape*>(s)->getRadius()};
+}
+
+engine::physics::OrientedBox BoxOf(const btCollisionShape* s, const btTransform& t) {
+    const btMatrix3x3& m = t.getBasis();
+    engine::physics::OrientedBox box;
+    box.centre = ToGlm(t.getOrigin());
+    box.axes = glm::mat3(ToGlm(m.getColumn(0)), ToGlm(m.getColumn(1)), ToGlm(m.getColumn(2)));
+    box.halfExtents = ToGlm(static_cast<const btBoxShape*>(s)->getHalfExtentsWithMargin());
+    return box;
+}
+
+bool BoxesOverlap(const SweepEntry& a, const SweepEntry& b) {
+    return a.lo.x() <= b.hi.x() && b.lo.x() <= a.hi.x() && a.lo.y() <= b.hi.y() && b.lo.y() <= a.hi.y() &&
+           a.lo.z() <= b.hi.z() && b.lo.z() <= a.hi.z();
+}
+
+}  // namespace
+
+bool ShapesTouch(const btCollisionShape* a, const btTransform& ta, const btCollisionShape* b, const btTransform& tb) {
+    if (IsPrimitive(a) && IsPrimitive(b)) {
+        const bool sa = a->getShapeType() == SPHERE_SHAPE_PROXYTYPE;
+        const bool sb = b->getShapeType() == SPHERE_SHAPE_PROXYTYPE;
+        if (sa && sb) return engine::physics::Overlaps(SphereOf(a, ta), SphereOf(b, tb));
+        if (sa) return engine::physics::Overlaps(BoxOf(b, tb), SphereOf(a, ta));
+        if (sb) return engine::physics::Overlaps(BoxOf(a, ta), SphereOf(b, tb));
+        return engine::physics::Overlaps(BoxOf(a, ta), BoxOf(b, tb));
+    }
+    if (!a->isConvex() || !b->isConvex()) return false;
+    // A hull: the distance between the shapes' cores, less their margins. When the cores
+    // themselves overlap there is no distance to give, and the shapes overlap.
+    const auto* ca = static_cast<const btConvexShape*>(a);
+    const auto* cb = static_cast<const btConvexShape*>(b);
+    btGjkEpaSolver2::sResults result;
+    if (!btGjkEpaSolver2::Distance(ca, ta, cb, tb, tb.getOrigin() - ta.getOrigin(), result)) return true;
+    return result.distance <= ca->getMargin() + cb->getMargin();
+}
+
+bool SegmentMeetsBox(const btVector3& from, const btVector3& to, const btVector3& lo, const btVector3& hi) {
+    float t0 = 0.0f, t1 = 1.0f;
+    for (int axis = 0; axis < 3; ++axis) {
+        const float d = to[axis] - from[axis];
+        if (std::abs(d) < 1e-12f) {
+            if (from[axis] < lo[axis] || from[axis] > hi[axis]) return false;
+            continue;
+        }
+        float ta = (lo[axis] - from[axis]) / d, tb = (hi[axis] - from[axis]) / d;
+        if (ta > tb) std::swap(ta, tb);
+        t0 = std::max(t0, ta);
+        t1 = std::min(t1, tb);
+        if (t0 > t1) return false;
+    }
+    return true;
+}
+
+}  // namespace detail::physics
+
+void PhysicsWorld::Impl::ListMoving(int slot, bool body) {
+    bool& listed = body ? B(slot).listed : C(slot).listed;
+    if (listed) return;
+    listed = true;
+    SweepEntry e;
+    e.slot = slot;
+    e.body = body;
+    e.id = body ? B(slot).id : C(slot).id;
+    moving.push_back(e);  // bounded and sorted into place by the next sweep
+}
+
+bool PhysicsWorld::Impl::StillMoving(const SweepEntry& s) const {
+    if (s.body) {
+        const BodyEntry& b = B(s.slot);
+        return b.live && b.id == s.id && b.rb && b.inWorld && b.info.detect;
+    }
+    const ColliderEntry& e = C(s.slot);
+    return e.live && e.id == s.id && e.sensor && e.object && e.body >= 0 && e.detect;
+}
+
+void PhysicsWorld::Impl::Bound(SweepEntry& s) const {
+    if (s.body) {
+        const BodyEntry& b = B(s.slot);
+        b.rb->getCollisionShape()->getAabb(b.rb->getWorldTransform(), s.lo, s.hi);
+        s.layer = b.layer;
+        s.trigger = false;
+    } else {
+        const ColliderEntry& e = C(s.slot);
+        e.shape->getAabb(e.object->getWorldTransform(), s.lo, s.hi);
+        s.layer = e.layer;
+        s.trigger = e.sensor;
+    }
+}
+
+void PhysicsWorld::Impl::SortResting() {
+    restingDirty = false;
+    resting.clear();
+    restingTriggers.clear();
+    wide.clear();
+    for (size_t i = 0; i < colliders.size(); ++i) {
+        const ColliderEntry& e = *colliders[i];
+        if (!e.live || !e.object || e.body >= 0 || !(e.sensor || e.inWorld)) continue;
+        SweepEntry s;
+        s.slot = int(i);
+        s.id = e.id;
+        Bound(s);
+        resting.push_back(s);
+    }
+    // The axis the scene spreads along most, judged by the boxes' centres.
+    btVector3 lo(1e30f, 1e30f, 1e30f), hi(-1e30f, -1e30f, -1e30f);
+    for (const auto* list : {&resting, &moving})
+        for (const SweepEntry& s : *list) {
+            const btVector3 centre = (s.lo + s.hi) * 0.5f;
+            lo.setMin(centre);
+            hi.setMax(centre);
+        }
+    const int axis = resting.empty() && moving.empty() ? sweepAxis : (hi - lo).maxAxis();
+    // Boxes far longer than most are kept apart (at least twice the 90th percentile).
+    if (resting.size() >= 8) {
+        spans.clear();
+        for (const SweepEntry& s : resting) spans.push_back(s.hi[axis] - s.lo[axis]);
+        auto at = spans.begin() + std::ptrdiff_t(spans.size() * 9 / 10);
+        std::nth_element(spans.begin(), at, spans.end());
+        const float limit = 2.0f * *at + 1e-3f;
+        auto long_ = std::stable_partition(resting.begin(), resting.end(),
+                                           [&](const SweepEntry& s) { return s.hi[axis] - s.lo[axis] <= limit; });
+        wide.assign(long_, resting.end());
+        resting.erase(long_, resting.end());
+    }
+    auto byLow = [axis](const SweepEntry& a, const SweepEntry& b) { return a.lo[axis] < b.lo[axis]; };
+    std::sort(resting.begin(), resting.end(), byLow);
+    restingReach = restingTriggerReach = 0.0f;
+    for (const SweepEntry& s : resting) {
+        restingReach = std::max(restingReach, s.hi[axis] - s.lo[axis]);
+        if (!s.trigger) continue;
+        restingTriggers.push_back(s);
+        restingTriggerReach = std::max(restingTriggerReach, s.hi[axis] - s.lo[axis]);
+    }
+    if (axis != sweepAxis) {
+        sweepAxis = axis;
+        std::sort(moving.begin(), moving.end(), byLow);
+    }
+}
+
+void PhysicsWorld::Impl::FindTriggerPairs() {
+    // The moving boxes as they stand: the gone dropped, the rest bounded where they are now.
+    size_t kept = 0;
+    for (size_t i = 0; i < moving.size(); ++i) {
+        SweepEntry s = moving[i];
+        if (!StillMoving(s)) {
+            bool& listed = s.body ? B(s.slot).listed : C(s.slot).listed;
+            const uint64_t id = s.body ? B(s.slot).id : C(s.slot).id;
+            if (id == s.id) listed = false;
+            continue;
+        }
+        Bound(s);
+        moving[kept++] = s;
+    }
+    moving.resize(kept);
+    if (restingDirty) SortResting();
+    const int axis = sweepAxis;
+    // Nearly in order already: each box moved a little since the last step.
+    for (size_t i = 1; i < moving.size(); ++i) {
+        if (moving[i - 1].lo[axis] <= moving[i].lo[axis]) continue;
+        const SweepEntry s = moving[i];
+        size_t j = i;
+        for (; j > 0 && moving[j - 1].lo[axis] > s.lo[axis]; --j) moving[j] = moving[j - 1];
+        moving[j] = s;
+    }
+
+    const size_t n = moving.size();
+    size_t fromResting = 0, fromTriggers = 0;
+    for (size_t i = 0; i < n; ++i) {
+        const SweepEntry& a = moving[i];
+        const float low = a.lo[axis], high = a.hi[axis];
+        for (size_t j = i + 1; j < n && moving[j].lo[axis] <= high; ++j)
+            if (a.trigger || moving[j].trigger) TestPair(a, moving[j]);
+        // A trigger meets any resting box; a solid body only the resting triggers.
+        const std::vector<SweepEntry>& list = a.trigger ? resting : restingTriggers;
+        size_t& first = a.trigger ? fromResting : fromTriggers;
+        const float reach = a.trigger ? restingReach : restingTriggerReach;
+        while (first < list.size() && list[first].lo[axis] < low - reach) ++first;
+        for (size_t k = first; k < list.size() && list[k].lo[axis] <= high; ++k) TestPair(a, list[k]);
+        for (const SweepEntry& w : wide)
+            if (a.trigger || w.trigger) TestPair(a, w);
+    }
+}
+
+void PhysicsWorld::Impl::TestPair(const SweepEntry& a, const SweepEntry& b) {
+    if (!Physics::LayersMeet(a.layer, b.layer) || !BoxesOverlap(a, b)) return;
+    const int bodyA = a.body ? a.slot : C(a.slot).body;
+    const int bodyB = b.body ? b.slot : C(b.slot).body;
+    if (bodyA >= 0 && bodyA == bodyB) return;  // a body does not touch itself
+    if (!a.body && !b.body) {
+        const ColliderEntry& x = C(a.slot);
+        const ColliderEntry& y = C(b.slot);
+        if (ShapesTouch(x.shape.get(), x.object->getWorldTransform(), y.shape.get(), y.object->getWorldTransform()))
+            AddTriggerPair(a.slot, b.slot);
+        return;
+    }
+    // A trigger and a body: each of the body's solid colliders in turn.
+    const ColliderEntry& trigger = C(a.body ? b.slot : a.slot);
+    const int triggerSlot = a.body ? b.slot : a.slot;
+    const BodyEntry& body = B(a.body ? a.slot : b.slot);
+    const btTransform& pose = body.rb->getWorldTransform();
+    const btTransform& triggerPose = trigger.object->getWorldTransform();
+    for (size_t k = 0; k < body.solids.size(); ++k) {
+        const int solid = body.solids[k];
+        if (!Physics::LayersMeet(trigger.layer, C(solid).layer)) continue;
+        const bool touch = body.compound ? ShapesTouch(trigger.shape.get(), triggerPose, body.compound->getChildShape(int(k)),
+                                                       pose * body.compound->getChildTransform(int(k)))
+                                         : ShapesTouch(trigger.shape.get(), triggerPose, body.rb->getCollisionShape(), pose);
+        if (touch) AddTriggerPair(triggerSlot, solid);
+    }
+}
+
+void PhysicsWorld::Impl::AddTriggerPair(int s0, int s1) {
+    if (s0 == s1) return;
+    const bool swap = C(s1).id < C(s0).id;
+    PairRecord r;
+    r.trigger = true;
+    r.idA = swap ? C(s1).id : C(s0).id;
+    r.idB = swap ? C(s0).id : C(s1).id;
+    r.slotA = swap ? s1 : s0;
+    r.slotB = swap ? s0 : s1;
+    current.push_back(r);
+}
+
+}
