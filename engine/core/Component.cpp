@@ -10,8 +10,6 @@ namespace engine {
 Component::Component() = default;
 Component::~Component() = default;
 
-Transform& Component::transform() const { return gameObject_->transform(); }
-
 bool Component::isActiveAndEnabled() const { return enabled_ && gameObject_ && gameObject_->activeInHierarchy(); }
 
 void Component::SetEnabled(bool enabled) {
@@ -40,6 +38,7 @@ RoutineId Behaviour::StartRoutine(Routine routine) {
         Log::Warning("Routine on \"" + gameObject().name + "\" not started: its object is inactive (activate it first)");
         return {};
     }
+    ranRoutines_ = true;
     return Engine::Current().routines().Start(this, std::move(routine));
 }
 

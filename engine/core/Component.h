@@ -73,7 +73,7 @@ public:
     ~Component() override;
 
     GameObject& gameObject() const { return *gameObject_; }
-    Transform& transform() const;
+    Transform& transform() const { return *transform_; }
 
     /// A disabled component gets no frame callbacks; its object's other components still do.
     bool enabled() const { return enabled_; }
@@ -130,7 +130,9 @@ public:
 private:
     friend class GameObject;
     friend class Scene;
+    friend class Behaviour;
     GameObject* gameObject_ = nullptr;
+    Transform* transform_ = nullptr;  // its object's, kept here for the many calls a frame
     bool enabled_ = true;
     bool awoken_ = false;
     bool started_ = false;
@@ -138,6 +140,7 @@ private:
     bool pendingAwake_ = false;
     bool retired_ = false;         // disable and destroy callbacks have run
     int slot_ = -1;                // index in the scene's callback list
+    bool ranRoutines_ = false;     // a Behaviour that started a routine: stop its own when it goes
     unsigned char frameCallbacks_ = detail::kAllFrameCallbacks;
     unsigned char contactCallbacks_ = detail::kAllContactCallbacks;
     const void* typeTag_ = nullptr;

@@ -11,10 +11,12 @@ GameObject& GameObject::Create(std::string name, Transform* parent) {
 }
 
 GameObject::GameObject(Scene& scene, std::string objectName) : scene_(&scene) {
+    isGameObject_ = true;
     name = std::move(objectName);
     auto t = std::make_unique<Transform>();
     transform_ = t.get();
     t->gameObject_ = this;
+    t->transform_ = t.get();
     t->awoken_ = true;
     t->typeTag_ = &detail::kTypeTag<Transform>;
     t->contactCallbacks_ = 0;
@@ -26,8 +28,10 @@ GameObject::~GameObject() = default;
 void GameObject::Attach(std::unique_ptr<Component> component, unsigned char frameCallbacks) {
     Component& c = *component;
     c.gameObject_ = this;
+    c.transform_ = transform_;
     c.frameCallbacks_ = frameCallbacks;
     c.name = name;
+    contactCallbacks_ |= c.contactCallbacks_;
     components_.push_back(std::move(component));
     scene_->RegisterComponent(c);
 }

@@ -76,6 +76,9 @@ public:
             if (auto* t = g->GetComponent<T>()) return t;
         return nullptr;
     }
+    /// The contact callbacks (detail::ContactCallback bits) the types of its components have.
+    unsigned char contactCallbacks() const { return contactCallbacks_; }
+
     using ComponentList = std::vector<std::unique_ptr<Component>, detail::PoolAllocator<std::unique_ptr<Component>>>;
     const ComponentList& components() const { return components_; }
 
@@ -106,11 +109,13 @@ private:
     Scene* scene_;
     Transform* transform_;
     size_t objectIndex_ = 0;
+    size_t rootIndex_ = 0;   // its place among the scene's roots, while it is one
     bool dying_ = false;
     bool building_ = false;  // made while the scene holds back Awake (a template, a scene load)
     ComponentList components_;
     bool activeSelf_ = true;
     bool activeInHierarchy_ = true;
+    unsigned char contactCallbacks_ = 0;
 };
 
 // ---- Component lookups, forwarded to the object ----

@@ -8,10 +8,10 @@ namespace engine {
 namespace {
 uint64_t g_nextId = 1;
 
+// An object is a game object or a component (attached from the moment it exists).
 Scene* SceneOf(Object* object) {
-    if (auto* g = dynamic_cast<GameObject*>(object)) return &g->scene();
-    if (auto* c = dynamic_cast<Component*>(object)) return &c->gameObject().scene();
-    return nullptr;
+    if (object->isGameObject()) return &static_cast<GameObject*>(object)->scene();
+    return &static_cast<Component*>(object)->gameObject().scene();
 }
 }
 

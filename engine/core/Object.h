@@ -36,6 +36,8 @@ public:
     const std::shared_ptr<detail::Handle>& handle() const { return handle_; }
     /// True once Destroy was asked for (the object still exists until the end of the frame).
     bool destroyRequested() const { return destroyRequested_; }
+    /// A game object rather than a component.
+    bool isGameObject() const { return isGameObject_; }
 
     /// Destroys a game object (with its children) or a component at the end of this frame,
     /// or `delay` seconds of game time later.
@@ -56,6 +58,7 @@ private:
     uint64_t id_;
     std::shared_ptr<detail::Handle> handle_;
     bool destroyRequested_ = false;
+    bool isGameObject_ = false;
 };
 
 }

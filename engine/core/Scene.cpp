@@ -14,7 +14,7 @@ Scene::~Scene() { DestroyAll(); }
 
 GameObject* Scene::Find(std::string_view objectName) const {
     for (GameObject* root : roots_)
-        if (root->name == objectName) return root;
+        if (root && root->name == objectName) return root;
     return nullptr;
 }
 
@@ -32,17 +32,33 @@ GameObject& Scene::CreateObject(std::string objectName, Transform* parent) {
         parent->children_.push_back(g.transform_);
         g.activeInHierarchy_ = parent->gameObject().activeInHierarchy();
     } else {
-        roots_.push_back(&g);
+        AddRoot(&g);
     }
     return g;
 }
 
-void Scene::AddRoot(GameObject* object) { roots_.push_back(object); }
+void Scene::AddRoot(GameObject* object) {
+    object->rootIndex_ = roots_.size();
+    roots_.push_back(object);
+}
 
-// An object is listed once: stop at it rather than sweep the whole list (a level has hundreds).
 void Scene::RemoveRoot(GameObject* object) {
-    auto it = std::find(roots_.begin(), roots_.end(), object);
-    if (it != roots_.end()) roots_.erase(it);
+    const size_t at = object->rootIndex_;
+    if (at >= roots_.size() || roots_[at] != object) return;
+    roots_[at] = nullptr;
+    ++rootHoles_;
+}
+
+void Scene::CloseUpRoots() const {
+    if (rootHoles_ == 0) return;
+    size_t out = 0;
+    for (GameObject* root : roots_) {
+        if (!root) continue;
+        root->rootIndex_ = out;
+        roots_[out++] = root;
+    }
+    roots_.resize(out);
+    rootHoles_ = 0;
 }
 
 void Scene::RegisterComponent(Component& c) {
@@ -81,7 +97,7 @@ void Scene::EnableCallbacks(Component& c, bool enable) {
         Refresh(c);
         c.OnDisable();
         c.subscriptions.Clear();
-        if (auto* b = dynamic_cast<Behaviour*>(&c)) Engine::Current().routines().StopOwnedBy(b);
+        if (c.ranRoutines_) Engine::Current().routines().StopOwnedBy(static_cast<Behaviour*>(&c));
     }
 }
 
@@ -202,8 +218,9 @@ void Scene::RequestDestroy(Object& object, float delay) {
 }
 
 void Scene::DestroyNow(Object& object) {
-    if (auto* g = dynamic_cast<GameObject*>(&object)) DestroyGameObject(*g);
-    else if (auto* c = dynamic_cast<Component*>(&object)) DestroyComponent(*c);
+    // An object is a game object or a component.
+    if (object.isGameObject()) DestroyGameObject(static_cast<GameObject&>(object));
+    else DestroyComponent(static_cast<Component&>(object));
     // Outside the frame's passes (tools, a scene build) the lists may close up now; inside one
     // they wait for the end of the frame so that the pass visits every slot once.
     if (passDepth_ == 0) Compact();
@@ -217,7 +234,7 @@ void Scene::Retire(Component& c) {
         c.OnDisable();
     }
     c.subscriptions.Clear();
-    if (auto* b = dynamic_cast<Behaviour*>(&c)) Engine::Current().routines().StopOwnedBy(b);
+    if (c.ranRoutines_) Engine::Current().routines().StopOwnedBy(static_cast<Behaviour*>(&c));
     c.retired_ = true;
     Refresh(c);
     if (c.awoken_) c.OnDestroy();
@@ -265,7 +282,7 @@ void Scene::DestroyGameObject(GameObject& g) {
 }
 
 void Scene::DestroyComponent(Component& c) {
-    if (dynamic_cast<Transform*>(&c)) {
+    if (&c == &c.transform()) {
         DestroyGameObject(c.gameObject());
         return;
     }
@@ -281,6 +298,8 @@ void Scene::DestroyComponent(Component& c) {
     auto& list = g.components_;
     auto it = std::find_if(list.begin(), list.end(), [&](auto& p) { return p.get() == &c; });
     if (it != list.end()) list.erase(it);
+    g.contactCallbacks_ = 0;
+    for (const auto& other : list) g.contactCallbacks_ |= other->contactCallbacks_;
 }
 
 void Scene::ProcessDestroys(double gameTime) {
@@ -306,7 +325,9 @@ void Scene::ProcessDestroys(double gameTime) {
 }
 
 void Scene::Compact() {
-    if (nulls_ == 0 || nulls_ * 4 < callbacks_.size() || passDepth_ > 0) return;
+    if (passDepth_ > 0) return;
+    if (rootHoles_ * 4 >= roots_.size()) CloseUpRoots();
+    if (nulls_ == 0 || nulls_ * 4 < callbacks_.size()) return;
     std::erase_if(startQueue_, [](const Ref<Component>& r) { return !r; });
     size_t out = 0;
     for (const CallbackSlot& slot : callbacks_) {
@@ -335,6 +356,7 @@ void Scene::DestroyAll() {
     // only then is memory freed, so that disable and destroy callbacks (saving the grid,
     // unsubscribing) still find the rest of the scene in place.
     std::vector<Ref<Component>> all;
+    CloseUpRoots();
     for (GameObject* root : std::vector<GameObject*>(roots_)) CollectTree(root->transform(), all);
     for (auto& ref : all) {
         if (!ref) continue;
@@ -345,11 +367,16 @@ void Scene::DestroyAll() {
             c.OnDisable();
         }
         c.subscriptions.Clear();
-        if (auto* b = dynamic_cast<Behaviour*>(&c)) Engine::Current().routines().StopOwnedBy(b);
+        if (c.ranRoutines_) Engine::Current().routines().StopOwnedBy(static_cast<Behaviour*>(&c));
     }
     for (auto& ref : all)
         if (ref) Retire(*ref);
-    while (!roots_.empty()) DestroyGameObject(*roots_.front());
+    CloseUpRoots();
+    while (!roots_.empty()) {
+        for (size_t i = 0; i < roots_.size(); ++i)
+            if (roots_[i]) DestroyGameObject(*roots_[i]);
+        CloseUpRoots();
+    }
     destroyQueue_.clear();
     delayed_.clear();
     Compact();

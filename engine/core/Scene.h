@@ -19,17 +19,22 @@ public:
 
     int buildIndex() const { return buildIndex_; }
     const std::string& name() const { return name_; }
-    const std::vector<GameObject*>& rootObjects() const { return roots_; }
+    const std::vector<GameObject*>& rootObjects() const {
+        CloseUpRoots();
+        return roots_;
+    }
     size_t objectCount() const { return objects_.size(); }
 
     template <class T> T* FindObjectOfType(bool includeInactive = false) const {
         for (GameObject* root : roots_)
-            if (auto* t = root->GetComponentInChildren<T>(includeInactive)) return t;
+            if (root)
+                if (auto* t = root->GetComponentInChildren<T>(includeInactive)) return t;
         return nullptr;
     }
     template <class T> std::vector<T*> FindObjectsOfType(bool includeInactive = false) const {
         std::vector<T*> out;
         for (GameObject* root : roots_) {
+            if (!root) continue;
             auto part = root->GetComponentsInChildren<T>(includeInactive);
             out.insert(out.end(), part.begin(), part.end());
         }
@@ -88,7 +93,11 @@ private:
     int buildIndex_;
     std::string name_;
     std::vector<std::unique_ptr<GameObject>> objects_;
-    std::vector<GameObject*> roots_;
+    // In the order they became roots. A root that goes leaves a hole (its place is kept in
+    // the object), closed up with the others at the end of the frame.
+    mutable std::vector<GameObject*> roots_;
+    mutable size_t rootHoles_ = 0;
+    void CloseUpRoots() const;
     struct CallbackSlot {
         Component* component = nullptr;  // null where destroyed
         unsigned char callbacks = 0;     // the frame callbacks its type has

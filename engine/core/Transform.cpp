@@ -19,12 +19,14 @@ vec3 Transform::position() const { return parent_ ? parent_->TransformPoint(loca
 
 void Transform::SetPosition(const vec3& p) {
     localPosition_ = parent_ ? parent_->InverseTransformPoint(p) : p;
+    Touch();
 }
 
 quat Transform::rotation() const { return parent_ ? glm::normalize(parent_->rotation() * localRotation_) : localRotation_; }
 
 void Transform::SetRotation(const quat& q) {
     localRotation_ = parent_ ? glm::normalize(glm::inverse(parent_->rotation()) * q) : glm::normalize(q);
+    Touch();
 }
 
 vec3 Transform::lossyScale() const { return parent_ ? parent_->lossyScale() * localScale_ : localScale_; }
@@ -56,6 +58,7 @@ void Transform::SetParent(Transform* parent, bool keepWorld) {
         gameObject().scene().RemoveRoot(&gameObject());
     }
     parent_ = parent;
+    Touch();
     if (parent_) parent_->children_.push_back(this);
     else gameObject().scene().AddRoot(&gameObject());
     if (keepWorld) {

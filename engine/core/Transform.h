@@ -3,6 +3,8 @@
 #include "engine/core/Component.h"
 #include "engine/core/Math.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <string_view>
 #include <vector>
 
@@ -12,14 +14,14 @@ class Transform final : public Component {
 public:
     // ---- local ----
     const vec3& localPosition() const { return localPosition_; }
-    void SetLocalPosition(const vec3& p) { localPosition_ = p; }
+    void SetLocalPosition(const vec3& p) { localPosition_ = p; Touch(); }
     const quat& localRotation() const { return localRotation_; }
-    void SetLocalRotation(const quat& q) { localRotation_ = glm::normalize(q); }
+    void SetLocalRotation(const quat& q) { localRotation_ = glm::normalize(q); Touch(); }
     const vec3& localScale() const { return localScale_; }
-    void SetLocalScale(const vec3& s) { localScale_ = s; }
-    void SetLocalScale(float s) { localScale_ = vec3(s); }
+    void SetLocalScale(const vec3& s) { localScale_ = s; Touch(); }
+    void SetLocalScale(float s) { localScale_ = vec3(s); Touch(); }
     vec3 localEulerAngles() const { return math::EulerAngles(localRotation_); }
-    void SetLocalEulerAngles(const vec3& degrees) { localRotation_ = math::Euler(degrees); }
+    void SetLocalEulerAngles(const vec3& degrees) { localRotation_ = math::Euler(degrees); Touch(); }
 
     // ---- world ----
     vec3 position() const;
@@ -46,7 +48,10 @@ public:
     vec3 InverseTransformDirection(const vec3& world) const { return glm::inverse(rotation()) * world; }
 
     void Translate(const vec3& delta) { SetPosition(position() + delta); }
-    void Rotate(const vec3& eulerDegrees) { localRotation_ = glm::normalize(localRotation_ * math::Euler(eulerDegrees)); }
+    void Rotate(const vec3& eulerDegrees) {
+        localRotation_ = glm::normalize(localRotation_ * math::Euler(eulerDegrees));
+        Touch();
+    }
     void LookAt(const vec3& worldPoint, const vec3& up = vec3(0, 1, 0));
 
     // ---- hierarchy ----
@@ -64,6 +69,17 @@ public:
 
     bool receivesFrameCallbacks() const override { return false; }
 
+    // ---- changes ----
+    /// Every change of a transform's place, turn, size or parent takes the next tick of one
+    /// clock shared by all transforms. A copy of the world pose taken at tick T still holds
+    /// while ChangedAt() <= T: neither this transform nor any above it changed since.
+    static uint64_t changeClock() { return clock_; }
+    uint64_t ChangedAt() const {
+        uint64_t latest = stamp_;
+        for (const Transform* t = parent_; t; t = t->parent_) latest = std::max(latest, t->stamp_);
+        return latest;
+    }
+
 private:
     friend class GameObject;
     friend class Scene;
@@ -72,6 +88,9 @@ private:
     vec3 localScale_{1.0f};
     Transform* parent_ = nullptr;
     std::vector<Transform*> children_;
+    void Touch() { stamp_ = ++clock_; }
+    static inline uint64_t clock_ = 0;
+    uint64_t stamp_ = ++clock_;
 };
 
 }

@@ -34,11 +34,21 @@ int PhysicsWorld::Impl::FindBody(const Collider& c, const Rigidbody* excluding) 
     return -1;
 }
 
+namespace {
+// The three kinds of collider are final: their tags say it, with no cast.
+Collider* AsCollider(Component* c) {
+    const void* tag = c->typeTag();
+    if (tag == &detail::kTypeTag<BoxCollider> || tag == &detail::kTypeTag<SphereCollider> || tag == &detail::kTypeTag<MeshCollider>)
+        return static_cast<Collider*>(c);
+    return nullptr;
+}
+}
+
 // Walks the tree under a new body (without a list: a bullet's body is made every shot).
 void PhysicsWorld::Impl::Adopt(Transform& t) {
     if (!t.gameObject().activeInHierarchy()) return;
     for (const auto& component : t.gameObject().components()) {
-        auto* c = dynamic_cast<Collider*>(component.get());
+        auto* c = AsCollider(component.get());
         if (!c || c->worldSlot() < 0 || size_t(c->worldSlot()) >= colliders.size() || C(c->worldSlot()).collider != c)
             continue;
         const int slot = c->worldSlot();
@@ -148,6 +158,7 @@ void PhysicsWorld::Impl::BuildCollider(int slot, const WorldPose& pose) {
     e.layer = c.gameObject().layer;
     e.detect = e.body < 0 || B(e.body).body->detectCollisions;
     e.built = true;
+    e.synced = Transform::changeClock();
     e.pos = pose.position;
     e.rot = pose.rotation;
     if (e.body >= 0) B(e.body).dirty = true;
@@ -157,6 +168,7 @@ void PhysicsWorld::Impl::BuildCollider(int slot, const WorldPose& pose) {
     e.object = std::make_unique<btCollisionObject>();
     e.object->setCollisionShape(e.shape.get());
     e.object->setUserPointer(&e.info);
+    e.centred = e.local.getOrigin().isZero();
     e.object->setWorldTransform(Pose(pose.position, pose.rotation) * e.local);
     if (e.trigger) {
         // Found by the trigger sweep, never by Bullet.
@@ -202,6 +214,7 @@ void PhysicsWorld::Impl::BuildBody(int slot) {
     }
     std::sort(b.solids.begin(), b.solids.end(), [&](int x, int y) { return C(x).id < C(y).id; });
     const WorldPose pose = PoseOf(body.transform());
+    b.synced = Transform::changeClock();
     b.pos = pose.position;
     b.rot = pose.rotation;
     if (b.solids.empty() && b.kinematic) return;  // moves its triggers only; no rigid body needed
@@ -291,9 +304,12 @@ void PhysicsWorld::Impl::Sync(bool forQuery) {
         ColliderEntry& e = *colliders[i];
         if (!e.live) continue;
         const Collider& c = *e.collider;
+        const bool asBuilt = e.built && c.isTrigger == e.trigger && c.shapeVersion() == e.shapeVersion &&
+                             c.gameObject().layer == e.layer;
+        if (asBuilt && c.transform().ChangedAt() <= e.synced) continue;  // nothing moved it
+        e.synced = Transform::changeClock();
         const WorldPose pose = PoseOf(c.transform());
-        if (!e.built || c.isTrigger != e.trigger || c.shapeVersion() != e.shapeVersion || pose.scale != e.scale ||
-            c.gameObject().layer != e.layer) {
+        if (!asBuilt || pose.scale != e.scale) {
             BuildCollider(int(i), pose);
             continue;
         }
@@ -301,7 +317,8 @@ void PhysicsWorld::Impl::Sync(bool forQuery) {
         if (pose.position != e.pos || pose.rotation != e.rot) {
             e.pos = pose.position;
             e.rot = pose.rotation;
-            e.object->setWorldTransform(Pose(pose.position, pose.rotation) * e.local);
+            e.object->setWorldTransform(e.centred ? Pose(pose.position, pose.rotation)
+                                                  : Pose(pose.position, pose.rotation) * e.local);
             if (e.inWorld) world.updateSingleAabb(e.object.get());
             if (e.resting) restingDirty = true;
         }
@@ -314,8 +331,10 @@ void PhysicsWorld::Impl::Sync(bool forQuery) {
         Rigidbody& body = *b.body;
         Transform& t = body.transform();
         if (!b.rb) continue;
-        const WorldPose pose = PoseOf(t);
-        if (pose.position != b.pos || pose.rotation != b.rot) {
+        const bool moved = t.ChangedAt() > b.synced;
+        b.synced = Transform::changeClock();
+        const WorldPose pose = moved ? PoseOf(t) : WorldPose{b.pos, b.rot, vec3(1.0f)};
+        if (moved && (pose.position != b.pos || pose.rotation != b.rot)) {
             b.pos = pose.position;
             b.rot = pose.rotation;
             btTransform bt = Pose(pose.position, pose.rotation) * b.offset;
@@ -356,6 +375,7 @@ void PhysicsWorld::Impl::WriteBack() {
             b.pos = t.position();
             b.rot = t.rotation();
         }
+        b.synced = Transform::changeClock();
     };
     nested.clear();
     for (size_t i = 0; i < bodies.size(); ++i) {

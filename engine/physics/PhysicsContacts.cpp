@@ -57,6 +57,7 @@ void PhysicsWorld::Impl::CollectContacts() {
 }
 
 void PhysicsWorld::Impl::BuildEvents() {
+    ApplyDrops();
     events.clear();
     size_t i = 0, j = 0;
     while (i < current.size() || j < pairs.size()) {
@@ -89,14 +90,9 @@ bool PhysicsWorld::Impl::Reportable(int slot, uint64_t id) const {
 
 // Whether a component on the collider's object, or on its body's, has the callback.
 bool PhysicsWorld::Impl::Listens(int slot, unsigned char wanted) const {
-    auto listens = [wanted](const GameObject& g) {
-        for (const auto& c : g.components())
-            if (c->contactCallbacks() & wanted) return true;
-        return false;
-    };
     const ColliderEntry& e = C(slot);
-    if (listens(e.collider->gameObject())) return true;
-    return e.body >= 0 && listens(B(e.body).body->gameObject());
+    if (e.collider->gameObject().contactCallbacks() & wanted) return true;
+    return e.body >= 0 && (B(e.body).body->gameObject().contactCallbacks() & wanted);
 }
 
 void PhysicsWorld::Impl::Deliver(Phase phase, const PairRecord& r, bool sideA) {
@@ -165,9 +161,16 @@ void PhysicsWorld::Impl::Report() {
     }
 }
 
-void PhysicsWorld::Impl::DropPairsOf(uint64_t id) {
-    pairs.erase(std::remove_if(pairs.begin(), pairs.end(), [&](const PairRecord& r) { return r.idA == id || r.idB == id; }),
+// Many colliders go in a frame (a volley's bullets): the pairs are swept once for all of them.
+void PhysicsWorld::Impl::DropPairsOf(uint64_t id) { dropped.push_back(id); }
+
+void PhysicsWorld::Impl::ApplyDrops() {
+    if (dropped.empty()) return;
+    std::sort(dropped.begin(), dropped.end());
+    auto gone = [&](uint64_t id) { return std::binary_search(dropped.begin(), dropped.end(), id); };
+    pairs.erase(std::remove_if(pairs.begin(), pairs.end(), [&](const PairRecord& r) { return gone(r.idA) || gone(r.idB); }),
                 pairs.end());
+    dropped.clear();
 }
 
 }

@@ -96,7 +96,7 @@ void PhysicsWorld::Impl::ListMoving(int slot, bool body) {
     e.slot = slot;
     e.body = body;
     e.id = body ? B(slot).id : C(slot).id;
-    moving.push_back(e);  // bounded and sorted into place by the next sweep
+    arrived.push_back(e);  // bounded and merged into place by the next sweep
 }
 
 bool PhysicsWorld::Impl::StillMoving(const SweepEntry& s) const {
@@ -108,7 +108,7 @@ bool PhysicsWorld::Impl::StillMoving(const SweepEntry& s) const {
     return e.live && e.id == s.id && e.sensor && e.object && e.body >= 0 && e.detect;
 }
 
-void PhysicsWorld::Impl::Bound(SweepEntry& s) const {
+void PhysicsWorld::Impl::Bound(SweepEntry& s, int axis) const {
     if (s.body) {
         const BodyEntry& b = B(s.slot);
         b.rb->getCollisionShape()->getAabb(b.rb->getWorldTransform(), s.lo, s.hi);
@@ -120,6 +120,12 @@ void PhysicsWorld::Impl::Bound(SweepEntry& s) const {
         s.layer = e.layer;
         s.trigger = e.sensor;
     }
+    s.low = s.lo[axis];
+    s.high = s.hi[axis];
+}
+
+namespace {
+bool ByLow(const SweepEntry& a, const SweepEntry& b) { return a.low < b.low; }
 }
 
 void PhysicsWorld::Impl::SortResting() {
@@ -129,11 +135,11 @@ void PhysicsWorld::Impl::SortResting() {
     wide.clear();
     for (size_t i = 0; i < colliders.size(); ++i) {
         const ColliderEntry& e = *colliders[i];
-        if (!e.live || !e.object || e.body >= 0 || !(e.sensor || e.inWorld)) continue;
+        if (!e.live || !e.resting) continue;
         SweepEntry s;
         s.slot = int(i);
         s.id = e.id;
-        Bound(s);
+        Bound(s, sweepAxis);
         resting.push_back(s);
     }
     // The axis the scene spreads along most, judged by the boxes' centres.
@@ -145,79 +151,108 @@ void PhysicsWorld::Impl::SortResting() {
             hi.setMax(centre);
         }
     const int axis = resting.empty() && moving.empty() ? sweepAxis : (hi - lo).maxAxis();
-    // Boxes far longer than most are kept apart (at least twice the 90th percentile).
+    if (axis != sweepAxis) {
+        sweepAxis = axis;
+        for (auto* list : {&resting, &moving})
+            for (SweepEntry& s : *list) {
+                s.low = s.lo[axis];
+                s.high = s.hi[axis];
+            }
+        std::sort(moving.begin(), moving.end(), ByLow);
+    }
+    // Boxes far longer than most are kept apart (more than twice the 90th percentile).
     if (resting.size() >= 8) {
         spans.clear();
-        for (const SweepEntry& s : resting) spans.push_back(s.hi[axis] - s.lo[axis]);
+        for (const SweepEntry& s : resting) spans.push_back(s.high - s.low);
         auto at = spans.begin() + std::ptrdiff_t(spans.size() * 9 / 10);
         std::nth_element(spans.begin(), at, spans.end());
         const float limit = 2.0f * *at + 1e-3f;
         auto long_ = std::stable_partition(resting.begin(), resting.end(),
-                                           [&](const SweepEntry& s) { return s.hi[axis] - s.lo[axis] <= limit; });
+                                           [&](const SweepEntry& s) { return s.high - s.low <= limit; });
         wide.assign(long_, resting.end());
         resting.erase(long_, resting.end());
     }
-    auto byLow = [axis](const SweepEntry& a, const SweepEntry& b) { return a.lo[axis] < b.lo[axis]; };
-    std::sort(resting.begin(), resting.end(), byLow);
+    std::sort(resting.begin(), resting.end(), ByLow);
     restingReach = restingTriggerReach = 0.0f;
     for (const SweepEntry& s : resting) {
-        restingReach = std::max(restingReach, s.hi[axis] - s.lo[axis]);
+        restingReach = std::max(restingReach, s.high - s.low);
         if (!s.trigger) continue;
         restingTriggers.push_back(s);
-        restingTriggerReach = std::max(restingTriggerReach, s.hi[axis] - s.lo[axis]);
-    }
-    if (axis != sweepAxis) {
-        sweepAxis = axis;
-        std::sort(moving.begin(), moving.end(), byLow);
+        restingTriggerReach = std::max(restingTriggerReach, s.high - s.low);
     }
 }
 
 void PhysicsWorld::Impl::FindTriggerPairs() {
+    int axis = sweepAxis;
     // The moving boxes as they stand: the gone dropped, the rest bounded where they are now.
     size_t kept = 0;
     for (size_t i = 0; i < moving.size(); ++i) {
-        SweepEntry s = moving[i];
+        SweepEntry& s = moving[i];
         if (!StillMoving(s)) {
             bool& listed = s.body ? B(s.slot).listed : C(s.slot).listed;
             const uint64_t id = s.body ? B(s.slot).id : C(s.slot).id;
             if (id == s.id) listed = false;
             continue;
         }
-        Bound(s);
-        moving[kept++] = s;
+        Bound(s, axis);
+        if (kept != i) moving[kept] = s;
+        ++kept;
     }
     moving.resize(kept);
-    if (restingDirty) SortResting();
-    const int axis = sweepAxis;
     // Nearly in order already: each box moved a little since the last step.
     for (size_t i = 1; i < moving.size(); ++i) {
-        if (moving[i - 1].lo[axis] <= moving[i].lo[axis]) continue;
+        if (moving[i - 1].low <= moving[i].low) continue;
         const SweepEntry s = moving[i];
         size_t j = i;
-        for (; j > 0 && moving[j - 1].lo[axis] > s.lo[axis]; --j) moving[j] = moving[j - 1];
+        for (; j > 0 && moving[j - 1].low > s.low; --j) moving[j] = moving[j - 1];
         moving[j] = s;
     }
+    // The new ones (a volley of shots, say) sorted among themselves and merged in one pass.
+    if (!arrived.empty()) {
+        size_t live = 0;
+        for (SweepEntry& s : arrived)
+            if (StillMoving(s)) {
+                Bound(s, axis);
+                arrived[live++] = s;
+            } else if ((s.body ? B(s.slot).id : C(s.slot).id) == s.id) {
+                (s.body ? B(s.slot).listed : C(s.slot).listed) = false;
+            }
+        arrived.resize(live);
+        std::sort(arrived.begin(), arrived.end(), ByLow);
+        merged.resize(moving.size() + arrived.size());
+        std::merge(moving.begin(), moving.end(), arrived.begin(), arrived.end(), merged.begin(), ByLow);
+        moving.swap(merged);
+        arrived.clear();
+    }
+    if (restingDirty) SortResting();
+    axis = sweepAxis;
 
+    uint32_t movingLayers = 0;
+    for (const SweepEntry& s : moving) movingLayers |= Physics::LayerBit(s.layer);
     const size_t n = moving.size();
     size_t fromResting = 0, fromTriggers = 0;
     for (size_t i = 0; i < n; ++i) {
         const SweepEntry& a = moving[i];
-        const float low = a.lo[axis], high = a.hi[axis];
-        for (size_t j = i + 1; j < n && moving[j].lo[axis] <= high; ++j)
-            if (a.trigger || moving[j].trigger) TestPair(a, moving[j]);
+        const uint32_t meets = Physics::LayersMetBy(a.layer);
+        if (meets & movingLayers)
+            for (size_t j = i + 1; j < n && moving[j].low <= a.high; ++j) {
+                const SweepEntry& b = moving[j];
+                if ((a.trigger || b.trigger) && (meets & Physics::LayerBit(b.layer))) TestPair(a, b);
+            }
         // A trigger meets any resting box; a solid body only the resting triggers.
         const std::vector<SweepEntry>& list = a.trigger ? resting : restingTriggers;
         size_t& first = a.trigger ? fromResting : fromTriggers;
         const float reach = a.trigger ? restingReach : restingTriggerReach;
-        while (first < list.size() && list[first].lo[axis] < low - reach) ++first;
-        for (size_t k = first; k < list.size() && list[k].lo[axis] <= high; ++k) TestPair(a, list[k]);
+        while (first < list.size() && list[first].low < a.low - reach) ++first;
+        for (size_t k = first; k < list.size() && list[k].low <= a.high; ++k)
+            if (meets & Physics::LayerBit(list[k].layer)) TestPair(a, list[k]);
         for (const SweepEntry& w : wide)
-            if (a.trigger || w.trigger) TestPair(a, w);
+            if ((a.trigger || w.trigger) && (meets & Physics::LayerBit(w.layer))) TestPair(a, w);
     }
 }
 
 void PhysicsWorld::Impl::TestPair(const SweepEntry& a, const SweepEntry& b) {
-    if (!Physics::LayersMeet(a.layer, b.layer) || !BoxesOverlap(a, b)) return;
+    if (!BoxesOverlap(a, b)) return;
     const int bodyA = a.body ? a.slot : C(a.slot).body;
     const int bodyB = b.body ? b.slot : C(b.slot).body;
     if (bodyA >= 0 && bodyA == bodyB) return;  // a body does not touch itself

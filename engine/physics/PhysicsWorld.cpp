@@ -65,7 +65,10 @@ void PhysicsWorld::OnInput() {
 
 void PhysicsWorld::OnFixedStep(float step) { Step(step); }
 
-void PhysicsWorld::OnSceneUnloading() { impl_->pairs.clear(); }
+void PhysicsWorld::OnSceneUnloading() {
+    impl_->pairs.clear();
+    impl_->dropped.clear();
+}
 
 void PhysicsWorld::Step(float dt) {
     Impl& m = *impl_;
@@ -86,7 +89,10 @@ void PhysicsWorld::Sync() { impl_->Sync(true); }
 
 int PhysicsWorld::colliderCount() const { return impl_->liveColliders; }
 int PhysicsWorld::bodyCount() const { return impl_->liveBodies; }
-int PhysicsWorld::contactPairCount() const { return int(impl_->pairs.size()); }
+int PhysicsWorld::contactPairCount() const {
+    impl_->ApplyDrops();
+    return int(impl_->pairs.size());
+}
 
 // ---------------------------------------------------------------- registration
 

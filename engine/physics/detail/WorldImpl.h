@@ -81,6 +81,7 @@ struct ColliderEntry {
     uint64_t shapeVersion = 0;
     vec3 scale{1.0f};
     btTransform local = btTransform::getIdentity();  // shape centre in the collider object's space
+    bool centred = true;                              // local is the identity
     std::unique_ptr<btCollisionShape> shape;
     std::unique_ptr<btCollisionObject> object;       // own object (static or trigger)
     bool inWorld = false;
@@ -92,6 +93,7 @@ struct ColliderEntry {
     bool sensor = false;  // a trigger, found by the sweep rather than by Bullet
     bool listed = false;  // in the sweep's list of moving boxes
     bool resting = false; // static and built: in the sweep's resting lists
+    uint64_t synced = 0;  // the transforms' change clock when its pose was last taken
 };
 
 struct BodyEntry {
@@ -118,16 +120,18 @@ struct BodyEntry {
     vec3 pos{0.0f};
     quat rot{1.0f, 0.0f, 0.0f, 0.0f};
     bool listed = false;  // in the sweep's list of moving boxes
+    uint64_t synced = 0;  // the transforms' change clock when its pose was last taken or written
 };
 
 // One box of the trigger sweep: a trigger, a static solid collider or a whole body's solids.
 struct SweepEntry {
-    btVector3 lo{0, 0, 0}, hi{0, 0, 0};
-    uint64_t id = 0;      // of the collider or body, to notice a slot taken over
+    float low = 0.0f, high = 0.0f;  // its span along the sweep axis
+    int layer = 0;
     int slot = -1;        // collider slot, or body slot when `body`
     bool body = false;
     bool trigger = false;
-    int layer = 0;
+    uint64_t id = 0;      // of the collider or body, to notice a slot taken over
+    btVector3 lo{0, 0, 0}, hi{0, 0, 0};
 };
 
 struct PairRecord {
@@ -214,12 +218,15 @@ struct PhysicsWorld::Impl {
     std::vector<Event> events;
     std::vector<ContactPoint> flipped;
     std::vector<int> queryHits;
+    std::vector<uint64_t> dropped;             // ids whose pairs end silently
     std::vector<std::pair<int, int>> nested;   // (depth, slot) of bodies below another object
 
     // The trigger sweep (PhysicsTriggers.cpp). Boxes that move are kept in order along the
     // sweep axis from step to step, so that re-sorting them is nearly free; resting boxes are
     // sorted again only when one of them changed.
     std::vector<SweepEntry> moving;
+    std::vector<SweepEntry> arrived;          // listed since the last sweep, merged in by it
+    std::vector<SweepEntry> merged;
     std::vector<SweepEntry> resting;          // static triggers and solids, by low end
     std::vector<SweepEntry> restingTriggers;  // the static triggers alone, by low end
     std::vector<SweepEntry> wide;             // resting boxes much longer than the rest
@@ -261,7 +268,7 @@ struct PhysicsWorld::Impl {
     // ---- the trigger sweep ----
     void ListMoving(int slot, bool body);
     bool StillMoving(const SweepEntry& e) const;
-    void Bound(SweepEntry& e) const;
+    void Bound(SweepEntry& e, int axis) const;
     void SortResting();
     void FindTriggerPairs();
     void TestPair(const SweepEntry& a, const SweepEntry& b);
@@ -276,7 +283,9 @@ struct PhysicsWorld::Impl {
     // road of blocks made in order along it becomes a list hundreds deep, walked for every
     // moving box at every step. Built top-down it is about log2(n) deep.
     void RebalanceRestingTree();
+    // Ends a collider's contacts silently: its pairs leave the list before the next comparison.
     void DropPairsOf(uint64_t id);
+    void ApplyDrops();
 };
 
 }
