@@ -14,8 +14,10 @@ PhysicsWorld::Impl::Impl() {
     world.getPairCache()->setOverlapFilterCallback(&filter);
     world.setForceUpdateAllAabbs(false);
     // Moved boxes are paired once per step, tree against tree, rather than one by one as
-    // each moves: far cheaper when hundreds of bullets move every step.
+    // each moves; and a moving box is grown ahead along its motion by half its size, so that
+    // a body walking the road is refitted in the tree every few steps, not at every one.
     broadphase.m_deferedcollide = true;
+    broadphase.m_prediction = 0.5f;
     world.setGravity(ToBt(gravity));
 }
 
@@ -328,9 +330,9 @@ void PhysicsWorld::Impl::Sync(bool forQuery) {
         BodyEntry& b = *bodies[i];
         if (!b.live) continue;
         if (b.dirty) BuildBody(int(i));
+        if (!b.rb) continue;  // moves its triggers only
         Rigidbody& body = *b.body;
         Transform& t = body.transform();
-        if (!b.rb) continue;
         const bool moved = t.ChangedAt() > b.synced;
         b.synced = Transform::changeClock();
         const WorldPose pose = moved ? PoseOf(t) : WorldPose{b.pos, b.rot, vec3(1.0f)};
