@@ -64,7 +64,10 @@ void PhysicsWorld::Impl::Adopt(Transform& t) {
 }
 
 void PhysicsWorld::Impl::RemoveOwnObject(ColliderEntry& e) {
-    if (e.object && e.inWorld) world.removeCollisionObject(e.object.get());
+    if (e.object && e.inWorld) {
+        world.removeCollisionObject(e.object.get());
+        CountSolid(e.layer, -1);
+    }
     if (e.resting) restingDirty = true;
     e.resting = false;
     e.inWorld = false;
@@ -182,6 +185,7 @@ void PhysicsWorld::Impl::BuildCollider(int slot, const WorldPose& pose) {
     }
     e.object->setCollisionFlags(btCollisionObject::CF_STATIC_OBJECT);
     world.addCollisionObject(e.object.get(), btBroadphaseProxy::DefaultFilter, btBroadphaseProxy::AllFilter);
+    CountSolid(e.layer, +1);
     // Static objects sleep: Bullet then skips their boxes every step; they are refreshed
     // by hand when their transform moves.
     e.object->forceActivationState(ISLAND_SLEEPING);
@@ -199,6 +203,7 @@ void PhysicsWorld::Impl::BuildBody(int slot) {
         w = ToGlm(b.rb->getAngularVelocity());
     }
     RemoveBodyFromWorld(b);
+    Uncount(b);
     b.rb.reset();
     b.compound.reset();
     b.dirty = false;
@@ -258,19 +263,25 @@ void PhysicsWorld::Impl::BuildBody(int slot) {
     } else if (!b.useGravity) {
         b.rb->setFlags(b.rb->getFlags() | BT_DISABLE_WORLD_GRAVITY);
     }
-    int group = detect ? btBroadphaseProxy::DefaultFilter : 0;
-    int mask = detect ? btBroadphaseProxy::AllFilter : 0;
-    world.addRigidBody(b.rb.get(), group, mask);
-    b.inWorld = true;
-    if (detect) ListMoving(slot, true);
-    if (b.kinematic) {
-        b.rb->forceActivationState(DISABLE_DEACTIVATION);
-    } else {
-        if (!b.useGravity) b.rb->setGravity(btVector3(0, 0, 0));
-        b.rb->setLinearVelocity(ToBt(v));
-        b.rb->setAngularVelocity(ToBt(w));
-        b.rb->activate(true);
+    if (detect) {
+        ListMoving(slot, true);
+        CountSolid(b.layer, +1);
+        b.counted = true;
+        b.countedLayer = b.layer;
     }
+    if (b.kinematic) return;  // placed in Bullet's world, or kept out of it, by PlaceKinematicBodies
+    AddToWorld(b);
+    if (!b.useGravity) b.rb->setGravity(btVector3(0, 0, 0));
+    b.rb->setLinearVelocity(ToBt(v));
+    b.rb->setAngularVelocity(ToBt(w));
+    b.rb->activate(true);
+}
+
+void PhysicsWorld::Impl::AddToWorld(BodyEntry& b) {
+    const bool detect = b.info.detect;
+    world.addRigidBody(b.rb.get(), detect ? btBroadphaseProxy::DefaultFilter : 0, detect ? btBroadphaseProxy::AllFilter : 0);
+    b.inWorld = true;
+    if (b.kinematic) b.rb->forceActivationState(DISABLE_DEACTIVATION);
 }
 
 void PhysicsWorld::Impl::Sync(bool forQuery) {
@@ -345,7 +356,7 @@ void PhysicsWorld::Impl::Sync(bool forQuery) {
                 b.rb->setInterpolationWorldTransform(bt);
                 b.rb->activate(true);
             }
-            if (forQuery) world.updateSingleAabb(b.rb.get());
+            if (forQuery && b.inWorld) world.updateSingleAabb(b.rb.get());
         }
         if (forQuery) continue;
         if (!b.kinematic) {
@@ -357,6 +368,44 @@ void PhysicsWorld::Impl::Sync(bool forQuery) {
             if (pushed) b.rb->activate(true);
         }
         body.pendingForce_ = body.pendingTorque_ = body.pendingImpulse_ = body.pendingAngularImpulse_ = vec3(0.0f);
+    }
+    PlaceKinematicBodies();
+}
+
+void PhysicsWorld::Impl::CountSolid(int layer, int delta) {
+    int& n = solidsOnLayer[unsigned(layer) & 31u];
+    n += delta;
+    const uint32_t bit = Physics::LayerBit(layer);
+    solidLayers = n > 0 ? solidLayers | bit : solidLayers & ~bit;
+    solidLayersTwice = n > 1 ? solidLayersTwice | bit : solidLayersTwice & ~bit;
+}
+
+void PhysicsWorld::Impl::Uncount(BodyEntry& b) {
+    if (!b.counted) return;
+    CountSolid(b.countedLayer, -1);
+    b.counted = false;
+}
+
+// A kinematic body touches, in Bullet, only solids on layers its own meets: dynamic bodies it
+// pushes, and the static and kinematic ones it reports contacts with. While there is none, it
+// stays out of Bullet's world, which then neither refits its box nor pairs it every step (a
+// crowd of them walking a road of blocks on a layer they ignore costs nothing there). Triggers
+// and queries still see it; a body held by a joint always stays in.
+void PhysicsWorld::Impl::PlaceKinematicBodies() {
+    for (size_t i = 0; i < bodies.size(); ++i) {
+        BodyEntry& b = *bodies[i];
+        if (!b.live || !b.rb || !b.kinematic || b.dirty) continue;
+        const uint32_t own = Physics::LayerBit(b.layer);
+        uint32_t others = solidLayers & ~own;
+        if ((b.counted ? solidLayersTwice : solidLayers) & own) others |= own;
+        const bool wanted = (b.info.detect && (Physics::LayersMetBy(b.layer) & others)) || joints.Involves(*b.body);
+        if (wanted == b.inWorld) continue;
+        if (wanted) {
+            AddToWorld(b);
+        } else {
+            world.removeRigidBody(b.rb.get());
+            b.inWorld = false;
+        }
     }
 }
 

@@ -107,6 +107,12 @@ void JointTable::Remove(Joint& joint) {
     freeSlots.push_back(slot);
 }
 
+bool JointTable::Involves(const Rigidbody& body) const {
+    for (const JointEntry& e : entries)
+        if (e.live && (e.joint->connectedBody() == &body || e.joint->GetComponent<Rigidbody>() == &body)) return true;
+    return false;
+}
+
 void JointTable::Release(const btRigidBody* rb) {
     for (JointEntry& e : entries)
         if (e.constraint && (&e.constraint->getRigidBodyA() == rb || &e.constraint->getRigidBodyB() == rb)) Drop(e);

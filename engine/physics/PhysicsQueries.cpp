@@ -51,6 +51,15 @@ bool PhysicsWorld::Raycast(const Ray& ray, RaycastHit& hit, float maxDistance, u
         if (!SegmentMeetsBox(from, to, lo, hi)) continue;
         btCollisionWorld::rayTestSingle(rayFrom, rayTo, e.object.get(), e.shape.get(), e.object->getWorldTransform(), cb);
     }
+    // So are the kinematic bodies nothing in it can touch.
+    for (const auto& entry : m.bodies) {
+        const BodyEntry& b = *entry;
+        if (!m.KeptOut(b)) continue;
+        btVector3 lo, hi;
+        b.rb->getCollisionShape()->getAabb(b.rb->getWorldTransform(), lo, hi);
+        if (!SegmentMeetsBox(from, to, lo, hi)) continue;
+        btCollisionWorld::rayTestSingle(rayFrom, rayTo, b.rb.get(), b.rb->getCollisionShape(), b.rb->getWorldTransform(), cb);
+    }
     if (cb.slot < 0) return false;
     const ColliderEntry& e = m.C(cb.slot);
     hit.collider = e.collider;
@@ -105,6 +114,8 @@ int PhysicsWorld::OverlapSphere(const vec3& center, float radius, std::span<Coll
         if (ShapesTouch(&sphere, probe.getWorldTransform(), e.shape.get(), e.object->getWorldTransform()))
             m.queryHits.push_back(int(i));
     }
+    for (const auto& entry : m.bodies)
+        if (m.KeptOut(*entry)) m.world.contactPairTest(&probe, entry->rb.get(), cb);
     auto& hits = m.queryHits;
     std::sort(hits.begin(), hits.end(), [&](int a, int b) { return m.C(a).id < m.C(b).id; });
     hits.erase(std::unique(hits.begin(), hits.end()), hits.end());

@@ -102,7 +102,7 @@ void PhysicsWorld::Impl::ListMoving(int slot, bool body) {
 bool PhysicsWorld::Impl::StillMoving(const SweepEntry& s) const {
     if (s.body) {
         const BodyEntry& b = B(s.slot);
-        return b.live && b.id == s.id && b.rb && b.inWorld && b.info.detect;
+        return b.live && b.id == s.id && b.rb && !b.dirty && b.info.detect;  // in Bullet's world or kept out
     }
     const ColliderEntry& e = C(s.slot);
     return e.live && e.id == s.id && e.sensor && e.object && e.body >= 0 && e.detect;

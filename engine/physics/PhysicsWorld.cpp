@@ -160,6 +160,7 @@ void PhysicsWorld::Register(Rigidbody& body) {
     b.colliders.clear();
     b.solids.clear();
     b.listed = false;
+    b.counted = false;
     body.worldSlot_ = slot;
     body.world_ = this;
     ++m.liveBodies;
@@ -177,6 +178,7 @@ void PhysicsWorld::Unregister(Rigidbody& body) {
         body.angularVelocity_ = ToGlm(b.rb->getAngularVelocity());
     }
     m.RemoveBodyFromWorld(b);
+    m.Uncount(b);
     auto attached = b.colliders;
     b.colliders.clear();
     b.solids.clear();

@@ -56,6 +56,8 @@ struct JointTable {
     void Remove(Joint& joint);
     /// Removes every constraint on this Bullet body (it is leaving the world).
     void Release(const btRigidBody* rb);
+    /// Whether a joint holds this body, or is held by it.
+    bool Involves(const Rigidbody& body) const;
     /// Builds the constraints that can hold and are missing or out of date.
     void Sync(PhysicsWorld::Impl& m);
 

@@ -22,6 +22,7 @@
 #include "engine/core/GameObject.h"
 #include "engine/physics/Collider.h"
 #include "engine/physics/Collision.h"
+#include "engine/physics/Physics.h"
 #include "engine/physics/PhysicsWorld.h"
 #include "engine/physics/Rigidbody.h"
 #include "engine/physics/detail/JointTable.h"
@@ -121,6 +122,8 @@ struct BodyEntry {
     quat rot{1.0f, 0.0f, 0.0f, 0.0f};
     bool listed = false;  // in the sweep's list of moving boxes
     uint64_t synced = 0;  // the transforms' change clock when its pose was last taken or written
+    bool counted = false; // among the solids on its layer (a Bullet body that detects)
+    int countedLayer = 0;
 };
 
 // One box of the trigger sweep: a trigger, a static solid collider or a whole body's solids.
@@ -208,6 +211,9 @@ struct PhysicsWorld::Impl {
     std::vector<int> freeBodies;
     JointTable joints{world};  // after the bodies: its constraints go before their bodies do
     int liveColliders = 0, liveBodies = 0;
+    // Bullet's solids by layer (static colliders, bodies that detect, in its world or kept out).
+    int solidsOnLayer[Physics::kLayerCount] = {};
+    uint32_t solidLayers = 0, solidLayersTwice = 0;  // layers with at least one, with two or more
     int restingLeaves = 0;  // proxies in Bullet's tree of resting boxes when it was last rebuilt
     vec3 gravity{0.0f, -9.81f, 0.0f};
 
@@ -261,6 +267,12 @@ struct PhysicsWorld::Impl {
     // ---- per step ----
 
     void Sync(bool forQuery);
+    void CountSolid(int layer, int delta);
+    void Uncount(BodyEntry& b);
+    void PlaceKinematicBodies();
+    void AddToWorld(BodyEntry& b);
+    // A kinematic body that detects and is kept out of Bullet's world: queries test it by hand.
+    bool KeptOut(const BodyEntry& b) const { return b.live && b.rb && !b.dirty && !b.inWorld && b.info.detect; }
     void WriteBack();
     int Resolve(const btCollisionObject* obj, int childIndex) const;
     vec3 VelocityOf(int slot) const;

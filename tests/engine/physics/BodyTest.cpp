@@ -112,3 +112,36 @@ TEST_F(BodyTest, TeleportingADynamicBodyThroughItsTransformSticks) {
     world.Step();
     EXPECT_NEAR(glm::length(body.transform().position() - vec3(4, 4, 4)), 0.0f, 1e-4f);
 }
+
+// A kinematic body that nothing solid can touch waits outside the simulation; everything
+// that can meet it still does: rays, overlaps, triggers, and a dynamic body that comes along.
+TEST_F(BodyTest, AKinematicBodyAloneIsStillSeenAndMetWhenSomethingComes) {
+    Physics::ResetLayerCollisions();
+    Physics::IgnoreLayerCollision(3, 3);
+    Rigidbody& platform = Crate({0, 0, 0}, true);
+    platform.gameObject().layer = 3;
+    platform.transform().SetLocalScale(vec3(8.0f, 1.0f, 8.0f));  // a 4 x 0.5 x 4 slab
+    GameObject& wall = GameObject::Create("wall");                 // a static on the same layer
+    wall.layer = 3;
+    wall.transform().SetPosition({0, 0, 6});
+    wall.AddComponent<BoxCollider>(vec3(1.0f));
+    world.Step(3);
+    platform.transform().SetPosition({1, 0, 0});  // moved while nothing could touch it
+
+    RaycastHit hit;
+    ASSERT_TRUE(Physics::Raycast(vec3(1, 5, 0), vec3(0, -1, 0), hit));
+    EXPECT_EQ(hit.rigidbody, &platform);
+    EXPECT_NEAR(hit.point.y, 0.25f, 1e-3f);
+    Collider* found[4] = {};
+    EXPECT_EQ(Physics::OverlapSphere(vec3(2.5f, 0, 0), 0.4f, found), 1);
+    EXPECT_EQ(found[0], platform.GetComponent<BoxCollider>());
+
+    // A crate dropped on it lands and stays; one on a layer it ignores falls through.
+    Rigidbody& lands = Crate({1, 2, 0});
+    Rigidbody& passes = Crate({2, 2, 1});
+    passes.gameObject().layer = 3;
+    world.StepSeconds(1.5f);
+    EXPECT_NEAR(lands.transform().position().y, 0.25f + 0.25f, 0.05f);
+    EXPECT_LT(passes.transform().position().y, -2.0f);
+    Physics::ResetLayerCollisions();
+}
