@@ -26,12 +26,16 @@ void Physics::IgnoreLayerCollision(int a, int b, bool ignore) {
         collisionMatrix_[ua] |= 1u << ub;
         collisionMatrix_[ub] |= 1u << ua;
     }
+    ++matrixVersion_;
 }
+
+uint64_t Physics::matrixVersion_ = 0;
 
 bool Physics::GetIgnoreLayerCollision(int a, int b) { return !LayersMeet(a, b); }
 
 void Physics::ResetLayerCollisions() {
     for (uint32_t& row : collisionMatrix_) row = AllLayers;
+    ++matrixVersion_;
 }
 
 Transform* RaycastHit::transform() const { return collider ? &collider->transform() : nullptr; }

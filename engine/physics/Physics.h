@@ -42,6 +42,8 @@ public:
     static uint32_t LayersMetBy(int layer) { return collisionMatrix_[unsigned(layer) & 31u]; }
     static bool LayersMeet(int a, int b) { return (collisionMatrix_[unsigned(a) & 31u] >> (unsigned(b) & 31u)) & 1u; }
     static constexpr uint32_t LayerBit(int layer) { return 1u << (unsigned(layer) & 31u); }
+    /// Moves on at every change of the matrix, so that the physics world notices one.
+    static uint64_t layerMatrixVersion() { return matrixVersion_; }
 
     /// The first collider along the ray within `maxDistance` (a ray starting inside a collider
     /// does not hit that collider). False, and `hit` untouched, when nothing is hit.
@@ -61,6 +63,7 @@ public:
 
 private:
     static uint32_t collisionMatrix_[kLayerCount];  // bit b of entry a: layers a and b meet
+    static uint64_t matrixVersion_;
 };
 
 }

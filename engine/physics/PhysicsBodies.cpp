@@ -252,6 +252,7 @@ void PhysicsWorld::Impl::BuildBody(int slot) {
     info.m_linearDamping = 1.0f - std::exp(-b.drag);
     info.m_angularDamping = 1.0f - std::exp(-b.angularDrag);
     b.rb = std::make_unique<btRigidBody>(info);
+    b.offsetless = b.offset.getOrigin().isZero() && b.offset.getBasis() == btMatrix3x3::getIdentity();
     btTransform t = bodyPose * b.offset;
     b.rb->setWorldTransform(t);
     b.rb->setInterpolationWorldTransform(t);
@@ -269,7 +270,10 @@ void PhysicsWorld::Impl::BuildBody(int slot) {
         b.counted = true;
         b.countedLayer = b.layer;
     }
-    if (b.kinematic) return;  // placed in Bullet's world, or kept out of it, by PlaceKinematicBodies
+    if (b.kinematic) {  // placed in Bullet's world, or kept out of it, by PlaceKinematicBodies
+        placementDirty = true;
+        return;
+    }
     AddToWorld(b);
     if (!b.useGravity) b.rb->setGravity(btVector3(0, 0, 0));
     b.rb->setLinearVelocity(ToBt(v));
@@ -350,7 +354,7 @@ void PhysicsWorld::Impl::Sync(bool forQuery) {
         if (moved && (pose.position != b.pos || pose.rotation != b.rot)) {
             b.pos = pose.position;
             b.rot = pose.rotation;
-            btTransform bt = Pose(pose.position, pose.rotation) * b.offset;
+            btTransform bt = b.offsetless ? Pose(pose.position, pose.rotation) : Pose(pose.position, pose.rotation) * b.offset;
             b.rb->setWorldTransform(bt);
             if (!b.kinematic) {
                 b.rb->setInterpolationWorldTransform(bt);
@@ -392,6 +396,11 @@ void PhysicsWorld::Impl::Uncount(BodyEntry& b) {
 // crowd of them walking a road of blocks on a layer they ignore costs nothing there). Triggers
 // and queries still see it; a body held by a joint always stays in.
 void PhysicsWorld::Impl::PlaceKinematicBodies() {
+    // Only a change of what decides it can change a placement.
+    const PlacementKey key{solidLayers, solidLayersTwice, Physics::layerMatrixVersion(), joints.version};
+    if (!placementDirty && key == placedWith) return;
+    placementDirty = false;
+    placedWith = key;
     for (size_t i = 0; i < bodies.size(); ++i) {
         BodyEntry& b = *bodies[i];
         if (!b.live || !b.rb || !b.kinematic || b.dirty) continue;

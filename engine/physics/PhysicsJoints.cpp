@@ -81,6 +81,7 @@ JointTable::~JointTable() {
 
 void JointTable::Add(Joint& joint) {
     if (joint.worldSlot_ >= 0) return;
+    ++version;
     int slot;
     if (!freeSlots.empty()) {
         slot = freeSlots.back();
@@ -99,6 +100,7 @@ void JointTable::Add(Joint& joint) {
 void JointTable::Remove(Joint& joint) {
     const int slot = joint.worldSlot_;
     if (slot < 0 || size_t(slot) >= entries.size() || entries[size_t(slot)].joint != &joint) return;
+    ++version;
     JointEntry& e = entries[size_t(slot)];
     Drop(e);
     e.live = false;

@@ -51,6 +51,7 @@ struct JointTable {
     btDiscreteDynamicsWorld& world;
     std::vector<JointEntry> entries;
     std::vector<int> freeSlots;
+    uint64_t version = 0;  // moves on when a joint comes or goes
 
     void Add(Joint& joint);
     void Remove(Joint& joint);

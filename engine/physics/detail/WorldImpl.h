@@ -122,6 +122,7 @@ struct BodyEntry {
     quat rot{1.0f, 0.0f, 0.0f, 0.0f};
     bool listed = false;  // in the sweep's list of moving boxes
     uint64_t synced = 0;  // the transforms' change clock when its pose was last taken or written
+    bool offsetless = false;  // offset is the identity (one solid centred on the object)
     bool counted = false; // among the solids on its layer (a Bullet body that detects)
     int countedLayer = 0;
 };
@@ -214,6 +215,13 @@ struct PhysicsWorld::Impl {
     // Bullet's solids by layer (static colliders, bodies that detect, in its world or kept out).
     int solidsOnLayer[Physics::kLayerCount] = {};
     uint32_t solidLayers = 0, solidLayersTwice = 0;  // layers with at least one, with two or more
+    struct PlacementKey {
+        uint32_t layers = 0, layersTwice = 0;
+        uint64_t matrix = ~uint64_t(0), joints = 0;
+        bool operator==(const PlacementKey&) const = default;
+    };
+    PlacementKey placedWith;     // what kinematic bodies were last placed by
+    bool placementDirty = true;  // a kinematic body was built since
     int restingLeaves = 0;  // proxies in Bullet's tree of resting boxes when it was last rebuilt
     vec3 gravity{0.0f, -9.81f, 0.0f};
 
