@@ -31,6 +31,7 @@
 #include "obstacles/ParticleSystemController.h"
 #include "player/AnimatonController.h"
 #include "runscene/HudBand.h"
+#include "scenes/Layers.h"
 #include "scenes/PlayerTemplates.h"
 
 #include <algorithm>
@@ -410,6 +411,7 @@ engine::Prefab<Quarrow::Obstacle::BlockHolder> RoadBlockTemplate() {
 
     return engine::MakePrefab("Block", []() -> Quarrow::Obstacle::BlockHolder& {
         GameObject& go = GameObject::Create("Block");
+        go.layer = Layers::kBlocks;
         Transform& root = go.transform();
         go.AddComponent<engine::SplinePositioner>();
         // The block's own trigger: the character, road enemies and bullets meet it here.
@@ -437,6 +439,7 @@ engine::Prefab<Quarrow::Obstacle::BlockHolder> RoadBlockTemplate() {
 
         // The coin waits inside, wholly within the block's box: a bullet meets the block first.
         GameObject& coinObject = Part("Coin", root, vec3(0.0f, s * 0.5f, 0.0f));
+        coinObject.layer = Layers::kCoins;
         auto& coinCollider = coinObject.AddComponent<engine::SphereCollider>(Tuning::kCoinRadius + 0.05f);
         coinCollider.isTrigger = true;
         KinematicBody(coinObject);
@@ -488,6 +491,7 @@ engine::Prefab<Quarrow::Obstacle::BarrelHolder> BarrelTemplate() {
 
     return engine::MakePrefab("Barrel", []() -> Quarrow::Obstacle::BarrelHolder& {
         GameObject& go = GameObject::Create("Barrel");
+        go.layer = Layers::kTargets;
         Transform& root = go.transform();
         go.AddComponent<engine::SplinePositioner>();
         auto& box = go.AddComponent<engine::BoxCollider>(vec3(r * 2.0f, h, r * 2.0f), vec3(0.0f, h * 0.5f, 0.0f));
@@ -539,6 +543,7 @@ engine::Prefab<Quarrow::Enemy::EnemyHolder> RoadEnemyTemplate() {
     return engine::MakePrefab("Enemy", []() -> Quarrow::Enemy::EnemyHolder& {
         const float k = Tuning::kEnemyScale;
         GameObject& go = GameObject::Create("Enemy");
+        go.layer = Layers::kRoadEnemies;
         Transform& root = go.transform();
 
         // It runs down the road toward the character once it wakes.
@@ -610,6 +615,7 @@ engine::Prefab<Quarrow::Boss::BossBulletHolder> BossBulletTemplate() {
 
     return engine::MakePrefab("BossBullet", []() -> Quarrow::Boss::BossBulletHolder& {
         GameObject& go = GameObject::Create("BossBullet");
+        go.layer = Layers::kFinale;
         Transform& root = go.transform();
         auto& sphere = go.AddComponent<engine::SphereCollider>(r);
         sphere.isTrigger = true;
@@ -647,6 +653,7 @@ engine::Prefab<Quarrow::Boss::BossHolder> BossTemplate() {
         const float k = Tuning::kBossScale;
         const float back = Tuning::kBossStandBack;
         GameObject& go = GameObject::Create("Boss");
+        go.layer = Layers::kTargets;
         Transform& root = go.transform();
         go.AddComponent<engine::SplinePositioner>();
         auto& box = go.AddComponent<engine::BoxCollider>(vec3(0.8f * k, 1.3f * k, 0.6f * k), vec3(0.0f, 0.65f * k, back));
@@ -711,6 +718,7 @@ engine::Prefab<Quarrow::EndGame::Crowd::EnemyCrowdHolder> CrowdEnemyTemplate() {
         using Quarrow::EndGame::Crowd::EnemyCrowdHolder;
         const float k = Tuning::kCrowdFigureScale * EnemyCrowdHolder::kModelScale;
         GameObject& go = GameObject::Create("CrowdEnemy");
+        go.layer = Layers::kFinale;
         Transform& root = go.transform();
         KinematicBody(go);
         auto& box = go.AddComponent<engine::BoxCollider>(vec3(0.7f * k, 1.3f * k, 0.6f * k), vec3(0.0f, 0.65f * k, 0.0f));

@@ -436,6 +436,7 @@ engine::Prefab<Quarrow::Character::PlayerMain> RunnerCharacterTemplate() {
         const FigurePalette palette;
 
         GameObject& go = GameObject::Create("Player");
+        go.layer = Layers::kCharacter;
         Transform& root = go.transform();
 
         auto& follower = go.AddComponent<engine::SplineFollower>();
@@ -461,6 +462,7 @@ engine::Prefab<Quarrow::Character::PlayerMain> RunnerCharacterTemplate() {
 
         // The enemy zone ahead of the character, off until the first road enemy wakes.
         GameObject& zone = Part("EnemyZone", root, vec3(0.0f));
+        zone.layer = Layers::kEnemyZone;
         auto& zoneCollider = zone.AddComponent<engine::BoxCollider>(vec3(3.0f, 1.5f, 5.0f), vec3(0.0f, 0.75f, 2.5f));
         zoneCollider.isTrigger = true;
         zoneCollider.SetEnabled(false);
