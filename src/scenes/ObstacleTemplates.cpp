@@ -209,7 +209,7 @@ private:
     int shown_ = INT_MIN;
 };
 
-// Turns a child slowly about its up axis (the coin, waiting to be set free).
+// Turns a child slowly about its up axis (the coin, once set free).
 void Spin(Transform& t, float secondsPerTurn) {
     const engine::quat rest = t.localRotation();
     engine::Ref<Transform> ref(t);
@@ -223,7 +223,6 @@ void Spin(Transform& t, float secondsPerTurn) {
         .SetTarget(t);
 }
 
-// Spins a coin once it is alive in a scene.
 // A short trail of gold sparks behind a coin in flight.
 engine::ParticleEffect& CoinTrail(Transform& coin) {
     GameObject& go = Part("Trail", coin, vec3(0.0f));
@@ -245,13 +244,17 @@ engine::ParticleEffect& CoinTrail(Transform& coin) {
     return fx;
 }
 
-class CoinSpin : public engine::Component {
+// Spins a coin once it has left its block: inside, no one sees it, and a level holds a
+// hundred of them waiting.
+class CoinSpin : public engine::Behaviour {
 public:
     engine::Ref<Transform> face;
 
 protected:
-    void Start() override {
+    void Update() override {
+        if (transform().parent()) return;   // still in its block
         if (face) Spin(*face, 1.2f);
+        SetEnabled(false);
     }
 };
 
