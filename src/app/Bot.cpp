@@ -34,6 +34,7 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
+#include <utility>
 
 namespace Quarrow::App {
 
@@ -235,7 +236,7 @@ void Bot::GatherAhead(Situation& s, const vec3& at) {
         const vec3 p = block->transform().position();
         const float dz = p.z - at.z;
         if (dz < -(s.blockHalfWidth + tuning.passedBlock)) continue;
-        if (kept != i) blocks_[kept] = blocks_[i];
+        if (kept != i) blocks_[kept] = std::move(blocks_[i]);
         ++kept;
         if (dz > tuning.lookAhead) continue;
         s.ahead.push_back({p.x, dz, s.blockHalfWidth, float(blocks_[kept - 1]->GetHp()), s.runSpeed});
