@@ -7,9 +7,12 @@
 //   bench_headless_run --benchmark_filter=Level/      every level, one run each
 // Measure pinned to one core: taskset -c 3 bench_headless_run --benchmark_filter=Heaviest
 // Also reports `allocs_per_frame`: heap allocations (every malloc of the process, counted by
-// this program's own malloc) per frame from frame 120 of the run, when the level has started,
-// to its result. HEADLESS_TRACE_FRAME=N prints where each allocation of frame N of the first
-// run comes from, to stderr (the program is linked with -rdynamic, so the stacks have names).
+// this program's own malloc) per frame from frame 120 of each run, when the level has started,
+// to its result, over all runs, and `allocs_per_frame_last` for the last run alone (the cuts
+// of the block shapes that the first run makes are kept for the next).
+// HEADLESS_TRACE_FRAME=N (or N-M, frames N to M) prints where each allocation of those frames
+// of the last run comes from, to stderr, each after a line "---- allocation in frame N" (the
+// program is linked with -rdynamic, so the stacks have names).
 #include "app/Game.h"
 #include "app/Headless.h"
 #include "content/ShippedLibraries.h"
@@ -27,7 +30,9 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <stdexcept>
@@ -39,13 +44,15 @@
 namespace {
 std::atomic<uint64_t> g_allocations{0};
 bool g_trace = false;   // while set, every allocation prints its stack
+long long g_traceFrame = 0;
 void Trace() {
     if (!g_trace) return;
     g_trace = false;   // backtrace itself may allocate
     void* frames[16];
     const int n = backtrace(frames, 16);
-    static const char kLine[] = "---- allocation\n";
-    (void)!write(2, kLine, sizeof(kLine) - 1);
+    char line[64];
+    const int length = std::snprintf(line, sizeof line, "---- allocation in frame %lld\n", g_traceFrame);
+    (void)!write(2, line, size_t(length));
     backtrace_symbols_fd(frames, n, 2);
     g_trace = true;
 }
@@ -146,9 +153,14 @@ void PlayLevel(benchmark::State& state, int level) {
     std::vector<double> frameTimes;   // microseconds of wall time, every frame of every run
     frameTimes.reserve(size_t(1) << 16);
     const char* traceEnv = std::getenv("HEADLESS_TRACE_FRAME");
-    const long long traceFrame = traceEnv ? std::atoll(traceEnv) : -1;
-    bool traced = false;
+    long long traceFirst = -1, traceLast = -1;
+    if (traceEnv) {
+        traceFirst = traceLast = std::atoll(traceEnv);
+        if (const char* dash = std::strchr(traceEnv, '-')) traceLast = std::atoll(dash + 1);
+    }
+    int64_t run = 0;
     uint64_t steadyAllocs = 0, steadyFrames = 0;
+    double lastRunAllocs = 0.0;   // the last run's alone: the block cuts made by the first are kept
     for (auto _ : state) {
         state.PauseTiming();
         const fs::path dir = OwnFolder(level);
@@ -166,22 +178,21 @@ void PlayLevel(benchmark::State& state, int level) {
                 mark = now;
                 allocsNow = g_allocations.load(std::memory_order_relaxed);
                 if (frame == kSteadyFrom) allocsAtSteady = allocsNow;
-                if (!traced) {
-                    if (g_trace) {
-                        g_trace = false;
-                        traced = true;
-                    } else if (traceFrame >= 0 && (long long)frame + 1 == traceFrame) {
-                        g_trace = true;
-                    }
+                ++frame;   // the frame that comes next
+                if (traceFirst >= 0 && run + 1 == int64_t(state.max_iterations)) {
+                    g_traceFrame = (long long)frame;
+                    g_trace = g_traceFrame >= traceFirst && g_traceFrame <= traceLast;
                 }
-                ++frame;
             };
             const auto session = Quarrow::App::PlaySession(engine, settings);
+            g_trace = false;
+            ++run;
             if (!session.runs.empty()) last = session.runs.back();
             frames += last.frames;
             if (frame > kSteadyFrom + 1) {
                 steadyAllocs += allocsNow - allocsAtSteady;
                 steadyFrames += frame - 1 - kSteadyFrom;
+                lastRunAllocs = double(allocsNow - allocsAtSteady) / double(frame - 1 - kSteadyFrom);
             }
         }
         state.PauseTiming();
@@ -196,6 +207,7 @@ void PlayLevel(benchmark::State& state, int level) {
     state.counters["p50_us"] = Quantile(frameTimes, 0.50);
     state.counters["p99_us"] = Quantile(frameTimes, 0.99);
     state.counters["allocs_per_frame"] = steadyFrames ? double(steadyAllocs) / double(steadyFrames) : 0.0;
+    state.counters["allocs_per_frame_last"] = lastRunAllocs;
     state.counters["max_us"] = frameTimes.empty() ? 0.0 : *std::max_element(frameTimes.begin(), frameTimes.end());
     state.SetLabel(last.result);
 }
