@@ -387,7 +387,7 @@ engine::Prefab<Quarrow::Data::BulletHolder> BulletTemplate() {
     return engine::MakePrefab("Bullet", []() -> Quarrow::Data::BulletHolder& {
         GameObject& go = GameObject::Create("Bullet");
         go.layer = Layers::kBullets;
-        Quarrow::Scenes::Parts::AddMesh(go, mesh, tracer);
+        AddMesh(go, mesh, tracer);
         auto& collider = go.AddComponent<engine::SphereCollider>(0.16f);
         collider.isTrigger = true;
         // Blocks and barrels have no body: the bullet's kinematic one makes their contacts count.
