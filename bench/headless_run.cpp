@@ -6,6 +6,13 @@
 //   bench_headless_run --benchmark_filter=Heaviest    the heaviest level (most block hit points)
 //   bench_headless_run --benchmark_filter=Level/      every level, one run each
 // Measure pinned to one core: taskset -c 3 bench_headless_run --benchmark_filter=Heaviest
+// Also reports `allocs_per_frame`: heap allocations (every malloc of the process, counted by
+// this program's own malloc) per frame from frame 120 of each run, when the level has started,
+// to its result, over all runs, and `allocs_per_frame_last` for the last run alone (the cuts
+// of the block shapes that the first run makes are kept for the next).
+// HEADLESS_TRACE_FRAME=N (or N-M, frames N to M) prints where each allocation of those frames
+// of the last run comes from, to stderr, each after a line "---- allocation in frame N" (the
+// program is linked with -rdynamic, so the stacks have names).
 #include "app/Game.h"
 #include "app/Headless.h"
 #include "content/ShippedLibraries.h"
@@ -17,19 +24,81 @@
 #include "persistence/UserPrefs.h"
 
 #include <benchmark/benchmark.h>
+#include <execinfo.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
+// ---------------------------------------------------------------- counting allocator
+
+namespace {
+std::atomic<uint64_t> g_allocations{0};
+bool g_trace = false;   // while set, every allocation prints its stack
+long long g_traceFrame = 0;
+void Trace() {
+    if (!g_trace) return;
+    g_trace = false;   // backtrace itself may allocate
+    void* frames[16];
+    const int n = backtrace(frames, 16);
+    char line[64];
+    const int length = std::snprintf(line, sizeof line, "---- allocation in frame %lld\n", g_traceFrame);
+    (void)!write(2, line, size_t(length));
+    backtrace_symbols_fd(frames, n, 2);
+    g_trace = true;
+}
+}
+
+// Every heap block of the process goes through malloc (operator new and Bullet's allocator
+// included), so counting here counts them all.
+extern "C" {
+void* __libc_malloc(std::size_t);
+void* __libc_calloc(std::size_t, std::size_t);
+void* __libc_realloc(void*, std::size_t);
+void* __libc_memalign(std::size_t, std::size_t);
+void __libc_free(void*);
+
+void* malloc(std::size_t size) {
+    g_allocations.fetch_add(1, std::memory_order_relaxed);
+    Trace();
+    return __libc_malloc(size);
+}
+void* calloc(std::size_t n, std::size_t size) {
+    g_allocations.fetch_add(1, std::memory_order_relaxed);
+    Trace();
+    return __libc_calloc(n, size);
+}
+void* realloc(void* p, std::size_t size) {
+    g_allocations.fetch_add(1, std::memory_order_relaxed);
+    Trace();
+    return __libc_realloc(p, size);
+}
+void* memalign(std::size_t align, std::size_t size) {
+    g_allocations.fetch_add(1, std::memory_order_relaxed);
+    Trace();
+    return __libc_memalign(align, size);
+}
+void* aligned_alloc(std::size_t align, std::size_t size) { return memalign(align, size); }
+int posix_memalign(void** out, std::size_t align, std::size_t size) {
+    *out = memalign(align, size);
+    return *out ? 0 : 12;  // ENOMEM
+}
+void free(void* p) { __libc_free(p); }
+}
+
 namespace {
 
 namespace fs = std::filesystem;
+constexpr uint64_t kSteadyFrom = 120;   // the level has started by this frame
 using Quarrow::User::Data::UserData;
 
 // A new, empty folder of this run's own under the temporary folder.
@@ -83,6 +152,15 @@ void PlayLevel(benchmark::State& state, int level) {
     Quarrow::App::RunReport last;
     std::vector<double> frameTimes;   // microseconds of wall time, every frame of every run
     frameTimes.reserve(size_t(1) << 16);
+    const char* traceEnv = std::getenv("HEADLESS_TRACE_FRAME");
+    long long traceFirst = -1, traceLast = -1;
+    if (traceEnv) {
+        traceFirst = traceLast = std::atoll(traceEnv);
+        if (const char* dash = std::strchr(traceEnv, '-')) traceLast = std::atoll(dash + 1);
+    }
+    int64_t run = 0;
+    uint64_t steadyAllocs = 0, steadyFrames = 0;
+    double lastRunAllocs = 0.0;   // the last run's alone: the block cuts made by the first are kept
     for (auto _ : state) {
         state.PauseTiming();
         const fs::path dir = OwnFolder(level);
@@ -93,14 +171,29 @@ void PlayLevel(benchmark::State& state, int level) {
             Quarrow::App::SessionSettings settings;
             settings.seed = 1;
             auto mark = std::chrono::steady_clock::now();
+            uint64_t frame = 0, allocsAtSteady = 0, allocsNow = 0;
             settings.onFrame = [&] {
                 const auto now = std::chrono::steady_clock::now();
                 frameTimes.push_back(std::chrono::duration<double, std::micro>(now - mark).count());
                 mark = now;
+                allocsNow = g_allocations.load(std::memory_order_relaxed);
+                if (frame == kSteadyFrom) allocsAtSteady = allocsNow;
+                ++frame;   // the frame that comes next
+                if (traceFirst >= 0 && run + 1 == int64_t(state.max_iterations)) {
+                    g_traceFrame = (long long)frame;
+                    g_trace = g_traceFrame >= traceFirst && g_traceFrame <= traceLast;
+                }
             };
             const auto session = Quarrow::App::PlaySession(engine, settings);
+            g_trace = false;
+            ++run;
             if (!session.runs.empty()) last = session.runs.back();
             frames += last.frames;
+            if (frame > kSteadyFrom + 1) {
+                steadyAllocs += allocsNow - allocsAtSteady;
+                steadyFrames += frame - 1 - kSteadyFrom;
+                lastRunAllocs = double(allocsNow - allocsAtSteady) / double(frame - 1 - kSteadyFrom);
+            }
         }
         state.PauseTiming();
         fs::remove_all(dir);
@@ -113,6 +206,8 @@ void PlayLevel(benchmark::State& state, int level) {
     state.counters["fps"] = benchmark::Counter(double(frames), benchmark::Counter::kIsRate);
     state.counters["p50_us"] = Quantile(frameTimes, 0.50);
     state.counters["p99_us"] = Quantile(frameTimes, 0.99);
+    state.counters["allocs_per_frame"] = steadyFrames ? double(steadyAllocs) / double(steadyFrames) : 0.0;
+    state.counters["allocs_per_frame_last"] = lastRunAllocs;
     state.counters["max_us"] = frameTimes.empty() ? 0.0 : *std::max_element(frameTimes.begin(), frameTimes.end());
     state.SetLabel(last.result);
 }

@@ -44,6 +44,8 @@ public:
 private:
     std::vector<Ref<VirtualCamera>> cameras_;
     std::vector<Ref<CameraBrain>> brains_;
+    std::vector<Ref<VirtualCamera>> updatingCameras_;   // kept copies, reused every frame
+    std::vector<Ref<CameraBrain>> updatingBrains_;
     uint64_t serial_ = 0;
 };
 

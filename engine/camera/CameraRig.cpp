@@ -14,6 +14,14 @@ namespace {
 
 constexpr CameraStage kStages[] = {CameraStage::Body, CameraStage::Aim, CameraStage::Noise};
 
+// Every T on `g` and below it, in hierarchy order, walked in place (no list is built).
+template <class T, class F> void ForEachBelow(const GameObject& g, bool includeInactive, F& act) {
+    if (!includeInactive && !g.activeInHierarchy()) return;
+    for (const auto& c : g.components())
+        if (auto* t = dynamic_cast<T*>(c.get())) act(*t);
+    for (const Transform* child : g.transform().children()) ForEachBelow<T>(child->gameObject(), includeInactive, act);
+}
+
 }
 
 // ---- virtual camera ----
@@ -44,13 +52,21 @@ void VirtualCamera::Detach(CameraExtension& extension) {
 
 void VirtualCamera::InvokeExtensions(CameraStage stage, CameraState& state, float deltaTime) {
     // A copy: an extension may add or remove extensions from its callback.
-    const auto current = extensions_;
+    std::vector<Ref<CameraExtension>> nested;
+    std::vector<Ref<CameraExtension>>& current = updating_ > 1 ? nested : invoking_;
+    current.assign(extensions_.begin(), extensions_.end());
     for (const auto& e : current)
         if (CameraExtension* ext = e.get(); ext && ext->isActiveAndEnabled())
             ext->PostPipelineStageCallback(*this, stage, state, deltaTime);
+    current.clear();
 }
 
 void VirtualCamera::UpdateCameraState(float deltaTime) {
+    struct Nesting {
+        int& depth;
+        explicit Nesting(int& d) : depth(d) { ++depth; }
+        ~Nesting() { --depth; }
+    } nesting(updating_);
     const float dt = previousValid_ ? deltaTime : -1.0f;
     AdoptExtensions();
     CameraState state;
@@ -60,8 +76,11 @@ void VirtualCamera::UpdateCameraState(float deltaTime) {
     state.nearClipPlane = lens.nearClipPlane;
     state.farClipPlane = lens.farClipPlane;
 
-    std::vector<Ref<CameraPipelineComponent>> pipeline;
-    for (CameraPipelineComponent* c : GetComponentsInChildren<CameraPipelineComponent>()) pipeline.emplace_back(c);
+    std::vector<Ref<CameraPipelineComponent>> nested;
+    std::vector<Ref<CameraPipelineComponent>>& pipeline = updating_ > 1 ? nested : pipeline_;
+    pipeline.clear();
+    auto collect = [&pipeline](CameraPipelineComponent& c) { pipeline.emplace_back(&c); };
+    ForEachBelow<CameraPipelineComponent>(gameObject(), false, collect);
     Ref<VirtualCamera> self(this);
     for (CameraStage stage : kStages) {
         for (const auto& ref : pipeline)
@@ -82,8 +101,10 @@ void VirtualCamera::UpdateCameraState(float deltaTime) {
 void VirtualCamera::AdoptExtensions() {
     // Extensions on this camera's object or below join it by themselves, in hierarchy order,
     // unless they were taken off on purpose.
-    for (CameraExtension* ext : GetComponentsInChildren<CameraExtension>(true))
-        if (!ext->owner_ && !ext->detached_ && ext->GetComponentInParent<VirtualCamera>() == this) AddExtension(*ext);
+    auto adopt = [this](CameraExtension& ext) {
+        if (!ext.owner_ && !ext.detached_ && ext.GetComponentInParent<VirtualCamera>() == this) AddExtension(ext);
+    };
+    ForEachBelow<CameraExtension>(gameObject(), true, adopt);
 }
 
 void VirtualCamera::Awake() { AdoptExtensions(); }
@@ -211,12 +232,14 @@ VirtualCamera* CameraService::LiveCamera() const {
 void CameraService::OnLateUpdate(float dt) {
     std::erase_if(cameras_, [](const Ref<VirtualCamera>& c) { return !c; });
     std::erase_if(brains_, [](const Ref<CameraBrain>& b) { return !b; });
-    const auto cameras = cameras_;   // a pipeline step may enable or disable cameras
-    for (const auto& ref : cameras)
+    updatingCameras_.assign(cameras_.begin(), cameras_.end());   // a pipeline step may enable or disable cameras
+    for (const auto& ref : updatingCameras_)
         if (VirtualCamera* c = ref.get(); c && c->isActiveAndEnabled()) c->UpdateCameraState(dt);
-    const auto brains = brains_;
-    for (const auto& ref : brains)
+    updatingCameras_.clear();
+    updatingBrains_.assign(brains_.begin(), brains_.end());
+    for (const auto& ref : updatingBrains_)
         if (CameraBrain* b = ref.get(); b && b->isActiveAndEnabled()) b->ManualUpdate();
+    updatingBrains_.clear();
 }
 
 }

@@ -77,6 +77,11 @@ private:
     void InvokeExtensions(CameraStage stage, CameraState& state, float deltaTime);
 
     std::vector<Ref<CameraExtension>> extensions_;
+    // Kept from frame to frame, so a frame's update builds no list: the extensions as they
+    // were when a stage began, and the pipeline steps below the camera.
+    std::vector<Ref<CameraExtension>> invoking_;
+    std::vector<Ref<CameraPipelineComponent>> pipeline_;
+    int updating_ = 0;   // nested updates (a step that updates its camera) use lists of their own
     CameraState state_;
     bool previousValid_ = false;
     uint64_t activationSerial_ = 0;

@@ -70,7 +70,7 @@ std::vector<DemolitionFragment> DemolitionBody::Demolish() {
     const vec3 scale = t.lossyScale();
     const quat rotation = t.rotation();
     const float scaleVolume = std::abs(scale.x * scale.y * scale.z);
-    std::vector<MaterialPtr> materials;
+    MeshRenderer::MaterialList materials;
     if (auto* renderer = GetComponent<MeshRenderer>()) materials = renderer->sharedMaterials;
     vec3 velocity(0.0f), angular(0.0f);
     if (auto* body = GetComponentInParent<Rigidbody>()) {

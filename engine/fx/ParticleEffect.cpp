@@ -48,38 +48,48 @@ ParticleEffect::~ParticleEffect() {
         if (auto* service = Engine::Current().FindService<EffectsService>()) service->Unregister(*this);
 }
 
-std::vector<ParticleEffect*> ParticleEffect::Family(bool withChildren) {
-    if (!withChildren) return {this};
-    auto all = gameObject().GetComponentsInChildren<ParticleEffect>(true);
-    // Effects on shown objects only, as the engine plays them; this one always leads.
-    std::vector<ParticleEffect*> out{this};
-    for (ParticleEffect* e : all)
-        if (e != this && e->gameObject().activeInHierarchy()) out.push_back(e);
-    return out;
+namespace {
+
+// Every effect on `g` and below it other than `lead`, on shown objects only (an object under
+// a hidden one is hidden too), in hierarchy order. Walks the objects in place: playing a burst
+// every shot builds no list.
+template <class F> void ForShownBelow(const GameObject& g, const ParticleEffect* lead, F& act) {
+    if (!g.activeInHierarchy()) return;
+    for (const auto& c : g.components())
+        if (auto* e = dynamic_cast<ParticleEffect*>(c.get()); e && e != lead) act(*e);
+    for (const Transform* child : g.transform().children()) ForShownBelow(child->gameObject(), lead, act);
+}
+
+}
+
+// This effect first, then, with its children, the others the engine would play with it.
+template <class F> void ParticleEffect::ForFamily(bool withChildren, F&& act) {
+    act(*this);
+    if (withChildren) ForShownBelow(gameObject(), this, act);
 }
 
 void ParticleEffect::Play(bool withChildren) {
-    for (ParticleEffect* e : Family(withChildren)) {
-        if (!e->isActiveAndEnabled() || e->playing_) continue;   // hidden effects do not play
-        e->playing_ = true;
-        e->emitting_ = true;
-        e->played_ = true;
-        e->time_ = 0.0;
-        e->delayLeft_ = std::max(0.0f, e->main.startDelay);
-        e->emitCarry_ = 0.0;
-    }
+    ForFamily(withChildren, [](ParticleEffect& e) {
+        if (!e.isActiveAndEnabled() || e.playing_) return;   // hidden effects do not play
+        e.playing_ = true;
+        e.emitting_ = true;
+        e.played_ = true;
+        e.time_ = 0.0;
+        e.delayLeft_ = std::max(0.0f, e.main.startDelay);
+        e.emitCarry_ = 0.0;
+    });
 }
 
 void ParticleEffect::Stop(bool withChildren, ParticleSystemStopBehavior behavior) {
-    for (ParticleEffect* e : Family(withChildren)) {
-        e->playing_ = false;
-        e->emitting_ = false;
-        if (behavior == ParticleSystemStopBehavior::StopEmittingAndClear) e->particles_.clear();
-    }
+    ForFamily(withChildren, [behavior](ParticleEffect& e) {
+        e.playing_ = false;
+        e.emitting_ = false;
+        if (behavior == ParticleSystemStopBehavior::StopEmittingAndClear) e.particles_.clear();
+    });
 }
 
 void ParticleEffect::Clear(bool withChildren) {
-    for (ParticleEffect* e : Family(withChildren)) e->particles_.clear();
+    ForFamily(withChildren, [](ParticleEffect& e) { e.particles_.clear(); });
 }
 
 void ParticleEffect::Emit(int count) {

@@ -155,7 +155,7 @@ private:
     void EmitOne();
     void EmitOver(double from, double to);
     void RunStopAction();
-    std::vector<ParticleEffect*> Family(bool withChildren);
+    template <class F> void ForFamily(bool withChildren, F&& act);
 
     std::vector<Particle> particles_;
     bool playing_ = false;

@@ -3,6 +3,7 @@
 // Slot i draws sub-mesh i; slots past the mesh's last sub-mesh draw that last sub-mesh again
 // on top (so a one-piece block mesh shows the colour of its last slot).
 #include "engine/core/Component.h"
+#include "engine/core/detail/Pool.h"
 #include "engine/render/Material.h"
 
 #include <vector>
@@ -11,8 +12,10 @@ namespace engine {
 
 class MeshRenderer : public Component {
 public:
+    /// A list of materials in recycled memory: a renderer made with every shot costs no heap.
+    using MaterialList = std::vector<MaterialPtr, detail::PoolAllocator<MaterialPtr>>;
     /// The shared materials, slot by slot. Assigning a list shares its materials.
-    std::vector<MaterialPtr> sharedMaterials;
+    MaterialList sharedMaterials;
     /// Puts a soft dark disc on the ground under the object.
     bool castShadow = false;
     /// Radius of that disc in world units; 0 takes it from the mesh's bounds.
@@ -32,7 +35,8 @@ public:
     std::vector<MaterialPtr> materials();
     /// Replaces slot `slot`, growing the list with nulls when needed.
     void SetMaterial(size_t slot, MaterialPtr material);
-    void SetMaterials(std::vector<MaterialPtr> list) { sharedMaterials = std::move(list); }
+    /// Shares the materials of `list` (any list of MaterialPtr), slot by slot.
+    template <class List> void SetMaterials(const List& list) { sharedMaterials.assign(list.begin(), list.end()); }
 
 private:
     MaterialPtr OwnCopy(size_t slot);

@@ -73,8 +73,14 @@ public:
     /// skipped once that object is destroyed.
     void Add(const SlotKey& key, Function f, std::shared_ptr<detail::Handle> receiver = nullptr,
              std::shared_ptr<const detail::Connection> connection = nullptr) {
+        Slot slot{key, std::move(f), std::move(receiver), std::move(connection)};
+        if (Unshared()) {   // no call in progress holds the list: changed in place
+            std::erase_if(*slots_, [](const Slot& s) { return !s.Live(); });
+            slots_->push_back(std::move(slot));
+            return;
+        }
         auto next = LiveCopy();
-        next->push_back({key, std::move(f), std::move(receiver), std::move(connection)});
+        next->push_back(std::move(slot));
         slots_ = std::move(next);
     }
     /// Removes the most recently added slot with this key; false when there is none.
@@ -82,7 +88,7 @@ public:
         if (!slots_) return false;
         for (size_t i = slots_->size(); i-- > 0;) {
             if ((*slots_)[i].key == key && (*slots_)[i].Live()) {
-                auto next = std::make_shared<std::vector<Slot>>(*slots_);
+                auto next = Unshared() ? slots_ : std::make_shared<std::vector<Slot>>(*slots_);
                 next->erase(next->begin() + long(i));
                 std::erase_if(*next, [](const Slot& s) { return !s.Live(); });
                 slots_ = std::move(next);
@@ -95,7 +101,7 @@ public:
     /// Calls the subscribers present when the call began, in order, except those whose
     /// receiver has been destroyed or whose subscription was dropped since.
     void Raise(Args... args) const {
-        auto snapshot = slots_;
+        std::shared_ptr<const std::vector<Slot>> snapshot = slots_;
         if (!snapshot) return;
         for (const Slot& s : *snapshot)
             if (s.Live()) s.call(args...);
@@ -133,7 +139,10 @@ private:
         }
         return next;
     }
-    std::shared_ptr<const std::vector<Slot>> slots_;
+    // Whether this signal alone holds its list: a call in progress holds it too, and then a
+    // change makes a new list, so the call goes on over the subscribers it began with.
+    bool Unshared() const { return slots_ && slots_.use_count() == 1; }
+    std::shared_ptr<std::vector<Slot>> slots_;
     template <class...> friend class Signal;
     friend class Subscriptions;
 };

@@ -338,11 +338,12 @@ void TweenManager::Advance(float scaledDelta, float unscaledDelta) {
     for (auto& t : added_)
         if (!t->inSequence_ && !t->killed_) tweens_.push_back(t);
     added_.clear();
-    auto snapshot = tweens_;
-    for (auto& t : snapshot) {
+    advancing_.assign(tweens_.begin(), tweens_.end());   // callbacks may add and kill tweens
+    for (auto& t : advancing_) {
         if (t->inSequence_ || t->killed_) continue;
         t->Advance(t->unscaled ? unscaledDelta : scaledDelta);
     }
+    advancing_.clear();
     tweens_.erase(std::remove_if(tweens_.begin(), tweens_.end(),
                                  [](const auto& t) { return t->killed_ || t->inSequence_; }),
                   tweens_.end());

@@ -143,6 +143,7 @@ public:
 private:
     std::vector<std::shared_ptr<TweenCore>> tweens_;
     std::vector<std::shared_ptr<TweenCore>> added_;   // made since the last tween step
+    std::vector<std::shared_ptr<TweenCore>> advancing_;   // the step's copy, kept from frame to frame
 };
 
 /// The tween library's front door.

@@ -99,8 +99,9 @@ void UiInput::OnInput() {
     }
 
     // New fingers: a touch that lands on a button belongs to the interface.
-    std::vector<Touch> touches = Input::touches();
-    for (const Touch& t : touches) {
+    // A copy (claiming a touch changes the list), kept from frame to frame.
+    touches_.assign(Input::touches().begin(), Input::touches().end());
+    for (const Touch& t : touches_) {
         if (t.phase != TouchPhase::Began) continue;
         Button* b = ButtonUnder(t.position);
         if (!b) continue;

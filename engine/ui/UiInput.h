@@ -8,6 +8,7 @@
 #include "engine/core/Engine.h"
 #include "engine/core/Math.h"
 #include "engine/core/Ref.h"
+#include "engine/input/Input.h"
 
 #include <vector>
 
@@ -47,6 +48,7 @@ private:
     void Release(Press& press, vec2 position, bool cancelled);
     std::vector<Ref<Canvas>> canvases_;
     std::vector<Press> presses_;
+    std::vector<Touch> touches_;   // this frame's touches, as they were before any was claimed
 };
 
 }

@@ -34,6 +34,7 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
+#include <utility>
 
 namespace Quarrow::App {
 
@@ -224,16 +225,23 @@ float Bot::ChooseAim() {
     return planner_.Choose(s, tuning);
 }
 
-void Bot::GatherAhead(Situation& s, const vec3& at) const {
+void Bot::GatherAhead(Situation& s, const vec3& at) {
     const float enemyHalfWidth = ObstacleTuning::kEnemyBodySize.x * ObstacleTuning::kEnemyScale * 0.5f + tuning.enemyMargin;
-    for (const auto& block : blocks_) {
+    // A block that is broken, or that the character is past, stays so (blocks stand still and
+    // the character only runs on): it leaves the list for good, which keeps its order.
+    size_t kept = 0;
+    for (size_t i = 0; i < blocks_.size(); ++i) {
+        const auto& block = blocks_[i];
         if (!block || block->broken() || block->GetHp() <= 0) continue;
         const vec3 p = block->transform().position();
         const float dz = p.z - at.z;
-        // Kept until the character is past it.
-        if (dz < -(s.blockHalfWidth + tuning.passedBlock) || dz > tuning.lookAhead) continue;
-        s.ahead.push_back({p.x, dz, s.blockHalfWidth, float(block->GetHp()), s.runSpeed});
+        if (dz < -(s.blockHalfWidth + tuning.passedBlock)) continue;
+        if (kept != i) blocks_[kept] = std::move(blocks_[i]);
+        ++kept;
+        if (dz > tuning.lookAhead) continue;
+        s.ahead.push_back({p.x, dz, s.blockHalfWidth, float(blocks_[kept - 1]->GetHp()), s.runSpeed});
     }
+    blocks_.erase(blocks_.begin() + std::ptrdiff_t(kept), blocks_.end());
     for (const auto& enemy : enemies_) {
         if (!enemy || enemy->GetHp() <= 0) continue;
         const vec3 p = enemy->transform().position();

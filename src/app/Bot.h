@@ -75,7 +75,7 @@ private:
     void WatchGun();
     void SeeContent();
     float ChooseAim();
-    void GatherAhead(Situation& s, const engine::vec3& at) const;
+    void GatherAhead(Situation& s, const engine::vec3& at);
     void TakeFlyingBullets(Situation& s, const engine::vec3& at);
     float ChooseFinaleAim(float x);
     float Firepower() const;

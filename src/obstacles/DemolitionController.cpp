@@ -51,7 +51,8 @@ void DemolitionController::Demolish() {
     // The fragments take the look of the piece they came from, as it looks now (its own
     // colour, not the template's).
     auto* look = GetComponent<engine::MeshRenderer>();
-    std::vector<engine::MaterialPtr> materials = look ? look->sharedMaterials : std::vector<engine::MaterialPtr>{};
+    engine::MeshRenderer::MaterialList materials;
+    if (look) materials = look->sharedMaterials;
     if (look && !materials.empty()) {
         auto piece = std::make_shared<engine::Material>(look->material());
         piece->DisableKeyword("_EMISSION");   // no fragment keeps the flash of the last hit

@@ -31,6 +31,7 @@
 #include "obstacles/ParticleSystemController.h"
 #include "player/AnimatonController.h"
 #include "runscene/HudBand.h"
+#include "scenes/Layers.h"
 #include "scenes/PlayerTemplates.h"
 
 #include <algorithm>
@@ -208,7 +209,7 @@ private:
     int shown_ = INT_MIN;
 };
 
-// Turns a child slowly about its up axis (the coin, waiting to be set free).
+// Turns a child slowly about its up axis (the coin, once set free).
 void Spin(Transform& t, float secondsPerTurn) {
     const engine::quat rest = t.localRotation();
     engine::Ref<Transform> ref(t);
@@ -222,7 +223,6 @@ void Spin(Transform& t, float secondsPerTurn) {
         .SetTarget(t);
 }
 
-// Spins a coin once it is alive in a scene.
 // A short trail of gold sparks behind a coin in flight.
 engine::ParticleEffect& CoinTrail(Transform& coin) {
     GameObject& go = Part("Trail", coin, vec3(0.0f));
@@ -244,13 +244,17 @@ engine::ParticleEffect& CoinTrail(Transform& coin) {
     return fx;
 }
 
-class CoinSpin : public engine::Component {
+// Spins a coin once it has left its block: inside, no one sees it, and a level holds a
+// hundred of them waiting.
+class CoinSpin : public engine::Behaviour {
 public:
     engine::Ref<Transform> face;
 
 protected:
-    void Start() override {
+    void Update() override {
+        if (transform().parent()) return;   // still in its block
         if (face) Spin(*face, 1.2f);
+        SetEnabled(false);
     }
 };
 
@@ -410,6 +414,7 @@ engine::Prefab<Quarrow::Obstacle::BlockHolder> RoadBlockTemplate() {
 
     return engine::MakePrefab("Block", []() -> Quarrow::Obstacle::BlockHolder& {
         GameObject& go = GameObject::Create("Block");
+        go.layer = Layers::kBlocks;
         Transform& root = go.transform();
         go.AddComponent<engine::SplinePositioner>();
         // The block's own trigger: the character, road enemies and bullets meet it here.
@@ -437,6 +442,7 @@ engine::Prefab<Quarrow::Obstacle::BlockHolder> RoadBlockTemplate() {
 
         // The coin waits inside, wholly within the block's box: a bullet meets the block first.
         GameObject& coinObject = Part("Coin", root, vec3(0.0f, s * 0.5f, 0.0f));
+        coinObject.layer = Layers::kCoins;
         auto& coinCollider = coinObject.AddComponent<engine::SphereCollider>(Tuning::kCoinRadius + 0.05f);
         coinCollider.isTrigger = true;
         KinematicBody(coinObject);
@@ -488,6 +494,7 @@ engine::Prefab<Quarrow::Obstacle::BarrelHolder> BarrelTemplate() {
 
     return engine::MakePrefab("Barrel", []() -> Quarrow::Obstacle::BarrelHolder& {
         GameObject& go = GameObject::Create("Barrel");
+        go.layer = Layers::kTargets;
         Transform& root = go.transform();
         go.AddComponent<engine::SplinePositioner>();
         auto& box = go.AddComponent<engine::BoxCollider>(vec3(r * 2.0f, h, r * 2.0f), vec3(0.0f, h * 0.5f, 0.0f));
@@ -539,6 +546,7 @@ engine::Prefab<Quarrow::Enemy::EnemyHolder> RoadEnemyTemplate() {
     return engine::MakePrefab("Enemy", []() -> Quarrow::Enemy::EnemyHolder& {
         const float k = Tuning::kEnemyScale;
         GameObject& go = GameObject::Create("Enemy");
+        go.layer = Layers::kRoadEnemies;
         Transform& root = go.transform();
 
         // It runs down the road toward the character once it wakes.
@@ -610,6 +618,7 @@ engine::Prefab<Quarrow::Boss::BossBulletHolder> BossBulletTemplate() {
 
     return engine::MakePrefab("BossBullet", []() -> Quarrow::Boss::BossBulletHolder& {
         GameObject& go = GameObject::Create("BossBullet");
+        go.layer = Layers::kFinale;
         Transform& root = go.transform();
         auto& sphere = go.AddComponent<engine::SphereCollider>(r);
         sphere.isTrigger = true;
@@ -647,6 +656,7 @@ engine::Prefab<Quarrow::Boss::BossHolder> BossTemplate() {
         const float k = Tuning::kBossScale;
         const float back = Tuning::kBossStandBack;
         GameObject& go = GameObject::Create("Boss");
+        go.layer = Layers::kTargets;
         Transform& root = go.transform();
         go.AddComponent<engine::SplinePositioner>();
         auto& box = go.AddComponent<engine::BoxCollider>(vec3(0.8f * k, 1.3f * k, 0.6f * k), vec3(0.0f, 0.65f * k, back));
@@ -711,6 +721,7 @@ engine::Prefab<Quarrow::EndGame::Crowd::EnemyCrowdHolder> CrowdEnemyTemplate() {
         using Quarrow::EndGame::Crowd::EnemyCrowdHolder;
         const float k = Tuning::kCrowdFigureScale * EnemyCrowdHolder::kModelScale;
         GameObject& go = GameObject::Create("CrowdEnemy");
+        go.layer = Layers::kFinale;
         Transform& root = go.transform();
         KinematicBody(go);
         auto& box = go.AddComponent<engine::BoxCollider>(vec3(0.7f * k, 1.3f * k, 0.6f * k), vec3(0.0f, 0.65f * k, 0.0f));

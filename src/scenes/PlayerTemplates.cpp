@@ -371,7 +371,14 @@ GameObject& BuildFigure(Transform& parent, const FigurePalette& palette, bool ar
 // ---------------------------------------------------------------- gun and bullet
 
 engine::Prefab<Quarrow::Data::BulletHolder> BulletTemplate() {
-    static const MeshPtr mesh = engine::Primitives::Sphere(0.14f, 8, 4);
+    // A thin streak along its flight, which runs along the bullet's own x axis. Drawn on the
+    // bullet itself, stretched once here: a bullet is one object, made and freed every shot.
+    static const MeshPtr mesh = [] {
+        MeshPtr streak = std::make_shared<engine::Mesh>(*engine::Primitives::Sphere(0.14f, 8, 4));
+        for (vec3& v : streak->vertices) v *= vec3(2.4f, 0.38f, 0.38f);
+        streak->RecalculateNormals();
+        return streak;
+    }();
     static const MaterialPtr tracer = [] {
         MaterialPtr m = Quarrow::Scenes::Parts::Unlit("Bullet", kBulletTracer);
         m->transparent = true;
@@ -380,9 +387,7 @@ engine::Prefab<Quarrow::Data::BulletHolder> BulletTemplate() {
     return engine::MakePrefab("Bullet", []() -> Quarrow::Data::BulletHolder& {
         GameObject& go = GameObject::Create("Bullet");
         go.layer = Layers::kBullets;
-        // A thin streak along its flight, which runs along the bullet's own x axis.
-        GameObject& look = MeshPart("Tracer", go.transform(), vec3(0.0f), mesh, tracer);
-        look.transform().SetLocalScale(vec3(2.4f, 0.38f, 0.38f));
+        AddMesh(go, mesh, tracer);
         auto& collider = go.AddComponent<engine::SphereCollider>(0.16f);
         collider.isTrigger = true;
         // Blocks and barrels have no body: the bullet's kinematic one makes their contacts count.
@@ -436,6 +441,7 @@ engine::Prefab<Quarrow::Character::PlayerMain> RunnerCharacterTemplate() {
         const FigurePalette palette;
 
         GameObject& go = GameObject::Create("Player");
+        go.layer = Layers::kCharacter;
         Transform& root = go.transform();
 
         auto& follower = go.AddComponent<engine::SplineFollower>();
@@ -461,6 +467,7 @@ engine::Prefab<Quarrow::Character::PlayerMain> RunnerCharacterTemplate() {
 
         // The enemy zone ahead of the character, off until the first road enemy wakes.
         GameObject& zone = Part("EnemyZone", root, vec3(0.0f));
+        zone.layer = Layers::kEnemyZone;
         auto& zoneCollider = zone.AddComponent<engine::BoxCollider>(vec3(3.0f, 1.5f, 5.0f), vec3(0.0f, 0.75f, 2.5f));
         zoneCollider.isTrigger = true;
         zoneCollider.SetEnabled(false);

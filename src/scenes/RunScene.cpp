@@ -119,7 +119,7 @@ engine::SplineComputer& BuildRoad() {
     // Off the road's sides the ground catches what falls (its box stretches with its scale).
     ground.AddComponent<engine::BoxCollider>(vec3(1.0f, 0.4f, 1.0f), vec3(0.0f, -0.2f, 0.0f));
     go.layer = ground.layer = Layers::kRoad;
-    engine::Physics::IgnoreLayerCollision(Layers::kRoad, Layers::kBullets);
+    Layers::ApplyRunSceneMatrix();
     return path;
 }
 

@@ -83,7 +83,7 @@ constexpr Color kInk = Color::Hex(0x2B2F55);
 
 void AddMesh(GameObject& go, engine::MeshPtr mesh, std::vector<MaterialPtr> materials) {
     go.AddComponent<engine::MeshFilter>(std::move(mesh));
-    go.AddComponent<engine::MeshRenderer>().sharedMaterials = std::move(materials);
+    go.AddComponent<engine::MeshRenderer>().SetMaterials(materials);
 }
 
 // Where a point of the grid's own frame lies in the world (the generator stands at the origin).

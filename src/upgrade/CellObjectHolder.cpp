@@ -25,7 +25,7 @@ void CellObjectHolder::UpdateVisual() {
     if (myText) myText->SetText(std::to_string(value));
     if (!myMesh) return;
 
-    std::vector<engine::MaterialPtr> materials = myMesh->sharedMaterials;
+    engine::MeshRenderer::MaterialList materials = myMesh->sharedMaterials;
     auto* holder = Quarrow::MetaUpgrade::ColorLibraryHolder::instance.get();
     if (holder && holder->colorSo) {
         try {

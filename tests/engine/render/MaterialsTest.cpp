@@ -13,7 +13,7 @@ MeshRenderer& MakeRenderer(std::vector<MaterialPtr> materials) {
     auto& go = GameObject::Create("Block");
     go.AddComponent<MeshFilter>(Primitives::SharedBox());
     auto& r = go.AddComponent<MeshRenderer>();
-    r.sharedMaterials = std::move(materials);
+    r.SetMaterials(materials);
     return r;
 }
 
@@ -41,7 +41,7 @@ TEST(MeshRenderer, MaterialListsWorkSlotBySlot) {
     auto frame = std::make_shared<Material>("Frame"), face = std::make_shared<Material>("Face");
     auto& r = MakeRenderer({frame, face});
     // The grid's way of colouring a block: copy the list, put a material in slot 1, assign.
-    std::vector<MaterialPtr> list = r.sharedMaterials;
+    MeshRenderer::MaterialList list = r.sharedMaterials;
     auto blue = std::make_shared<Material>("Blue", Color::Hex(0x3355ff));
     list[1] = blue;
     r.SetMaterials(list);

@@ -49,6 +49,22 @@ TEST(Signal, RaiseCallsTheSnapshotTakenWhenItBegan) {
     EXPECT_EQ(out, (std::vector<std::string>{"late:2"}));
 }
 
+// Changes between raises happen in place; one made mid-raise must still leave that raise alone.
+TEST(Signal, ASubscriberAddedMidRaiseWaitsForTheNext) {
+    std::vector<std::string> out;
+    Signal<int> s;
+    static const int kFirst = 0, kJoiner = 0;
+    s.Subscribe(&out, &kFirst, [&](int v) {
+        out.push_back("first:" + std::to_string(v));
+        if (v == 1) s.Subscribe(&out, &kJoiner, [&](int w) { out.push_back("joiner:" + std::to_string(w)); });
+    });
+    s.Raise(1);
+    s.Raise(2);
+    s.Unsubscribe(&out, &kFirst);
+    s.Raise(3);
+    EXPECT_EQ(out, (std::vector<std::string>{"first:1", "first:2", "joiner:2", "joiner:3"}));
+}
+
 // ---- receivers that go away ----
 
 #include "engine/core/World.h"

@@ -208,6 +208,22 @@ TEST_F(ObstacleTest, BrokenBlockSendsItsCoinToTheCharacterWhichTakesIt) {
     EXPECT_EQ(UserData::Coins().Value(), 1) << "collecting the coin pays nothing more";
 }
 
+TEST_F(ObstacleTest, ACoinSpinsOnlyOnceItHasLeftItsBlock) {
+    auto& block = PlaceBlock(1, 0.5f);
+    Step();
+    engine::Ref<CoinHolder> coin = block.coin;
+    ASSERT_TRUE(coin);
+    engine::Transform* face = coin->transform().Find("Face");
+    ASSERT_NE(face, nullptr);
+    const engine::quat waiting = face->localRotation();
+    StepSeconds(0.5f);
+    EXPECT_GT(std::fabs(glm::dot(face->localRotation(), waiting)), 0.9999f) << "no one sees it inside the block";
+    block.ReciveDamage(1);
+    StepSeconds(0.3f);
+    ASSERT_TRUE(coin);
+    EXPECT_LT(std::fabs(glm::dot(face->localRotation(), waiting)), 0.99f) << "a freed coin spins";
+}
+
 TEST_F(ObstacleTest, WithTheCoinCounterShowingTheCoinArcsOverTheCharacterIntoIt) {
     // A camera behind the character and the counter in the screen's top right corner.
     auto& eye = GameObject::Create("Camera");

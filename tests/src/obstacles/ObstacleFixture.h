@@ -18,6 +18,7 @@
 #include "player/UserInput.h"
 #include "runscene/GameManager.h"
 #include "runscene/RoadCollider.h"
+#include "scenes/Layers.h"
 #include "scenes/ObstacleTemplates.h"
 
 #include "persistence/UserData.h"
@@ -35,6 +36,7 @@
 #include "engine/fx/ParticleEffect.h"
 #include "engine/path/SplineComputer.h"
 #include "engine/physics/Collider.h"
+#include "engine/physics/Physics.h"
 #include "engine/physics/Rigidbody.h"
 
 #include <gtest/gtest.h>
@@ -71,7 +73,9 @@ protected:
     void BeforeWorld() override { UserData::Coins().SetValue(0); }
 
     void AfterWorld() override {
+        Quarrow::Scenes::Layers::ApplyRunSceneMatrix();   // the run scene's contact rules
         GameObject& roadObject = GameObject::Create("Road");
+        roadObject.layer = Quarrow::Scenes::Layers::kRoad;
         road = &roadObject.AddComponent<engine::SplineComputer>();
         road->SetType(engine::SplineComputer::Type::Linear);
         std::vector<engine::SplinePoint> points;
@@ -94,12 +98,14 @@ protected:
     /// box, and the enemy zone (switched off) ahead of it.
     static PlayerMain& MakeCharacter(vec3 at) {
         GameObject& go = GameObject::Create("Player");
+        go.layer = Quarrow::Scenes::Layers::kCharacter;   // on the template's layers
         go.transform().SetPosition(at);
         auto& body = go.AddComponent<engine::Rigidbody>();
         body.isKinematic = true;
         body.useGravity = false;
         go.AddComponent<engine::BoxCollider>(vec3(0.7f, 1.25f, 0.6f), vec3(0.0f, 0.63f, 0.0f));
         GameObject& zone = GameObject::Create("EnemyZone", &go.transform());
+        zone.layer = Quarrow::Scenes::Layers::kEnemyZone;
         auto& zoneCollider = zone.AddComponent<engine::BoxCollider>(vec3(3.0f, 1.5f, 5.0f), vec3(0.0f, 0.75f, 2.5f));
         zoneCollider.isTrigger = true;
         zoneCollider.SetEnabled(false);
@@ -108,6 +114,8 @@ protected:
         main.disableEnemyZoneCollider = zoneCollider;
         return main;
     }
+
+    void AfterTearDown() override { engine::Physics::ResetLayerCollisions(); }
 
     void Step(int frames = 1) { world->Step(frames); }
     void StepSeconds(float seconds) { world->StepSeconds(seconds); }
