@@ -305,11 +305,14 @@ void Scene::DestroyComponent(Component& c) {
 void Scene::ProcessDestroys(double gameTime) {
     if (!delayed_.empty()) {
         std::vector<Delayed> due;
+        due.swap(dueScratch_);  // kept from frame to frame; a nested call takes a fresh list
         auto it = std::partition(delayed_.begin(), delayed_.end(), [&](const Delayed& d) { return d.time > gameTime + 1e-9; });
-        due.assign(it, delayed_.end());
+        due.assign(std::make_move_iterator(it), std::make_move_iterator(delayed_.end()));
         delayed_.erase(it, delayed_.end());
         for (auto& d : due)
             if (d.target->target) RequestDestroy(*d.target->target, 0.0f);
+        due.clear();
+        if (dueScratch_.capacity() < due.capacity()) dueScratch_.swap(due);
     }
     // Destruction callbacks may ask for more destruction: keep going until the queue is empty.
     while (!destroyQueue_.empty()) {

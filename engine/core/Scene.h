@@ -127,6 +127,7 @@ private:
     std::vector<Ref<Component>> wakeScratch_;
     std::vector<std::shared_ptr<detail::Handle>> destroyScratch_;
     std::vector<Delayed> delayed_;
+    std::vector<Delayed> dueScratch_;
     int suspend_ = 0;
     size_t nulls_ = 0;
 };

@@ -138,9 +138,10 @@ std::unique_ptr<btCollisionShape> PhysicsWorld::Impl::MakeShape(ColliderEntry& e
             e.warned = true;
             return nullptr;
         }
-        auto shape = std::make_unique<btConvexHullShape>();
-        for (const vec3& p : pts) shape->addPoint(ToBt(p * scale), false);
-        shape->recalcLocalAabb();
+        // All the points at once: one block of memory, one box of bounds.
+        scaledPoints.clear();
+        for (const vec3& p : pts) scaledPoints.push_back(ToBt(p * scale));
+        auto shape = std::make_unique<btConvexHullShape>(&scaledPoints[0].x(), int(scaledPoints.size()), int(sizeof(btVector3)));
         if (!mesh.pointsAreHull()) shape->optimizeConvexHull();
         shape->setMargin(kHullMargin);
         return shape;

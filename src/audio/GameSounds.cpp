@@ -190,10 +190,14 @@ const engine::AudioClipPtr& Sounds::Clip(Sfx sfx) {
     return clips[size_t(sfx)];
 }
 
+// Each loop is composed the first time its scene plays it (a fifth of a second of work).
 const engine::AudioClipPtr& Sounds::Music(Tune tune) {
-    static const engine::AudioClipPtr run = RunLoop();
+    if (tune == Tune::Run) {
+        static const engine::AudioClipPtr run = RunLoop();
+        return run;
+    }
     static const engine::AudioClipPtr upgrade = UpgradeLoop();
-    return tune == Tune::Run ? run : upgrade;
+    return upgrade;
 }
 
 void Sounds::Play(Sfx sfx, float volume, float pitch) {

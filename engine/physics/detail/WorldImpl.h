@@ -233,6 +233,7 @@ struct PhysicsWorld::Impl {
     std::vector<ContactPoint> flipped;
     std::vector<int> queryHits;
     std::vector<uint64_t> dropped;             // ids whose pairs end silently
+    btAlignedObjectArray<btVector3> scaledPoints;  // a hull's points as it is being built
     std::vector<std::pair<int, int>> nested;   // (depth, slot) of bodies below another object
 
     // The trigger sweep (PhysicsTriggers.cpp). Boxes that move are kept in order along the
