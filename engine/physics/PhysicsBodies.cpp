@@ -157,6 +157,7 @@ void PhysicsWorld::Impl::BuildCollider(int slot, const WorldPose& pose) {
     if (e.body >= 0 && !e.trigger) RemoveBodyFromWorld(B(e.body));  // its shape is about to go
     e.object.reset();
     e.sensor = false;
+    e.ball = false;
     e.shape = MakeShape(e, pose.scale);
     e.trigger = c.isTrigger;
     e.shapeVersion = c.shapeVersion();
@@ -175,7 +176,9 @@ void PhysicsWorld::Impl::BuildCollider(int slot, const WorldPose& pose) {
     e.object->setCollisionShape(e.shape.get());
     e.object->setUserPointer(&e.info);
     e.centred = e.local.getOrigin().isZero();
-    e.object->setWorldTransform(Pose(pose.position, pose.rotation) * e.local);
+    e.ball = e.centred && e.shape->getShapeType() == SPHERE_SHAPE_PROXYTYPE;
+    e.object->setWorldTransform(e.ball ? btTransform(btMatrix3x3::getIdentity(), ToBt(pose.position))
+                                       : Pose(pose.position, pose.rotation) * e.local);
     if (e.trigger) {
         // Found by the trigger sweep, never by Bullet.
         e.sensor = true;
@@ -324,9 +327,19 @@ void PhysicsWorld::Impl::Sync(bool forQuery) {
         const Collider& c = *e.collider;
         const bool asBuilt = e.built && c.isTrigger == e.trigger && c.shapeVersion() == e.shapeVersion &&
                              c.gameObject().layer == e.layer;
-        if (asBuilt && c.transform().ChangedAt() <= e.synced) continue;  // nothing moved it
+        const Transform& t = c.transform();
+        if (asBuilt && t.ChangedAt() <= e.synced) continue;  // nothing moved it
         e.synced = Transform::changeClock();
-        const WorldPose pose = PoseOf(c.transform());
+        if (asBuilt && e.ball && !t.parent() && t.localScale() == e.scale) {
+            // A ball centred on a root object (a shot): only where it is matters.
+            if (t.localPosition() == e.pos) continue;
+            e.pos = t.localPosition();
+            e.object->getWorldTransform().setOrigin(ToBt(e.pos));
+            if (e.inWorld) world.updateSingleAabb(e.object.get());
+            if (e.resting) restingDirty = true;
+            continue;
+        }
+        const WorldPose pose = PoseOf(t);
         if (!asBuilt || pose.scale != e.scale) {
             BuildCollider(int(i), pose);
             continue;

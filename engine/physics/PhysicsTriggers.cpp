@@ -116,7 +116,14 @@ void PhysicsWorld::Impl::Bound(SweepEntry& s, int axis) const {
         s.trigger = false;
     } else {
         const ColliderEntry& e = C(s.slot);
-        e.shape->getAabb(e.object->getWorldTransform(), s.lo, s.hi);
+        if (e.ball) {
+            const float r = static_cast<const btSphereShape*>(e.shape.get())->getRadius();
+            const btVector3& centre = e.object->getWorldTransform().getOrigin();
+            s.lo = centre - btVector3(r, r, r);
+            s.hi = centre + btVector3(r, r, r);
+        } else {
+            e.shape->getAabb(e.object->getWorldTransform(), s.lo, s.hi);
+        }
         s.layer = e.layer;
         s.trigger = e.sensor;
     }
