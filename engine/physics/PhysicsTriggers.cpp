@@ -96,7 +96,16 @@ void PhysicsWorld::Impl::ListMoving(int slot, bool body) {
     e.slot = slot;
     e.body = body;
     e.id = body ? B(slot).id : C(slot).id;
-    arrived.push_back(e);  // bounded and merged into place by the next sweep
+    uint32_t at;
+    if (!movingFree.empty()) {
+        at = movingFree.back();
+        movingFree.pop_back();
+        moving[at] = e;
+    } else {
+        at = uint32_t(moving.size());
+        moving.push_back(e);
+    }
+    arrived.push_back(at);  // bounded and merged into place by the next sweep
 }
 
 bool PhysicsWorld::Impl::StillMoving(const SweepEntry& s) const {
@@ -151,21 +160,23 @@ void PhysicsWorld::Impl::SortResting() {
     }
     // The axis the scene spreads along most, judged by the boxes' centres.
     btVector3 lo(1e30f, 1e30f, 1e30f), hi(-1e30f, -1e30f, -1e30f);
-    for (const auto* list : {&resting, &moving})
-        for (const SweepEntry& s : *list) {
-            const btVector3 centre = (s.lo + s.hi) * 0.5f;
-            lo.setMin(centre);
-            hi.setMax(centre);
-        }
-    const int axis = resting.empty() && moving.empty() ? sweepAxis : (hi - lo).maxAxis();
+    auto spread = [&](const SweepEntry& s) {
+        const btVector3 centre = (s.lo + s.hi) * 0.5f;
+        lo.setMin(centre);
+        hi.setMax(centre);
+    };
+    for (const SweepEntry& s : resting) spread(s);
+    for (uint32_t at : order) spread(moving[at]);
+    const int axis = resting.empty() && order.empty() ? sweepAxis : (hi - lo).maxAxis();
     if (axis != sweepAxis) {
         sweepAxis = axis;
-        for (auto* list : {&resting, &moving})
-            for (SweepEntry& s : *list) {
-                s.low = s.lo[axis];
-                s.high = s.hi[axis];
-            }
-        std::sort(moving.begin(), moving.end(), ByLow);
+        auto along = [axis](SweepEntry& s) {
+            s.low = s.lo[axis];
+            s.high = s.hi[axis];
+        };
+        for (SweepEntry& s : resting) along(s);
+        for (uint32_t at : order) along(moving[at]);
+        std::sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) { return moving[a].low < moving[b].low; });
     }
     // Boxes far longer than most are kept apart (more than twice the 90th percentile).
     if (resting.size() >= 8) {
@@ -192,58 +203,54 @@ void PhysicsWorld::Impl::SortResting() {
 void PhysicsWorld::Impl::FindTriggerPairs() {
     int axis = sweepAxis;
     // The moving boxes as they stand: the gone dropped, the rest bounded where they are now.
-    size_t kept = 0;
-    for (size_t i = 0; i < moving.size(); ++i) {
-        SweepEntry& s = moving[i];
-        if (!StillMoving(s)) {
-            bool& listed = s.body ? B(s.slot).listed : C(s.slot).listed;
-            const uint64_t id = s.body ? B(s.slot).id : C(s.slot).id;
-            if (id == s.id) listed = false;
-            continue;
+    // They stay where they are in `moving`; only their places in `order` move.
+    auto stillThere = [&](uint32_t at) {
+        SweepEntry& s = moving[at];
+        if (StillMoving(s)) {
+            Bound(s, axis);
+            return true;
         }
-        Bound(s, axis);
-        if (kept != i) moving[kept] = s;
-        ++kept;
-    }
-    moving.resize(kept);
+        if ((s.body ? B(s.slot).id : C(s.slot).id) == s.id) (s.body ? B(s.slot).listed : C(s.slot).listed) = false;
+        s.slot = -1;
+        movingFree.push_back(at);
+        return false;
+    };
+    size_t kept = 0;
+    for (size_t i = 0; i < order.size(); ++i)
+        if (stillThere(order[i])) order[kept++] = order[i];
+    order.resize(kept);
     // Nearly in order already: each box moved a little since the last step.
-    for (size_t i = 1; i < moving.size(); ++i) {
-        if (moving[i - 1].low <= moving[i].low) continue;
-        const SweepEntry s = moving[i];
+    for (size_t i = 1; i < order.size(); ++i) {
+        const uint32_t at = order[i];
+        const float low = moving[at].low;
         size_t j = i;
-        for (; j > 0 && moving[j - 1].low > s.low; --j) moving[j] = moving[j - 1];
-        moving[j] = s;
+        for (; j > 0 && moving[order[j - 1]].low > low; --j) order[j] = order[j - 1];
+        order[j] = at;
     }
     // The new ones (a volley of shots, say) sorted among themselves and merged in one pass.
     if (!arrived.empty()) {
-        size_t live = 0;
-        for (SweepEntry& s : arrived)
-            if (StillMoving(s)) {
-                Bound(s, axis);
-                arrived[live++] = s;
-            } else if ((s.body ? B(s.slot).id : C(s.slot).id) == s.id) {
-                (s.body ? B(s.slot).listed : C(s.slot).listed) = false;
-            }
-        arrived.resize(live);
-        std::sort(arrived.begin(), arrived.end(), ByLow);
-        merged.resize(moving.size() + arrived.size());
-        std::merge(moving.begin(), moving.end(), arrived.begin(), arrived.end(), merged.begin(), ByLow);
-        moving.swap(merged);
+        auto byLow = [&](uint32_t a, uint32_t b) { return moving[a].low < moving[b].low; };
+        arrived.erase(std::remove_if(arrived.begin(), arrived.end(), [&](uint32_t at) { return !stillThere(at); }),
+                      arrived.end());
+        std::sort(arrived.begin(), arrived.end(), byLow);
+        merged.resize(order.size() + arrived.size());
+        std::merge(order.begin(), order.end(), arrived.begin(), arrived.end(), merged.begin(), byLow);
+        order.swap(merged);
         arrived.clear();
     }
     if (restingDirty) SortResting();
     axis = sweepAxis;
 
     uint32_t movingLayers = 0;
-    for (const SweepEntry& s : moving) movingLayers |= Physics::LayerBit(s.layer);
-    const size_t n = moving.size();
+    for (uint32_t at : order) movingLayers |= Physics::LayerBit(moving[at].layer);
+    const size_t n = order.size();
     size_t fromResting = 0, fromTriggers = 0;
     for (size_t i = 0; i < n; ++i) {
-        const SweepEntry& a = moving[i];
+        const SweepEntry& a = moving[order[i]];
         const uint32_t meets = Physics::LayersMetBy(a.layer);
         if (meets & movingLayers)
-            for (size_t j = i + 1; j < n && moving[j].low <= a.high; ++j) {
-                const SweepEntry& b = moving[j];
+            for (size_t j = i + 1; j < n && moving[order[j]].low <= a.high; ++j) {
+                const SweepEntry& b = moving[order[j]];
                 if ((a.trigger || b.trigger) && (meets & Physics::LayerBit(b.layer))) TestPair(a, b);
             }
         // A trigger meets any resting box; a solid body only the resting triggers.

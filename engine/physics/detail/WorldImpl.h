@@ -240,9 +240,11 @@ struct PhysicsWorld::Impl {
     // The trigger sweep (PhysicsTriggers.cpp). Boxes that move are kept in order along the
     // sweep axis from step to step, so that re-sorting them is nearly free; resting boxes are
     // sorted again only when one of them changed.
-    std::vector<SweepEntry> moving;
-    std::vector<SweepEntry> arrived;          // listed since the last sweep, merged in by it
-    std::vector<SweepEntry> merged;
+    std::vector<SweepEntry> moving;           // where each moving box is kept (places are reused)
+    std::vector<uint32_t> movingFree;         // places in `moving` free for the next one
+    std::vector<uint32_t> order;              // places in `moving`, by low end along the axis
+    std::vector<uint32_t> arrived;            // listed since the last sweep, merged in by it
+    std::vector<uint32_t> merged;
     std::vector<SweepEntry> resting;          // static triggers and solids, by low end
     std::vector<SweepEntry> restingTriggers;  // the static triggers alone, by low end
     std::vector<SweepEntry> wide;             // resting boxes much longer than the rest
