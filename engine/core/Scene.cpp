@@ -8,7 +8,11 @@
 
 namespace engine {
 
-Scene::Scene(int buildIndex, std::string name) : buildIndex_(buildIndex), name_(std::move(name)) {}
+Scene::Scene(int buildIndex, std::string name) : buildIndex_(buildIndex), name_(std::move(name)) {
+    // A frame's destructions (a volley's spent shots) fit without the list growing in play.
+    destroyQueue_.reserve(64);
+    destroyScratch_.reserve(64);
+}
 
 Scene::~Scene() { DestroyAll(); }
 

@@ -104,6 +104,8 @@ void PhysicsWorld::Impl::ListMoving(int slot, bool body) {
     } else {
         at = uint32_t(moving.size());
         moving.push_back(e);
+        // The lists of places grow with the table, not one step later in the middle of a sweep.
+        for (auto* list : {&movingFree, &order, &arrived, &merged}) list->reserve(moving.capacity());
     }
     arrived.push_back(at);  // bounded and merged into place by the next sweep
 }
