@@ -16,6 +16,7 @@
 #include "app/Game.h"
 #include "app/Headless.h"
 #include "content/ShippedLibraries.h"
+#include "bench/support/AllocationCounter.h"
 #include "engine/core/Application.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
@@ -24,8 +25,6 @@
 #include "persistence/UserPrefs.h"
 
 #include <benchmark/benchmark.h>
-#include <execinfo.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -39,61 +38,6 @@
 #include <string>
 #include <vector>
 
-// ---------------------------------------------------------------- counting allocator
-
-namespace {
-std::atomic<uint64_t> g_allocations{0};
-bool g_trace = false;   // while set, every allocation prints its stack
-long long g_traceFrame = 0;
-void Trace() {
-    if (!g_trace) return;
-    g_trace = false;   // backtrace itself may allocate
-    void* frames[16];
-    const int n = backtrace(frames, 16);
-    char line[64];
-    const int length = std::snprintf(line, sizeof line, "---- allocation in frame %lld\n", g_traceFrame);
-    (void)!write(2, line, size_t(length));
-    backtrace_symbols_fd(frames, n, 2);
-    g_trace = true;
-}
-}
-
-// Every heap block of the process goes through malloc (operator new and Bullet's allocator
-// included), so counting here counts them all.
-extern "C" {
-void* __libc_malloc(std::size_t);
-void* __libc_calloc(std::size_t, std::size_t);
-void* __libc_realloc(void*, std::size_t);
-void* __libc_memalign(std::size_t, std::size_t);
-void __libc_free(void*);
-
-void* malloc(std::size_t size) {
-    g_allocations.fetch_add(1, std::memory_order_relaxed);
-    Trace();
-    return __libc_malloc(size);
-}
-void* calloc(std::size_t n, std::size_t size) {
-    g_allocations.fetch_add(1, std::memory_order_relaxed);
-    Trace();
-    return __libc_calloc(n, size);
-}
-void* realloc(void* p, std::size_t size) {
-    g_allocations.fetch_add(1, std::memory_order_relaxed);
-    Trace();
-    return __libc_realloc(p, size);
-}
-void* memalign(std::size_t align, std::size_t size) {
-    g_allocations.fetch_add(1, std::memory_order_relaxed);
-    Trace();
-    return __libc_memalign(align, size);
-}
-void* aligned_alloc(std::size_t align, std::size_t size) { return memalign(align, size); }
-int posix_memalign(void** out, std::size_t align, std::size_t size) {
-    *out = memalign(align, size);
-    return *out ? 0 : 12;  // ENOMEM
-}
-void free(void* p) { __libc_free(p); }
-}
 
 namespace {
 
@@ -176,16 +120,16 @@ void PlayLevel(benchmark::State& state, int level) {
                 const auto now = std::chrono::steady_clock::now();
                 frameTimes.push_back(std::chrono::duration<double, std::micro>(now - mark).count());
                 mark = now;
-                allocsNow = g_allocations.load(std::memory_order_relaxed);
+                allocsNow = bench_support::Allocations();
                 if (frame == kSteadyFrom) allocsAtSteady = allocsNow;
                 ++frame;   // the frame that comes next
                 if (traceFirst >= 0 && run + 1 == int64_t(state.max_iterations)) {
-                    g_traceFrame = (long long)frame;
-                    g_trace = g_traceFrame >= traceFirst && g_traceFrame <= traceLast;
+                    const auto next = (long long)frame;
+                    bench_support::TraceAllocations(next >= traceFirst && next <= traceLast, next);
                 }
             };
             const auto session = Quarrow::App::PlaySession(engine, settings);
-            g_trace = false;
+            bench_support::TraceAllocations(false);
             ++run;
             if (!session.runs.empty()) last = session.runs.back();
             frames += last.frames;

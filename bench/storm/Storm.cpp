@@ -6,6 +6,7 @@
 // heap allocations per frame counted by this program's own operator new.
 //
 //   bench_storm [storm|crowd] [--bullets-see-bullets]
+#include "bench/support/AllocationCounter.h"
 #include "engine/core/Application.h"
 #include "engine/core/Engine.h"
 #include "engine/core/GameObject.h"
@@ -17,9 +18,7 @@
 #include "engine/physics/Rigidbody.h"
 #include "engine/platform/Drivers.h"
 
-#include <execinfo.h>
 #include <sys/resource.h>
-#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
@@ -29,61 +28,6 @@
 #include <cstring>
 #include <string>
 
-// ---------------------------------------------------------------- counting allocator
-
-namespace {
-std::atomic<uint64_t> g_allocations{0};
-// STORM_TRACE_FRAME=N: where each allocation of frame N comes from (to stderr), for finding
-// what still allocates in steady state.
-bool g_trace = false;
-void Trace() {
-    if (!g_trace) return;
-    g_trace = false;
-    void* frames[12];
-    int n = backtrace(frames, 12);
-    static const char kLine[] = "---- allocation\n";
-    (void)!write(2, kLine, sizeof(kLine) - 1);
-    backtrace_symbols_fd(frames, n, 2);
-    g_trace = true;
-}
-}
-
-// Every heap block of the process goes through malloc (operator new and Bullet's allocator
-// included), so counting here counts them all.
-extern "C" {
-void* __libc_malloc(std::size_t);
-void* __libc_calloc(std::size_t, std::size_t);
-void* __libc_realloc(void*, std::size_t);
-void* __libc_memalign(std::size_t, std::size_t);
-void __libc_free(void*);
-
-void* malloc(std::size_t size) {
-    g_allocations.fetch_add(1, std::memory_order_relaxed);
-    Trace();
-    return __libc_malloc(size);
-}
-void* calloc(std::size_t n, std::size_t size) {
-    g_allocations.fetch_add(1, std::memory_order_relaxed);
-    Trace();
-    return __libc_calloc(n, size);
-}
-void* realloc(void* p, std::size_t size) {
-    g_allocations.fetch_add(1, std::memory_order_relaxed);
-    Trace();
-    return __libc_realloc(p, size);
-}
-void* memalign(std::size_t align, std::size_t size) {
-    g_allocations.fetch_add(1, std::memory_order_relaxed);
-    Trace();
-    return __libc_memalign(align, size);
-}
-void* aligned_alloc(std::size_t align, std::size_t size) { return memalign(align, size); }
-int posix_memalign(void** out, std::size_t align, std::size_t size) {
-    *out = memalign(align, size);
-    return *out ? 0 : 12;  // ENOMEM
-}
-void free(void* p) { __libc_free(p); }
-}
 
 // ---------------------------------------------------------------- the scenario
 
@@ -263,17 +207,17 @@ int main(int argc, char** argv) {
     const int traced = traceFrame ? std::atoi(traceFrame) : -1;
     options.afterFrame = [&] {
         ++frames;
-        g_trace = frames == traced;
+        bench_support::TraceAllocations(frames == traced);
         if (traced == -2) {
             static uint64_t last = 0;
-            uint64_t now = g_allocations.load();
+            uint64_t now = bench_support::Allocations();
             std::fprintf(stderr, "%d %llu\n", frames, (unsigned long long)(now - last));
             last = now;
         }
-        if (frames == storm::kWarmFrames) warmAllocations = g_allocations.load();
+        if (frames == storm::kWarmFrames) warmAllocations = bench_support::Allocations();
         if (frames < storm::kFrames) return true;
         end = Clock::now();
-        endAllocations = g_allocations.load();
+        endAllocations = bench_support::Allocations();
         return false;
     };
     HeadlessDriver::Run(engine, options);
