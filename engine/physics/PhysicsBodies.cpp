@@ -75,7 +75,10 @@ void PhysicsWorld::Impl::RemoveOwnObject(ColliderEntry& e) {
 
 void PhysicsWorld::Impl::RemoveBodyFromWorld(BodyEntry& b) {
     if (b.rb) joints.Release(b.rb.get());
-    if (b.rb && b.inWorld) world.removeRigidBody(b.rb.get());
+    if (b.rb && b.inWorld) {
+        world.removeRigidBody(b.rb.get());
+        --bodiesInWorld;
+    }
     b.inWorld = false;
     b.dirty = true;
 }
@@ -289,6 +292,7 @@ void PhysicsWorld::Impl::AddToWorld(BodyEntry& b) {
     const bool detect = b.info.detect;
     world.addRigidBody(b.rb.get(), detect ? btBroadphaseProxy::DefaultFilter : 0, detect ? btBroadphaseProxy::AllFilter : 0);
     b.inWorld = true;
+    ++bodiesInWorld;
     if (b.kinematic) b.rb->forceActivationState(DISABLE_DEACTIVATION);
 }
 
@@ -428,6 +432,7 @@ void PhysicsWorld::Impl::PlaceKinematicBodies() {
         } else {
             world.removeRigidBody(b.rb.get());
             b.inWorld = false;
+            --bodiesInWorld;
         }
     }
 }

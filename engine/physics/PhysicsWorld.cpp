@@ -77,7 +77,8 @@ void PhysicsWorld::Step(float dt) {
     m.current.clear();
     m.points.clear();
     m.FindTriggerPairs();  // at the poses the step starts from, as Bullet's pairs are
-    m.world.stepSimulation(dt, 0, dt);
+    // Static colliders alone never move nor touch one another: Bullet has nothing to do.
+    if (m.bodiesInWorld > 0) m.world.stepSimulation(dt, 0, dt);
     m.RebalanceRestingTree();
     m.WriteBack();
     m.CollectContacts();

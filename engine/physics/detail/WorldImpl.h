@@ -213,6 +213,7 @@ struct PhysicsWorld::Impl {
     std::vector<int> freeBodies;
     JointTable joints{world};  // after the bodies: its constraints go before their bodies do
     int liveColliders = 0, liveBodies = 0;
+    int bodiesInWorld = 0;  // Bullet bodies in its world: none, and a step has nothing to move or pair
     // Bullet's solids by layer (static colliders, bodies that detect, in its world or kept out).
     int solidsOnLayer[Physics::kLayerCount] = {};
     uint32_t solidLayers = 0, solidLayersTwice = 0;  // layers with at least one, with two or more
