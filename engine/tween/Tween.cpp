@@ -211,7 +211,7 @@ public:
         std::function<void()> callback;
         bool fired = false;
     };
-    std::vector<Entry> entries;
+    std::vector<Entry, engine::detail::PoolAllocator<Entry>> entries;
     float lastStart = 0;
 
     void Place(float at, const std::shared_ptr<TweenCore>& t) {
@@ -273,7 +273,7 @@ protected:
 }
 
 Sequence::Sequence() {
-    auto core = std::make_shared<SequenceTween>();
+    auto core = std::allocate_shared<SequenceTween>(engine::detail::PoolAllocator<SequenceTween>());
     core->ease = Ease::Linear;
     handle_ = DOTween::Add(core);
 }

@@ -209,7 +209,8 @@ protected:
 
 template <class V>
 Tween DOTween::To(std::function<V()> getter, std::function<void(V)> setter, V endValue, float duration) {
-    auto core = std::make_shared<detail::ValueTween<V>>();
+    // Tweens come and go by the dozen a second (a hit's punch and flash): their memory is recycled.
+    auto core = std::allocate_shared<detail::ValueTween<V>>(detail::PoolAllocator<detail::ValueTween<V>>());
     core->getter = std::move(getter);
     core->setter = std::move(setter);
     core->endArgument = endValue;

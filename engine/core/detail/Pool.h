@@ -14,7 +14,7 @@ namespace engine::detail {
 class Pool {
 public:
     static constexpr std::size_t kGranule = 16;
-    static constexpr std::size_t kLargestPooled = 1024;
+    static constexpr std::size_t kLargestPooled = 4096;
     static void* Allocate(std::size_t bytes);
     static void Free(void* block, std::size_t bytes) noexcept;
 };
