@@ -20,6 +20,7 @@
 #include <BulletCollision/NarrowPhaseCollision/btGjkEpa2.h>
 
 #include <algorithm>
+#include <cmath>
 #include <limits>
 
 namespace engine {
@@ -43,6 +44,26 @@ engine::physics::OrientedBox BoxOf(const btCollisionShape* s, const btTransform&
     return box;
 }
 
+// Every axis of the pose along a world axis (no turn, or turns by right angles): a box so posed
+// is its own bounding box.
+bool AxisAligned(const btMatrix3x3& m) {
+    for (int row = 0; row < 3; ++row) {
+        int along = 0;
+        for (int column = 0; column < 3; ++column) along += std::abs(m[row][column]) > 1e-6f;
+        if (along != 1) return false;
+    }
+    return true;
+}
+
+// Two boxes that both lie along the world's axes overlap exactly when their bounding boxes do.
+bool AlignedBoxesOverlap(const btCollisionShape* a, const btTransform& ta, const btCollisionShape* b, const btTransform& tb) {
+    btVector3 loA, hiA, loB, hiB;
+    a->getAabb(ta, loA, hiA);
+    b->getAabb(tb, loB, hiB);
+    return loA.x() <= hiB.x() && loB.x() <= hiA.x() && loA.y() <= hiB.y() && loB.y() <= hiA.y() && loA.z() <= hiB.z() &&
+           loB.z() <= hiA.z();
+}
+
 bool BoxesOverlap(const SweepEntry& a, const SweepEntry& b) {
     return a.lo.x() <= b.hi.x() && b.lo.x() <= a.hi.x() && a.lo.y() <= b.hi.y() && b.lo.y() <= a.hi.y() &&
            a.lo.z() <= b.hi.z() && b.lo.z() <= a.hi.z();
@@ -57,6 +78,7 @@ bool ShapesTouch(const btCollisionShape* a, const btTransform& ta, const btColli
         if (sa && sb) return engine::physics::Overlaps(SphereOf(a, ta), SphereOf(b, tb));
         if (sa) return engine::physics::Overlaps(BoxOf(b, tb), SphereOf(a, ta));
         if (sb) return engine::physics::Overlaps(BoxOf(a, ta), SphereOf(b, tb));
+        if (AxisAligned(ta.getBasis()) && AxisAligned(tb.getBasis())) return AlignedBoxesOverlap(a, ta, b, tb);
         return engine::physics::Overlaps(BoxOf(a, ta), BoxOf(b, tb));
     }
     if (!a->isConvex() || !b->isConvex()) return false;

@@ -278,6 +278,8 @@ TEST_F(ContactTest, TriggerOverlapIsExactForEveryShapePair) {
     const Case cases[] = {
         {"box face to face", S::Box, S::Box, {0.99f, 0, 0}, 0, true},
         {"box face gap", S::Box, S::Box, {1.01f, 0, 0}, 0, false},
+        {"box against one turned a right angle", S::Box, S::Box, {0.99f, 0.3f, 0}, 90, true},
+        {"box beside one turned a right angle", S::Box, S::Box, {0.3f, 0, 1.01f}, 90, false},
         {"box past a turned corner", S::Box, S::Box, {1.2f, 0, 0}, 45, true},   // corner reaches 0.707
         {"box against a turned face", S::Box, S::Box, {0.8f, 0, 0.8f}, 45, true},    // nearest corner 0.42 out along the normal, face at 0.5
         {"box off a turned face", S::Box, S::Box, {0.9f, 0, 0.9f}, 45, false},
