@@ -334,14 +334,17 @@ void PhysicsWorld::Impl::Sync(bool forQuery) {
         const Transform& t = c.transform();
         if (asBuilt && t.ChangedAt() <= e.synced) continue;  // nothing moved it
         e.synced = Transform::changeClock();
-        if (asBuilt && e.ball && !t.parent() && t.localScale() == e.scale) {
-            // A ball centred on a root object (a shot): only where it is matters.
-            if (t.localPosition() == e.pos) continue;
-            e.pos = t.localPosition();
-            e.object->getWorldTransform().setOrigin(ToBt(e.pos));
-            if (e.inWorld) world.updateSingleAabb(e.object.get());
-            if (e.resting) restingDirty = true;
-            continue;
+        if (asBuilt && !t.parent() && t.localScale() == e.scale) {
+            if (!e.object) continue;  // a part of its body's shape: the body takes the pose
+            if (e.ball) {
+                // A ball centred on a root object (a shot): only where it is matters.
+                if (t.localPosition() == e.pos) continue;
+                e.pos = t.localPosition();
+                e.object->getWorldTransform().setOrigin(ToBt(e.pos));
+                if (e.inWorld) world.updateSingleAabb(e.object.get());
+                if (e.resting) restingDirty = true;
+                continue;
+            }
         }
         const WorldPose pose = PoseOf(t);
         if (!asBuilt || pose.scale != e.scale) {
@@ -370,9 +373,16 @@ void PhysicsWorld::Impl::Sync(bool forQuery) {
         b.synced = Transform::changeClock();
         const WorldPose pose = moved ? PoseOf(t) : WorldPose{b.pos, b.rot, vec3(1.0f)};
         if (moved && (pose.position != b.pos || pose.rotation != b.rot)) {
+            const bool turned = pose.rotation != b.rot;
             b.pos = pose.position;
             b.rot = pose.rotation;
-            btTransform bt = b.offsetless ? Pose(pose.position, pose.rotation) : Pose(pose.position, pose.rotation) * b.offset;
+            btTransform bt;
+            if (b.offsetless && !turned) {  // moved, not turned (a chaser on the road): a new origin
+                bt = b.rb->getWorldTransform();
+                bt.setOrigin(ToBt(pose.position));
+            } else {
+                bt = b.offsetless ? Pose(pose.position, pose.rotation) : Pose(pose.position, pose.rotation) * b.offset;
+            }
             b.rb->setWorldTransform(bt);
             if (!b.kinematic) {
                 b.rb->setInterpolationWorldTransform(bt);
