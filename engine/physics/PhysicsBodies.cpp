@@ -180,6 +180,7 @@ void PhysicsWorld::Impl::BuildCollider(int slot, const WorldPose& pose) {
     e.object->setUserPointer(&e.info);
     e.centred = e.local.getOrigin().isZero();
     e.ball = e.centred && e.shape->getShapeType() == SPHERE_SHAPE_PROXYTYPE;
+    if (e.ball) e.ballRadius = static_cast<const btSphereShape*>(e.shape.get())->getRadius();
     e.object->setWorldTransform(e.ball ? btTransform(btMatrix3x3::getIdentity(), ToBt(pose.position))
                                        : Pose(pose.position, pose.rotation) * e.local);
     if (e.trigger) {

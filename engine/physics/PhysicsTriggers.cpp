@@ -149,9 +149,9 @@ void PhysicsWorld::Impl::Bound(SweepEntry& s, int axis) const {
         s.trigger = false;
     } else {
         const ColliderEntry& e = C(s.slot);
-        if (e.ball) {
-            const float r = static_cast<const btSphereShape*>(e.shape.get())->getRadius();
-            const btVector3& centre = e.object->getWorldTransform().getOrigin();
+        if (e.ball) {  // its centre is where its object is, kept in the entry
+            const float r = e.ballRadius;
+            const btVector3 centre = ToBt(e.pos);
             s.lo = centre - btVector3(r, r, r);
             s.hi = centre + btVector3(r, r, r);
         } else {

@@ -84,6 +84,7 @@ struct ColliderEntry {
     btTransform local = btTransform::getIdentity();  // shape centre in the collider object's space
     bool centred = true;                              // local is the identity
     bool ball = false;  // a sphere centred on its object: its own object's pose is a point
+    float ballRadius = 0.0f;
     std::unique_ptr<btCollisionShape> shape;
     std::unique_ptr<btCollisionObject> object;       // own object (static or trigger)
     bool inWorld = false;
