@@ -83,14 +83,16 @@ public:
 private:
     friend class GameObject;
     friend class Scene;
-    vec3 localPosition_{0.0f};
-    quat localRotation_{1.0f, 0.0f, 0.0f, 0.0f};
-    vec3 localScale_{1.0f};
-    Transform* parent_ = nullptr;
-    std::vector<Transform*> children_;
     void Touch() { stamp_ = ++clock_; }
     static inline uint64_t clock_ = 0;
+    // In the order the physics world reads them every step (has it changed, is it a root, where
+    // is it): the first four share one cache line.
     uint64_t stamp_ = ++clock_;
+    Transform* parent_ = nullptr;
+    vec3 localPosition_{0.0f};
+    vec3 localScale_{1.0f};
+    quat localRotation_{1.0f, 0.0f, 0.0f, 0.0f};
+    std::vector<Transform*> children_;
 };
 
 }

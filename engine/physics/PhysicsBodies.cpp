@@ -261,6 +261,8 @@ void PhysicsWorld::Impl::BuildBody(int slot) {
     info.m_angularDamping = 1.0f - std::exp(-b.angularDrag);
     b.rb = std::make_unique<btRigidBody>(info);
     b.offsetless = b.offset.getOrigin().isZero() && b.offset.getBasis() == btMatrix3x3::getIdentity();
+    b.boxShape = shape->getShapeType() == BOX_SHAPE_PROXYTYPE;
+    b.boxed = false;
     btTransform t = bodyPose * b.offset;
     b.rb->setWorldTransform(t);
     b.rb->setInterpolationWorldTransform(t);
@@ -363,11 +365,13 @@ void PhysicsWorld::Impl::Sync(bool forQuery) {
         }
     }
     // Bodies: rebuild, take kinematic poses, notice teleports, apply what was asked for.
+    if (!forQuery) dynamicBodies = 0;
     for (size_t i = 0; i < bodies.size(); ++i) {
         BodyEntry& b = *bodies[i];
         if (!b.live) continue;
         if (b.dirty) BuildBody(int(i));
         if (!b.rb) continue;  // moves its triggers only
+        if (!b.kinematic && !forQuery) ++dynamicBodies;
         Rigidbody& body = *b.body;
         Transform& t = body.transform();
         const bool moved = t.ChangedAt() > b.synced;

@@ -141,10 +141,23 @@ bool PhysicsWorld::Impl::StillMoving(const SweepEntry& s) const {
     return e.live && e.id == s.id && e.sensor && e.object && e.body >= 0 && e.detect;
 }
 
-void PhysicsWorld::Impl::Bound(SweepEntry& s, int axis) const {
+void PhysicsWorld::Impl::Bound(SweepEntry& s, int axis) {
     if (s.body) {
-        const BodyEntry& b = B(s.slot);
-        b.rb->getCollisionShape()->getAabb(b.rb->getWorldTransform(), s.lo, s.hi);
+        BodyEntry& b = B(s.slot);
+        if (b.kinematic && b.offsetless && b.boxShape) {
+            // Bullet bounds a box by its extent about its centre; only a turn changes the extent.
+            if (!b.boxed || b.boxRot != b.rot) {
+                btVector3 lo;
+                b.rb->getCollisionShape()->getAabb(btTransform(b.rb->getWorldTransform().getBasis()), lo, b.boxExtent);
+                b.boxRot = b.rot;
+                b.boxed = true;
+            }
+            const btVector3 centre = ToBt(b.pos);
+            s.lo = centre - b.boxExtent;
+            s.hi = centre + b.boxExtent;
+        } else {
+            b.rb->getCollisionShape()->getAabb(b.rb->getWorldTransform(), s.lo, s.hi);
+        }
         s.layer = b.layer;
         s.trigger = false;
     } else {

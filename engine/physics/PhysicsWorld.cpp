@@ -80,7 +80,7 @@ void PhysicsWorld::Step(float dt) {
     // Static colliders alone never move nor touch one another: Bullet has nothing to do.
     if (m.bodiesInWorld > 0) m.world.stepSimulation(dt, 0, dt);
     m.RebalanceRestingTree();
-    m.WriteBack();
+    if (m.dynamicBodies > 0) m.WriteBack();
     m.CollectContacts();
     m.BuildEvents();
     m.Report();

@@ -70,63 +70,72 @@ inline WorldPose PoseOf(const Transform& t) {
     return {t.position(), t.rotation(), t.lossyScale()};
 }
 
-struct ColliderEntry {
+// The fields Sync and the sweep read for every entry every step come first, in the entry's
+// first cache line (entries are aligned to one); the rest is read when something changes.
+struct alignas(64) ColliderEntry {
     Collider* collider = nullptr;
-    uint64_t id = 0;
+    std::unique_ptr<btCollisionObject> object;       // own object (static or trigger)
+    uint64_t shapeVersion = 0;
+    uint64_t synced = 0;  // the transforms' change clock when its pose was last taken
+    vec3 scale{1.0f};
+    vec3 pos{0.0f};
+    int layer = 0;
     bool live = false;
-    int body = -1;
     // As built into Bullet.
     bool built = false;
     bool trigger = false;
-    bool detect = true;
-    uint64_t shapeVersion = 0;
-    vec3 scale{1.0f};
-    btTransform local = btTransform::getIdentity();  // shape centre in the collider object's space
-    bool centred = true;                              // local is the identity
     bool ball = false;  // a sphere centred on its object: its own object's pose is a point
+    // ---- second line
+    bool inWorld = false;
+    bool resting = false; // static and built: in the sweep's resting lists
+    bool sensor = false;  // a trigger, found by the sweep rather than by Bullet
+    bool detect = true;
+    bool listed = false;  // in the sweep's list of moving boxes
+    bool centred = true;  // local is the identity
+    bool warned = false;
+    int body = -1;
+    uint64_t id = 0;
     float ballRadius = 0.0f;
     std::unique_ptr<btCollisionShape> shape;
-    std::unique_ptr<btCollisionObject> object;       // own object (static or trigger)
-    bool inWorld = false;
-    ObjInfo info;
-    vec3 pos{0.0f};
     quat rot{1.0f, 0.0f, 0.0f, 0.0f};
-    bool warned = false;
-    int layer = 0;
-    bool sensor = false;  // a trigger, found by the sweep rather than by Bullet
-    bool listed = false;  // in the sweep's list of moving boxes
-    bool resting = false; // static and built: in the sweep's resting lists
-    uint64_t synced = 0;  // the transforms' change clock when its pose was last taken
+    btTransform local = btTransform::getIdentity();  // shape centre in the collider object's space
+    ObjInfo info;
 };
 
-struct BodyEntry {
+struct alignas(64) BodyEntry {
     Rigidbody* body = nullptr;
-    uint64_t id = 0;
-    bool live = false;
-    bool dirty = true;
-    std::vector<int> colliders;  // every attached collider slot
-    std::vector<int> solids;     // child index -> collider slot
     std::unique_ptr<btRigidBody> rb;
-    std::unique_ptr<btCompoundShape> compound;
-    btTransform offset = btTransform::getIdentity();  // object pose -> body frame
-    bool inWorld = false;
-    ObjInfo info;
+    uint64_t synced = 0;  // the transforms' change clock when its pose was last taken or written
+    vec3 pos{0.0f};       // object pose last taken or written
     // As built.
-    bool kinematic = false;
-    bool useGravity = true;
-    bool detect = true;
     float mass = 1.0f;
     float drag = 0.0f;
     float angularDrag = 0.05f;
     int layer = 0;
-    // Object pose last taken or written.
-    vec3 pos{0.0f};
-    quat rot{1.0f, 0.0f, 0.0f, 0.0f};
-    bool listed = false;  // in the sweep's list of moving boxes
-    uint64_t synced = 0;  // the transforms' change clock when its pose was last taken or written
+    bool live = false;
+    bool dirty = true;
+    bool kinematic = false;
+    bool useGravity = true;
+    bool detect = true;
+    bool inWorld = false;
     bool offsetless = false;  // offset is the identity (one solid centred on the object)
+    bool listed = false;  // in the sweep's list of moving boxes
     bool counted = false; // among the solids on its layer (a Bullet body that detects)
+    // ---- second line
     int countedLayer = 0;
+    uint64_t id = 0;
+    quat rot{1.0f, 0.0f, 0.0f, 0.0f};
+    ObjInfo info;
+    std::vector<int> colliders;  // every attached collider slot
+    std::vector<int> solids;     // child index -> collider slot
+    std::unique_ptr<btCompoundShape> compound;
+    btTransform offset = btTransform::getIdentity();  // object pose -> body frame
+    // A kinematic box centred on its object (a walker): its bounds are its extent about where
+    // it is, the extent worked out again only when it turns.
+    bool boxShape = false;
+    bool boxed = false;
+    quat boxRot{1.0f, 0.0f, 0.0f, 0.0f};
+    btVector3 boxExtent{0, 0, 0};
 };
 
 // One box of the trigger sweep: a trigger, a static solid collider or a whole body's solids.
@@ -215,6 +224,7 @@ struct PhysicsWorld::Impl {
     JointTable joints{world};  // after the bodies: its constraints go before their bodies do
     int liveColliders = 0, liveBodies = 0;
     int bodiesInWorld = 0;  // Bullet bodies in its world: none, and a step has nothing to move or pair
+    int dynamicBodies = 0;  // bodies the simulation moves, counted by the last step's Sync: none, nothing to write back
     // Bullet's solids by layer (static colliders, bodies that detect, in its world or kept out).
     int solidsOnLayer[Physics::kLayerCount] = {};
     uint32_t solidLayers = 0, solidLayersTwice = 0;  // layers with at least one, with two or more
@@ -294,7 +304,7 @@ struct PhysicsWorld::Impl {
     // ---- the trigger sweep ----
     void ListMoving(int slot, bool body);
     bool StillMoving(const SweepEntry& e) const;
-    void Bound(SweepEntry& e, int axis) const;
+    void Bound(SweepEntry& e, int axis);
     void SortResting();
     void FindTriggerPairs();
     void TestPair(const SweepEntry& a, const SweepEntry& b);
