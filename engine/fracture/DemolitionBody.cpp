@@ -87,7 +87,7 @@ std::vector<DemolitionFragment> DemolitionBody::Demolish() {
         g.AddComponent<MeshRenderer>().sharedMaterials = materials;
         // The pieces are convex already: their corners are the collider, no hull to work out.
         auto& collider = g.AddComponent<MeshCollider>();
-        collider.SetConvexHull(cut.hulls[i]);
+        collider.SetConvexHull(cut.hulls[i], cut.faces[i]);
         auto& body = g.AddComponent<Rigidbody>();
         body.mass = std::max(1e-3f, density * cut.volumes[i] * scaleVolume);
         body.SetVelocity(velocity);

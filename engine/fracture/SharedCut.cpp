@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <limits>
 #include <string>
 
 namespace engine::fracture {
@@ -44,6 +45,25 @@ Store& TheStore() {
     return store;
 }
 
+// The planes of a cell's faces around its centre `c`; each offset is the farthest any corner
+// reaches along the normal, so the piece lies behind every plane whatever the rounding.
+std::shared_ptr<const std::vector<vec4>> FacePlanes(const ConvexPolyhedron& cell, const std::vector<vec3>& corners, const vec3& c) {
+    auto planes = std::make_shared<std::vector<vec4>>();
+    planes->reserve(cell.faces.size());
+    for (const auto& loop : cell.faces) {
+        // Newell's normal: the loop's area vector, sound for loops with nearly straight corners.
+        vec3 n(0.0f);
+        for (size_t k = 0; k < loop.size(); ++k) n += glm::cross(loop[k] - c, loop[(k + 1) % loop.size()] - c);
+        const float length = glm::length(n);
+        if (!(length > 1e-12f)) continue;
+        n /= length;
+        float offset = -std::numeric_limits<float>::infinity();
+        for (const vec3& p : corners) offset = std::max(offset, glm::dot(n, p));
+        planes->emplace_back(n, offset);
+    }
+    return planes;
+}
+
 std::shared_ptr<const Cut> MakeCut(const Mesh& source, const ConvexPolyhedron& whole, const SeedSettings& settings) {
     auto cut = std::make_shared<Cut>();
     cut->wholeVolume = whole.Volume();
@@ -54,6 +74,7 @@ std::shared_ptr<const Cut> MakeCut(const Mesh& source, const ConvexPolyhedron& w
         piece->name = source.name + "_frag" + std::to_string(i);
         std::vector<vec3> corners = cells[i].Corners();
         for (vec3& p : corners) p -= c;
+        cut->faces.push_back(FacePlanes(cells[i], corners, c));
         cut->meshes.push_back(std::move(piece));
         cut->hulls.push_back(std::move(corners));
         cut->centres.push_back(c);

@@ -103,12 +103,14 @@ void SphereCollider::SetRadius(float radius) {
 void MeshCollider::SetConvexPoints(std::vector<vec3> points) {
     points_ = std::move(points);
     pointsAreHull_ = false;
+    faces_ = nullptr;
     ShapeChanged();
 }
 
-void MeshCollider::SetConvexHull(std::vector<vec3> corners) {
+void MeshCollider::SetConvexHull(std::vector<vec3> corners, std::shared_ptr<const std::vector<vec4>> faces) {
     points_ = std::move(corners);
     pointsAreHull_ = true;
+    faces_ = std::move(faces);
     ShapeChanged();
 }
 

@@ -108,6 +108,7 @@ void PhysicsWorld::Impl::Attach(int slot, int body) {
 std::unique_ptr<btCollisionShape> PhysicsWorld::Impl::MakeShape(ColliderEntry& e, const vec3& scale) {
     Collider& c = *e.collider;
     e.local = btTransform::getIdentity();
+    e.faces = nullptr;
     switch (c.shape()) {
     case Collider::Shape::Box: {
         auto& box = static_cast<BoxCollider&>(c);
@@ -147,6 +148,10 @@ std::unique_ptr<btCollisionShape> PhysicsWorld::Impl::MakeShape(ColliderEntry& e
         auto shape = std::make_unique<btConvexHullShape>(&scaledPoints[0].x(), int(scaledPoints.size()), int(sizeof(btVector3)));
         if (!mesh.pointsAreHull()) shape->optimizeConvexHull();
         shape->setMargin(kHullMargin);
+        if (mesh.pointsAreHull()) {
+            e.faces = mesh.hullFaces();
+            e.facesScale = scale;
+        }
         return shape;
     }
     }

@@ -31,6 +31,7 @@
 #include <BulletCollision/CollisionShapes/btEmptyShape.h>
 
 #include <memory>
+#include <span>
 #include <vector>
 
 namespace engine {
@@ -100,6 +101,8 @@ struct alignas(64) ColliderEntry {
     quat rot{1.0f, 0.0f, 0.0f, 0.0f};
     btTransform local = btTransform::getIdentity();  // shape centre in the collider object's space
     ObjInfo info;
+    std::shared_ptr<const std::vector<vec4>> faces;  // a hull's face planes, when its collider knows them
+    vec3 facesScale{1.0f};                            // the scale its points were built at
 };
 
 struct alignas(64) BodyEntry {
@@ -149,6 +152,10 @@ struct SweepEntry {
     btVector3 lo{0, 0, 0}, hi{0, 0, 0};
 };
 
+// The moving boxes are swept in groups: triggers by layer (0 to 31), then solid bodies by layer.
+constexpr int kSweepGroups = 2 * Physics::kLayerCount;
+inline int GroupOf(const SweepEntry& s) { return (s.trigger ? 0 : Physics::kLayerCount) + (s.layer & (Physics::kLayerCount - 1)); }
+
 struct PairRecord {
     uint64_t idA = 0, idB = 0;  // idA < idB
     int slotA = -1, slotB = -1;
@@ -173,6 +180,13 @@ struct Event {
 
 // Whether two convex shapes (boxes, spheres, hulls) at these poses overlap; touching counts.
 bool ShapesTouch(const btCollisionShape* a, const btTransform& ta, const btCollisionShape* b, const btTransform& tb);
+// A ball against a convex hull given by its face planes (xyz outward normal, w offset, in the
+// hull's space before `scale`), at the hull's pose: apart when a face plane has the ball wholly
+// beyond it (with the hull's margin), touching when its centre is behind every face, unsure
+// otherwise (near an edge or a corner, where only the exact distance can tell).
+enum class BallVerdict { Apart, Touching, Unsure };
+BallVerdict BallAgainstFaces(const btVector3& centre, float radius, const std::vector<vec4>& faces, const vec3& scale,
+                             const btTransform& hullPose);
 // Whether the segment from `from` to `to` meets the box (starting inside counts).
 bool SegmentMeetsBox(const btVector3& from, const btVector3& to, const btVector3& lo, const btVector3& hi);
 
@@ -257,6 +271,7 @@ struct PhysicsWorld::Impl {
     std::vector<uint32_t> order;              // places in `moving`, by low end along the axis
     std::vector<uint32_t> arrived;            // listed since the last sweep, merged in by it
     std::vector<uint32_t> merged;
+    std::vector<uint32_t> grouped;            // `order` grouped by kind and layer (GroupOf), each group in order
     std::vector<SweepEntry> resting;          // static triggers and solids, by low end
     std::vector<SweepEntry> restingTriggers;  // the static triggers alone, by low end
     std::vector<SweepEntry> wide;             // resting boxes much longer than the rest
@@ -308,6 +323,8 @@ struct PhysicsWorld::Impl {
     void SortResting();
     void FindTriggerPairs();
     void TestPair(const SweepEntry& a, const SweepEntry& b);
+    void SweepWithin(std::span<const uint32_t> boxes);
+    void SweepBetween(std::span<const uint32_t> first, std::span<const uint32_t> second);
     void CollectContacts();
     void BuildEvents();
     // Still reportable: registered under the same id and not on its way out.
