@@ -309,6 +309,7 @@ void PhysicsWorld::Impl::Sync(bool forQuery) {
         gravity = Physics::gravity;
         world.setGravity(ToBt(gravity));
     }
+    if (!forQuery) ++sweepStep;
     // Bodies whose settings changed are rebuilt (their colliders too when detection changed).
     for (size_t i = 0; i < bodies.size(); ++i) {
         BodyEntry& b = *bodies[i];
@@ -351,6 +352,12 @@ void PhysicsWorld::Impl::Sync(bool forQuery) {
                 e.object->getWorldTransform().setOrigin(ToBt(e.pos));
                 if (e.inWorld) world.updateSingleAabb(e.object.get());
                 if (e.resting) restingDirty = true;
+                if (e.listed && !forQuery && e.sensor && e.body >= 0 && e.detect) {
+                    // A shot in flight: bounded for the sweep now, while its entry is at hand.
+                    SweepEntry& s = moving[e.place];
+                    BoundBall(s, e, sweepAxis);
+                    s.fresh = sweepStep;
+                }
                 continue;
             }
         }
@@ -399,6 +406,12 @@ void PhysicsWorld::Impl::Sync(bool forQuery) {
                 b.rb->activate(true);
             }
             if (forQuery && b.inWorld) world.updateSingleAabb(b.rb.get());
+            if (b.listed && !forQuery && b.info.detect) {
+                // A walker: bounded for the sweep now, while its entry is at hand.
+                SweepEntry& s = moving[b.place];
+                BoundBody(s, b, sweepAxis);
+                s.fresh = sweepStep;
+            }
         }
         if (forQuery) continue;
         if (!b.kinematic) {

@@ -132,6 +132,7 @@ void PhysicsWorld::Impl::ListMoving(int slot, bool body) {
     bool& listed = body ? B(slot).listed : C(slot).listed;
     if (listed) return;
     listed = true;
+    uint32_t& place = body ? B(slot).place : C(slot).place;
     SweepEntry e;
     e.slot = slot;
     e.body = body;
@@ -147,6 +148,7 @@ void PhysicsWorld::Impl::ListMoving(int slot, bool body) {
         // The lists of places grow with the table, not one step later in the middle of a sweep.
         for (auto* list : {&movingFree, &order, &arrived, &merged, &grouped}) list->reserve(moving.capacity());
     }
+    place = at;
     arrived.push_back(at);  // bounded and merged into place by the next sweep
 }
 
@@ -159,38 +161,46 @@ bool PhysicsWorld::Impl::StillMoving(const SweepEntry& s) const {
     return e.live && e.id == s.id && e.sensor && e.object && e.body >= 0 && e.detect;
 }
 
-void PhysicsWorld::Impl::Bound(SweepEntry& s, int axis) {
-    if (s.body) {
-        BodyEntry& b = B(s.slot);
-        if (b.kinematic && b.offsetless && b.boxShape) {
-            // Bullet bounds a box by its extent about its centre; only a turn changes the extent.
-            if (!b.boxed || b.boxRot != b.rot) {
-                btVector3 lo;
-                b.rb->getCollisionShape()->getAabb(btTransform(b.rb->getWorldTransform().getBasis()), lo, b.boxExtent);
-                b.boxRot = b.rot;
-                b.boxed = true;
-            }
-            const btVector3 centre = ToBt(b.pos);
-            s.lo = centre - b.boxExtent;
-            s.hi = centre + b.boxExtent;
-        } else {
-            b.rb->getCollisionShape()->getAabb(b.rb->getWorldTransform(), s.lo, s.hi);
+void PhysicsWorld::Impl::BoundBody(SweepEntry& s, BodyEntry& b, int axis) {
+    if (b.kinematic && b.offsetless && b.boxShape) {
+        // Bullet bounds a box by its extent about its centre; only a turn changes the extent.
+        if (!b.boxed || b.boxRot != b.rot) {
+            btVector3 lo;
+            b.rb->getCollisionShape()->getAabb(btTransform(b.rb->getWorldTransform().getBasis()), lo, b.boxExtent);
+            b.boxRot = b.rot;
+            b.boxed = true;
         }
-        s.layer = b.layer;
-        s.trigger = false;
+        const btVector3 centre = ToBt(b.pos);
+        s.lo = centre - b.boxExtent;
+        s.hi = centre + b.boxExtent;
     } else {
-        const ColliderEntry& e = C(s.slot);
-        if (e.ball) {  // its centre is where its object is, kept in the entry
-            const float r = e.ballRadius;
-            const btVector3 centre = ToBt(e.pos);
-            s.lo = centre - btVector3(r, r, r);
-            s.hi = centre + btVector3(r, r, r);
-        } else {
-            e.shape->getAabb(e.object->getWorldTransform(), s.lo, s.hi);
-        }
-        s.layer = e.layer;
-        s.trigger = e.sensor;
+        b.rb->getCollisionShape()->getAabb(b.rb->getWorldTransform(), s.lo, s.hi);
     }
+    s.layer = b.layer;
+    s.trigger = false;
+    s.low = s.lo[axis];
+    s.high = s.hi[axis];
+}
+
+void PhysicsWorld::Impl::BoundBall(SweepEntry& s, const ColliderEntry& e, int axis) {
+    // Its centre is where its object is, kept in the entry.
+    const float r = e.ballRadius;
+    const btVector3 centre = ToBt(e.pos);
+    s.lo = centre - btVector3(r, r, r);
+    s.hi = centre + btVector3(r, r, r);
+    s.layer = e.layer;
+    s.trigger = e.sensor;
+    s.low = s.lo[axis];
+    s.high = s.hi[axis];
+}
+
+void PhysicsWorld::Impl::Bound(SweepEntry& s, int axis) {
+    if (s.body) return BoundBody(s, B(s.slot), axis);
+    const ColliderEntry& e = C(s.slot);
+    if (e.ball) return BoundBall(s, e, axis);
+    e.shape->getAabb(e.object->getWorldTransform(), s.lo, s.hi);
+    s.layer = e.layer;
+    s.trigger = e.sensor;
     s.low = s.lo[axis];
     s.high = s.hi[axis];
 }
@@ -262,8 +272,8 @@ void PhysicsWorld::Impl::FindTriggerPairs() {
     uint32_t starts[kSweepGroups + 1] = {};  // counted here, made the groups' starts below
     auto stillThere = [&](uint32_t at) {
         SweepEntry& s = moving[at];
-        if (StillMoving(s)) {
-            Bound(s, axis);
+        if (s.fresh == sweepStep || StillMoving(s)) {
+            if (s.fresh != sweepStep) Bound(s, axis);
             ++starts[GroupOf(s) + 1];
             return true;
         }

@@ -95,6 +95,7 @@ struct alignas(64) ColliderEntry {
     bool centred = true;  // local is the identity
     bool warned = false;
     int body = -1;
+    uint32_t place = 0;   // its place in the sweep's table of moving boxes, while listed
     uint64_t id = 0;
     float ballRadius = 0.0f;
     std::unique_ptr<btCollisionShape> shape;
@@ -126,6 +127,7 @@ struct alignas(64) BodyEntry {
     bool counted = false; // among the solids on its layer (a Bullet body that detects)
     // ---- second line
     int countedLayer = 0;
+    uint32_t place = 0;   // its place in the sweep's table of moving boxes, while listed
     uint64_t id = 0;
     quat rot{1.0f, 0.0f, 0.0f, 0.0f};
     ObjInfo info;
@@ -148,6 +150,7 @@ struct SweepEntry {
     int slot = -1;        // collider slot, or body slot when `body`
     bool body = false;
     bool trigger = false;
+    uint32_t fresh = 0;   // the step whose Sync posed and bounded it (it is still listed then)
     uint64_t id = 0;      // of the collider or body, to notice a slot taken over
     btVector3 lo{0, 0, 0}, hi{0, 0, 0};
 };
@@ -278,6 +281,7 @@ struct PhysicsWorld::Impl {
     std::vector<float> spans;
     bool restingDirty = true;
     int sweepAxis = 2;
+    uint32_t sweepStep = 0;  // counts the steps: a moving box whose `fresh` is this was bounded by Sync
     float restingReach = 0.0f, restingTriggerReach = 0.0f;  // longest span in each list
 
     Impl();
@@ -320,6 +324,8 @@ struct PhysicsWorld::Impl {
     void ListMoving(int slot, bool body);
     bool StillMoving(const SweepEntry& e) const;
     void Bound(SweepEntry& e, int axis);
+    void BoundBody(SweepEntry& s, BodyEntry& b, int axis);
+    static void BoundBall(SweepEntry& s, const ColliderEntry& e, int axis);
     void SortResting();
     void FindTriggerPairs();
     void TestPair(const SweepEntry& a, const SweepEntry& b);
