@@ -24,8 +24,11 @@ public:
     void SetLocalEulerAngles(const vec3& degrees) { localRotation_ = math::Euler(degrees); Touch(); }
 
     // ---- world ----
-    vec3 position() const;
-    void SetPosition(const vec3& p);
+    vec3 position() const { return parent_ ? parent_->TransformPoint(localPosition_) : localPosition_; }
+    void SetPosition(const vec3& p) {
+        localPosition_ = parent_ ? parent_->InverseTransformPoint(p) : p;
+        Touch();
+    }
     quat rotation() const;
     void SetRotation(const quat& q);
     vec3 eulerAngles() const { return math::EulerAngles(rotation()); }
