@@ -140,6 +140,12 @@ private:
 
 class TweenManager {
 public:
+    // Room for the tweens of a busy scene (every block punching and flashing), set aside once.
+    TweenManager() {
+        tweens_.reserve(256);
+        added_.reserve(64);
+        advancing_.reserve(256);
+    }
     void Add(const std::shared_ptr<TweenCore>& tween);
     /// Advances every playing tween (step 6 of the frame).
     void Advance(float scaledDelta, float unscaledDelta);
