@@ -66,7 +66,10 @@ void DemolitionController::Demolish() {
     }
 
     const engine::vec3 centre = transform().position();
-    for (const engine::DemolitionFragment& fragment : rigid->Demolish()) {
+    // Blocks break one at a time, each into a dozen pieces: one list serves them all.
+    thread_local std::vector<engine::DemolitionFragment> fragments;
+    rigid->Demolish(fragments);
+    for (const engine::DemolitionFragment& fragment : fragments) {
         if (!fragment.gameObject) continue;
         engine::GameObject& piece = *fragment.gameObject;
         if (fragment.mesh && !piece.GetComponent<engine::MeshFilter>()) piece.AddComponent<engine::MeshFilter>(fragment.mesh);
@@ -87,6 +90,7 @@ void DemolitionController::Demolish() {
             });
         sequence.tween().SetTarget(piece);
     }
+    fragments.clear();   // the pieces are the scene's now; the list keeps only its room
     HideWhole();
 }
 
