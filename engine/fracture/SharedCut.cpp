@@ -76,7 +76,7 @@ std::shared_ptr<const Cut> MakeCut(const Mesh& source, const ConvexPolyhedron& w
         for (vec3& p : corners) p -= c;
         cut->faces.push_back(FacePlanes(cells[i], corners, c));
         cut->meshes.push_back(std::move(piece));
-        cut->hulls.push_back(std::move(corners));
+        cut->hulls.push_back(std::make_shared<const std::vector<vec3>>(std::move(corners)));
         cut->centres.push_back(c);
         cut->volumes.push_back(cells[i].Volume());
     }

@@ -19,6 +19,14 @@ PhysicsWorld::Impl::Impl() {
     broadphase.m_deferedcollide = true;
     broadphase.m_prediction = 0.5f;
     world.setGravity(ToBt(gravity));
+    // Room for a busy scene from the start, so that the lists of a step seldom grow mid-level.
+    for (auto* list : {&pairs, &current}) list->reserve(1024);
+    events.reserve(1024);
+    points.reserve(1024);
+    queryHits.reserve(256);
+    dropped.reserve(256);
+    freeColliders.reserve(1024);
+    freeBodies.reserve(1024);
 }
 
 PhysicsWorld::Impl::~Impl() {
@@ -26,7 +34,60 @@ PhysicsWorld::Impl::~Impl() {
         if (b->rb && b->inWorld) world.removeRigidBody(b->rb.get());
     for (auto& c : colliders)
         if (c->object && c->inWorld) world.removeCollisionObject(c->object.get());
+    // Bodies before the shapes they use, joints before the bodies they hold.
+    for (auto& b : bodies) {
+        if (b->rb) joints.Release(b->rb.get());
+        b->rb.reset();
+        b->compound.reset();
+    }
+    for (auto& c : colliders) {
+        c->object.reset();
+        c->shape.reset();
+        c->faces.reset();
+    }
+    KeepEntries(colliders, bodies);
 }
+
+namespace detail::physics {
+namespace {
+thread_local std::vector<std::unique_ptr<ColliderEntry>> spareColliders;
+thread_local std::vector<std::unique_ptr<BodyEntry>> spareBodies;
+}
+
+std::unique_ptr<ColliderEntry> NewColliderEntry() {
+    if (spareColliders.empty()) return std::make_unique<ColliderEntry>();
+    std::unique_ptr<ColliderEntry> e = std::move(spareColliders.back());
+    spareColliders.pop_back();
+    *e = ColliderEntry{};
+    return e;
+}
+
+std::unique_ptr<BodyEntry> NewBodyEntry() {
+    if (spareBodies.empty()) {
+        auto b = std::make_unique<BodyEntry>();
+        b->colliders.reserve(4);
+        b->solids.reserve(4);
+        return b;
+    }
+    std::unique_ptr<BodyEntry> b = std::move(spareBodies.back());
+    spareBodies.pop_back();
+    std::vector<int> colliders = std::move(b->colliders), solids = std::move(b->solids);
+    *b = BodyEntry{};
+    b->colliders = std::move(colliders);
+    b->solids = std::move(solids);
+    b->colliders.clear();
+    b->solids.clear();
+    return b;
+}
+
+void KeepEntries(std::vector<std::unique_ptr<ColliderEntry>>& colliders, std::vector<std::unique_ptr<BodyEntry>>& bodies) {
+    for (auto& e : colliders) spareColliders.push_back(std::move(e));
+    for (auto& b : bodies) spareBodies.push_back(std::move(b));
+    colliders.clear();
+    bodies.clear();
+}
+
+}  // namespace detail::physics
 
 int PhysicsWorld::Impl::FindBody(const Collider& c, const Rigidbody* excluding) const {
     for (const Transform* t = &c.transform(); t; t = t->parent()) {

@@ -250,10 +250,12 @@ void PhysicsWorld::Impl::SortResting() {
         auto at = spans.begin() + std::ptrdiff_t(spans.size() * 9 / 10);
         std::nth_element(spans.begin(), at, spans.end());
         const float limit = 2.0f * *at + 1e-3f;
-        auto long_ = std::stable_partition(resting.begin(), resting.end(),
-                                           [&](const SweepEntry& s) { return s.high - s.low <= limit; });
-        wide.assign(long_, resting.end());
-        resting.erase(long_, resting.end());
+        size_t kept = 0;  // in place, each side in its order (a stable partition without its buffer)
+        for (const SweepEntry& s : resting) {
+            if (s.high - s.low <= limit) resting[kept++] = s;
+            else wide.push_back(s);
+        }
+        resting.resize(kept);
     }
     std::sort(resting.begin(), resting.end(), ByLow);
     restingReach = restingTriggerReach = 0.0f;

@@ -143,6 +143,13 @@ struct alignas(64) BodyEntry {
     btVector3 boxExtent{0, 0, 0};
 };
 
+// Entries outlive their world: a world that goes leaves them, emptied of Bullet's objects, to
+// the next world made on the same thread, so that a level played again fills its tables
+// without asking the heap (and a reused body slot keeps room for its colliders).
+std::unique_ptr<ColliderEntry> NewColliderEntry();
+std::unique_ptr<BodyEntry> NewBodyEntry();
+void KeepEntries(std::vector<std::unique_ptr<ColliderEntry>>& colliders, std::vector<std::unique_ptr<BodyEntry>>& bodies);
+
 // One box of the trigger sweep: a trigger, a static solid collider or a whole body's solids.
 struct SweepEntry {
     float low = 0.0f, high = 0.0f;  // its span along the sweep axis
