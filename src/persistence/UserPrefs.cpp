@@ -177,38 +177,16 @@ UserPrefs::KeptBuffers& UserPrefs::Kept() {
     return kept;
 }
 
-namespace {
-// The same error a whole-file write of the engine reports, marked as the store's.
-[[noreturn]] void FailSave(int error, const char* what, const std::string& name) {
-    const std::system_error inner(error, std::generic_category(), std::string("cannot ") + what + " " + name);
-    throw std::system_error(inner.code(), std::string("[UserPrefs] ") + inner.what());
-}
-}
-
 void UserPrefs::WriteFromKept(KeptBuffers& kept, std::span<const uint8_t> bytes) {
     const std::string& path = kept.path;
     if (readOnly()) throw std::logic_error("[UserPrefs] the store is only being looked at; " + path + " is not written");
-    // The steps of engine::files::WriteAtomically (no link followed, 0600, the data on the disk
-    // before the rename, the folder flushed after it), with the temporary name in a kept buffer.
-    // The file lies directly in the store's folder.
-    std::string& temp = kept.temp;
-    temp.assign(path).append(TempSuffix);
-    if (::unlink(temp.c_str()) != 0 && errno != ENOENT) FailSave(errno, "replace", temp);
-    int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (fd < 0) FailSave(errno, "write", temp);
-    auto fail = [&](const char* what, const std::string& name) {
-        const int saved = errno;
-        if (fd >= 0) ::close(fd);
-        ::unlink(temp.c_str());
-        FailSave(saved, what, name);
-    };
-    if (!engine::files::WriteAll(fd, bytes.data(), bytes.size())) fail("write", temp);
-    if (::fsync(fd) != 0) fail("write", temp);
-    const int closed = ::close(fd);
-    fd = -1;
-    if (closed != 0) fail("write", temp);
-    if (::rename(temp.c_str(), path.c_str()) != 0) fail("replace", path);
-    engine::files::SyncFolder(folderPath());
+    // The file lies directly in the store's folder; its temporary name is kept with the buffers.
+    kept.temp.assign(path).append(TempSuffix);
+    try {
+        engine::files::WriteAtomically(path, bytes, kept.temp, folderPath());
+    } catch (const std::system_error& e) {
+        throw std::system_error(e.code(), std::string("[UserPrefs] ") + e.what());
+    }
     engine::Application::DataFileWritten(path);
 }
 
