@@ -249,6 +249,7 @@ void PhysicsWorld::Impl::BuildCollider(int slot, const WorldPose& pose) {
     if (e.ball) e.ballRadius = static_cast<const btSphereShape*>(e.shape.get())->getRadius();
     e.object->setWorldTransform(e.ball ? btTransform(btMatrix3x3::getIdentity(), ToBt(pose.position))
                                        : Pose(pose.position, pose.rotation) * e.local);
+    e.alignedBox = IsAlignedBox(*e.object);
     if (e.trigger) {
         // Found by the trigger sweep, never by Bullet.
         e.sensor = true;
@@ -433,6 +434,7 @@ void PhysicsWorld::Impl::Sync(bool forQuery) {
             e.rot = pose.rotation;
             e.object->setWorldTransform(e.centred ? Pose(pose.position, pose.rotation)
                                                   : Pose(pose.position, pose.rotation) * e.local);
+            e.alignedBox = IsAlignedBox(*e.object);
             if (e.inWorld) world.updateSingleAabb(e.object.get());
             if (e.resting) restingDirty = true;
         }

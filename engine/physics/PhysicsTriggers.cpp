@@ -45,17 +45,6 @@ engine::physics::OrientedBox BoxOf(const btCollisionShape* s, const btTransform&
     return box;
 }
 
-// Every axis of the pose along a world axis (no turn, or turns by right angles): a box so posed
-// is its own bounding box.
-bool AxisAligned(const btMatrix3x3& m) {
-    for (int row = 0; row < 3; ++row) {
-        int along = 0;
-        for (int column = 0; column < 3; ++column) along += std::abs(m[row][column]) > 1e-6f;
-        if (along != 1) return false;
-    }
-    return true;
-}
-
 // Two boxes that both lie along the world's axes overlap exactly when their bounding boxes do.
 bool AlignedBoxesOverlap(const btCollisionShape* a, const btTransform& ta, const btCollisionShape* b, const btTransform& tb) {
     btVector3 loA, hiA, loB, hiB;
@@ -381,7 +370,8 @@ void PhysicsWorld::Impl::TestPair(const SweepEntry& a, const SweepEntry& b) {
     if (!a.body && !b.body) {
         const ColliderEntry& x = C(a.slot);
         const ColliderEntry& y = C(b.slot);
-        if (ShapesTouch(x.shape.get(), x.object->getWorldTransform(), y.shape.get(), y.object->getWorldTransform()))
+        // Two boxes along the world's axes are their bounds, which were just found to overlap.
+        if ((x.alignedBox && y.alignedBox) || ShapesTouch(x.shape.get(), x.object->getWorldTransform(), y.shape.get(), y.object->getWorldTransform()))
             AddTriggerPair(a.slot, b.slot);
         return;
     }

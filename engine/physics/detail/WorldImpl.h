@@ -30,6 +30,7 @@
 #include <btBulletDynamicsCommon.h>
 #include <BulletCollision/CollisionShapes/btEmptyShape.h>
 
+#include <cmath>
 #include <memory>
 #include <span>
 #include <vector>
@@ -94,6 +95,7 @@ struct alignas(64) ColliderEntry {
     bool listed = false;  // in the sweep's list of moving boxes
     bool centred = true;  // local is the identity
     bool warned = false;
+    bool alignedBox = false;  // a box whose own object lies along the world's axes: its bounds are its shape
     int body = -1;
     uint32_t place = 0;   // its place in the sweep's table of moving boxes, while listed
     uint64_t id = 0;
@@ -187,6 +189,20 @@ struct Event {
     Phase phase;
     PairRecord pair;
 };
+
+// Every axis of the pose along a world axis (no turn, or turns by right angles): a box so posed
+// is its own bounding box.
+inline bool AxisAligned(const btMatrix3x3& m) {
+    for (int row = 0; row < 3; ++row) {
+        int along = 0;
+        for (int column = 0; column < 3; ++column) along += std::abs(m[row][column]) > 1e-6f;
+        if (along != 1) return false;
+    }
+    return true;
+}
+inline bool IsAlignedBox(const btCollisionObject& o) {
+    return o.getCollisionShape()->getShapeType() == BOX_SHAPE_PROXYTYPE && AxisAligned(o.getWorldTransform().getBasis());
+}
 
 // Whether two convex shapes (boxes, spheres, hulls) at these poses overlap; touching counts.
 bool ShapesTouch(const btCollisionShape* a, const btTransform& ta, const btCollisionShape* b, const btTransform& tb);
