@@ -64,6 +64,29 @@ std::shared_ptr<const std::vector<vec4>> FacePlanes(const ConvexPolyhedron& cell
     return planes;
 }
 
+// A piece's collider is a coarser hull than its mesh: corners closer together than a small
+// part of the piece's size (the many of a rounded block's bevels) are thinned out, so that a
+// tumbling piece costs the simulation a fraction of the work. What is kept are corners of the
+// piece, so the collider lies within it, short of it by at most that spacing.
+constexpr float kColliderSpacing = 0.08f;  // of the piece's diagonal
+
+struct ColliderHull {
+    std::vector<vec3> corners;  // corners of the piece, exactly
+    ConvexPolyhedron hull;      // their hull, for its faces
+};
+
+ColliderHull ColliderOf(const ConvexPolyhedron& cell) {
+    const float spacing = kColliderSpacing * glm::length(cell.bounds().size());
+    ColliderHull out;
+    std::vector<vec3> all = cell.Corners();
+    for (const vec3& p : all)
+        if (std::none_of(out.corners.begin(), out.corners.end(), [&](const vec3& q) { return glm::length(p - q) <= spacing; }))
+            out.corners.push_back(p);
+    out.hull = ConvexHull(out.corners);
+    if (out.hull.empty()) out = {std::move(all), cell};  // too thin to thin out
+    return out;
+}
+
 std::shared_ptr<const Cut> MakeCut(const Mesh& source, const ConvexPolyhedron& whole, const SeedSettings& settings) {
     auto cut = std::make_shared<Cut>();
     cut->wholeVolume = whole.Volume();
@@ -72,9 +95,10 @@ std::shared_ptr<const Cut> MakeCut(const Mesh& source, const ConvexPolyhedron& w
         const vec3 c = cells[i].Centroid();
         auto piece = std::make_shared<Mesh>(cells[i].ToMesh(c));
         piece->name = source.name + "_frag" + std::to_string(i);
-        std::vector<vec3> corners = cells[i].Corners();
+        ColliderHull collider = ColliderOf(cells[i]);
+        std::vector<vec3> corners = std::move(collider.corners);
         for (vec3& p : corners) p -= c;
-        cut->faces.push_back(FacePlanes(cells[i], corners, c));
+        cut->faces.push_back(FacePlanes(collider.hull, corners, c));
         cut->meshes.push_back(std::move(piece));
         cut->hulls.push_back(std::make_shared<const std::vector<vec3>>(std::move(corners)));
         cut->centres.push_back(c);

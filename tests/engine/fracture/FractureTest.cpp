@@ -243,15 +243,22 @@ TEST_F(DemolitionTest, BodiesBreakingOneMeshAlikeShareOneCutMadeWhenTheFirstBrea
     c.Demolish();
     EXPECT_EQ(KeptCutCount(), 2u) << "another seed, another cut";
 
-    // The collider gets each piece's corners, not its triangles' three points apiece.
+    // The collider gets corners of the piece, not its triangles' three points apiece: all of
+    // them but those within 8 % of the piece's size of one already taken.
     for (const auto& f : first) {
         ASSERT_TRUE(f.collider->pointsAreHull());
         const auto& corners = f.collider->convexPoints();
         EXPECT_LT(corners.size(), f.mesh->vertices.size());
+        for (const vec3& p : corners) {
+            float nearest = 1e9f;
+            for (const vec3& v : f.mesh->vertices) nearest = std::min(nearest, glm::length(p - v));
+            EXPECT_LT(nearest, 1e-4f) << "every point of the collider is a corner of the piece";
+        }
+        const float spacing = 0.08f * glm::length(f.mesh->bounds().size());
         for (const vec3& v : f.mesh->vertices) {
             float nearest = 1e9f;
             for (const vec3& p : corners) nearest = std::min(nearest, glm::length(p - v));
-            EXPECT_LT(nearest, 1e-4f) << "every corner of the piece is a point of its collider";
+            EXPECT_LE(nearest, spacing + 1e-4f) << "no corner of the piece is far from its collider";
         }
     }
 
