@@ -209,10 +209,8 @@ std::unique_ptr<btCollisionShape> PhysicsWorld::Impl::MakeShape(ColliderEntry& e
         auto shape = std::make_unique<btConvexHullShape>(&scaledPoints[0].x(), int(scaledPoints.size()), int(sizeof(btVector3)));
         if (!mesh.pointsAreHull()) shape->optimizeConvexHull();
         shape->setMargin(kHullMargin);
-        if (mesh.pointsAreHull()) {
-            e.faces = mesh.hullFaces();
-            e.facesScale = scale;
-        }
+        e.pointsScale = scale;
+        if (mesh.pointsAreHull()) e.faces = mesh.hullFaces();
         return shape;
     }
     }
@@ -267,6 +265,35 @@ void PhysicsWorld::Impl::BuildCollider(int slot, const WorldPose& pose) {
     e.inWorld = true;
     e.resting = true;
     restingDirty = true;
+}
+
+// A body's one hull whose object only changed size (a piece shrinking away): Bullet scales the
+// shape it has, and the body keeps its place in the world, its contacts and its motion, where
+// a rebuild would make both again at every step. Anything else is rebuilt.
+bool PhysicsWorld::Impl::Rescale(int slot, const vec3& scale) {
+    ColliderEntry& e = C(slot);
+    if (e.body < 0 || e.trigger || !e.shape || e.shape->getShapeType() != CONVEX_HULL_SHAPE_PROXYTYPE) return false;
+    BodyEntry& b = B(e.body);
+    if (!b.rb || b.dirty || b.compound || !b.offsetless || b.solids.size() != 1 || b.solids[0] != slot) return false;
+    constexpr float kSmallest = 1e-3f;  // smaller than this, the hull is made again (and may span no volume)
+    if (glm::any(glm::lessThan(scale, vec3(kSmallest))) || glm::any(glm::lessThan(e.pointsScale, vec3(kSmallest)))) return false;
+    e.shape->setLocalScaling(ToBt(scale / e.pointsScale));
+    e.scale = scale;
+    if (!b.kinematic) {
+        btVector3 inertia(0, 0, 0);
+        e.shape->calculateLocalInertia(b.mass, inertia);
+        if (inertia.isZero()) inertia = btVector3(1, 1, 1) * (b.mass * 0.1f);
+        b.rb->setMassProps(b.mass, inertia);
+        b.rb->updateInertiaTensor();
+        b.rb->activate(true);  // a resting piece settles as it shrinks
+    }
+    if (b.inWorld) {
+        world.updateSingleAabb(b.rb.get());
+        // Its contact points were kept on the body's old surface: found afresh at the next step.
+        if (btBroadphaseProxy* proxy = b.rb->getBroadphaseHandle())
+            broadphase.getOverlappingPairCache()->cleanProxyFromPairs(proxy, &dispatcher);
+    }
+    return true;
 }
 
 void PhysicsWorld::Impl::BuildBody(int slot) {
@@ -424,7 +451,7 @@ void PhysicsWorld::Impl::Sync(bool forQuery) {
             }
         }
         const WorldPose pose = PoseOf(t);
-        if (!asBuilt || pose.scale != e.scale) {
+        if (!asBuilt || (pose.scale != e.scale && !Rescale(int(i), pose.scale))) {
             BuildCollider(int(i), pose);
             continue;
         }

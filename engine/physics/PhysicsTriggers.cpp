@@ -389,7 +389,7 @@ void PhysicsWorld::Impl::TestPair(const SweepEntry& a, const SweepEntry& b) {
         // A ball (a shot) against a piece whose faces are known needs GJK only near its edges.
         const ColliderEntry& part = C(solid);
         const BallVerdict verdict = trigger.ball && part.faces
-                                        ? BallAgainstFaces(triggerPose.getOrigin(), trigger.ballRadius, *part.faces, part.facesScale, shapePose)
+                                        ? BallAgainstFaces(triggerPose.getOrigin(), trigger.ballRadius, *part.faces, part.scale, shapePose)
                                         : BallVerdict::Unsure;
         if (verdict == BallVerdict::Touching ||
             (verdict == BallVerdict::Unsure && ShapesTouch(trigger.shape.get(), triggerPose, shape, shapePose)))

@@ -105,7 +105,7 @@ struct alignas(64) ColliderEntry {
     btTransform local = btTransform::getIdentity();  // shape centre in the collider object's space
     ObjInfo info;
     std::shared_ptr<const std::vector<vec4>> faces;  // a hull's face planes, when its collider knows them
-    vec3 facesScale{1.0f};                            // the scale its points were built at
+    vec3 pointsScale{1.0f};                           // a hull's: the scale its points were built at
 };
 
 struct alignas(64) BodyEntry {
@@ -328,6 +328,7 @@ struct PhysicsWorld::Impl {
 
     std::unique_ptr<btCollisionShape> MakeShape(ColliderEntry& e, const vec3& scale);
     void BuildCollider(int slot, const WorldPose& pose);
+    bool Rescale(int slot, const vec3& scale);
     void BuildBody(int slot);
 
     // ---- per step ----

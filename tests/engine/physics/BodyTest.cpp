@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <vector>
+
 using namespace engine;
 
 namespace {
@@ -144,4 +147,41 @@ TEST_F(BodyTest, AKinematicBodyAloneIsStillSeenAndMetWhenSomethingComes) {
     EXPECT_NEAR(lands.transform().position().y, 0.25f + 0.25f, 0.05f);
     EXPECT_LT(passes.transform().position().y, -2.0f);
     Physics::ResetLayerCollisions();
+}
+
+// A hull body that shrinks (a demolition piece going away) is scaled in place: it settles
+// lower as it shrinks, moving on as it was, and a shot only meets what is left of it.
+TEST_F(BodyTest, AShrinkingHullSettlesAsItShrinksAndIsMetOnlyWhereItStillIs) {
+    GameObject& floor = GameObject::Create("floor");
+    floor.transform().SetPosition({0, -0.5f, 0});
+    floor.AddComponent<BoxCollider>(vec3(20.0f, 1.0f, 20.0f));
+    GameObject& piece = GameObject::Create("piece");
+    piece.transform().SetPosition({0, 0.5f, 0});
+    std::vector<vec3> corners;
+    for (int i = 0; i < 8; ++i) corners.emplace_back(i & 1 ? 0.5f : -0.5f, i & 2 ? 0.5f : -0.5f, i & 4 ? 0.5f : -0.5f);
+    piece.AddComponent<MeshCollider>().SetConvexHull(corners);
+    auto& body = piece.AddComponent<Rigidbody>();
+    world.StepSeconds(0.5f);
+    ASSERT_NEAR(body.transform().position().y, 0.5f, 0.02f) << "it rests on the floor";
+
+    // Halved over a second, then held: its centre comes down to a quarter above the floor.
+    for (int step = 1; step <= 50; ++step) {
+        piece.transform().SetLocalScale(vec3(1.0f - 0.5f * float(step) / 50.0f));
+        world.Step(1);
+        ASSERT_TRUE(std::isfinite(body.transform().position().y));
+    }
+    world.StepSeconds(0.5f);
+    EXPECT_NEAR(body.transform().position().y, 0.25f, 0.03f);
+    EXPECT_NEAR(glm::length(body.velocity()), 0.0f, 0.05f);
+
+    // Where its top used to be nothing is met; at its top now, it is.
+    Collider* found[8];
+    auto meets = [&](vec3 at) {
+        const int n = Physics::OverlapSphere(at, 0.05f, found);
+        for (int k = 0; k < n; ++k)
+            if (&found[k]->gameObject() == &piece) return true;
+        return false;
+    };
+    EXPECT_FALSE(meets({0, 0.85f, 0}));
+    EXPECT_TRUE(meets({0, 0.45f, 0}));
 }
