@@ -156,7 +156,13 @@ void SplineFollower::Place() {
     SplineComputer* s = spline.get();
     Watch(s);
     if (!s) return;
-    s->Evaluate(GetPercent(), result);
+    const double percent = GetPercent();
+    if (sampledOn_.get() != s || s->revision() != sampledRevision_ || percent != sampledPercent_) {
+        s->Evaluate(percent, result);
+        sampledOn_ = s;
+        sampledRevision_ = s->revision();
+        sampledPercent_ = percent;
+    }
     motion.Apply(result, transform());
 }
 
