@@ -157,13 +157,19 @@ void SplineFollower::Place() {
     Watch(s);
     if (!s) return;
     const double percent = GetPercent();
-    if (sampledOn_.get() != s || s->revision() != sampledRevision_ || percent != sampledPercent_) {
+    const bool resample = sampledOn_.get() != s || s->revision() != sampledRevision_ || percent != sampledPercent_;
+    if (resample) {
         s->Evaluate(percent, result);
         sampledOn_ = s;
         sampledRevision_ = s->revision();
         sampledPercent_ = percent;
     }
-    motion.Apply(result, transform());
+    Transform& t = transform();
+    if (!resample && placed_ && motion == placedMotion_ && t.ChangedAt() <= placedAt_) return;
+    motion.Apply(result, t);
+    placedMotion_ = motion;
+    placedAt_ = Transform::changeClock();
+    placed_ = true;
 }
 
 }

@@ -78,6 +78,11 @@ private:
     Ref<SplineComputer> sampledOn_;
     uint64_t sampledRevision_ = 0;
     double sampledPercent_ = -1.0;
+    // How the object was last placed from that sample, and the change clock then: while
+    // neither changed, nor the object (or what it hangs from), it is still there.
+    SplineMotion placedMotion_;
+    uint64_t placedAt_ = 0;
+    bool placed_ = false;
 };
 
 }
