@@ -19,7 +19,9 @@ struct Noise {
 };
 
 float Oscillator(Wave wave, double phase, Noise& noise) {
-    double p = phase - std::floor(phase);
+    // The phase only grows from 0, and cutting a positive number to a whole one is its floor,
+    // without the call the general floor costs on every sample.
+    double p = phase >= 0.0 && phase < 9e15 ? phase - double(int64_t(phase)) : phase - std::floor(phase);
     switch (wave) {
         case Wave::Sine: return float(std::sin(2.0 * std::numbers::pi * p));
         case Wave::Square: return p < 0.5 ? 0.8f : -0.8f;   // a square is loud: brought level with the rest
