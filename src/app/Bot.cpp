@@ -267,26 +267,16 @@ void Bot::TakeFlyingBullets(Situation& s, const vec3& at) {
     CountShots(fresh);
     if (s.ahead.empty()) return;
 
-    // Bullets already flying will land: each counts against the first thing in its way. What
-    // is ahead stands nearest first, so a bullet passes over, at once, all that stands further
-    // behind it than the widest half width.
+    // Bullets already flying will land: each counts against the first thing in its way.
     const float reach = s.bulletSpeed * std::min(tuning.bulletReach, Quarrow::Data::BulletHolder::kMaxLifetime);
-    aheadZ_.clear();
-    float widest = 0.0f;
-    for (const Obstacle& o : s.ahead) {
-        aheadZ_.push_back(o.dz + at.z);
-        widest = std::max(widest, o.halfWidth);
-    }
     for (const auto& ref : flying_) {
         const Quarrow::Data::BulletHolder& bullet = *ref;
         if (bullet.gameObject().destroyRequested()) continue;
         const vec3 b = bullet.transform().position();
         const vec3 v = -bullet.moveDirection;
         if (v.z <= 1e-3f) continue;
-        const auto behind = std::partition_point(aheadZ_.begin(), aheadZ_.end(), [&](float z) { return z - b.z < -widest; });
-        for (size_t k = size_t(behind - aheadZ_.begin()); k < s.ahead.size(); ++k) {
-            Obstacle& o = s.ahead[k];
-            const float along = aheadZ_[k] - b.z;
+        for (Obstacle& o : s.ahead) {
+            const float along = o.dz + at.z - b.z;
             if (along < -o.halfWidth) continue;
             if (along > reach) break;  // it ends before it gets there
             const float side = b.x + v.x * (std::max(0.0f, along) / v.z);

@@ -99,7 +99,6 @@ private:
     MadeBullets flying_;
     // Kept from frame to frame, so that planning allocates nothing once warm.
     Situation situation_;
-    std::vector<float> aheadZ_;   // where each obstacle ahead stands along the road
     LanePlanner planner_;
     float firedShots_ = 0.0f;     // bullets fired in the recent window
     float firedSeconds_ = 0.0f;   // length of that window, seconds of game time
