@@ -9,7 +9,9 @@
 // Also reports `allocs_per_frame`: heap allocations (every malloc of the process, counted by
 // this program's own malloc) per frame from frame 120 of each run, when the level has started,
 // to its result, over all runs, and `allocs_per_frame_last` for the last run alone (the cuts
-// of the block shapes that the first run makes are kept for the next).
+// of the block shapes that the first run makes are kept for the next); `allocs_result_frame`
+// is how many of the last run's were made in its result frame (the level-end event and the
+// result panel), which the two averages include.
 // HEADLESS_TRACE_FRAME=N (or N-M, frames N to M) prints where each allocation of those frames
 // of the last run comes from, to stderr, each after a line "---- allocation in frame N" (the
 // program is linked with -rdynamic, so the stacks have names).
@@ -105,6 +107,7 @@ void PlayLevel(benchmark::State& state, int level) {
     int64_t run = 0;
     uint64_t steadyAllocs = 0, steadyFrames = 0;
     double lastRunAllocs = 0.0;   // the last run's alone: the block cuts made by the first are kept
+    double resultFrameAllocs = 0.0;   // the last run's result frame alone
     for (auto _ : state) {
         state.PauseTiming();
         const fs::path dir = OwnFolder(level);
@@ -115,11 +118,12 @@ void PlayLevel(benchmark::State& state, int level) {
             Quarrow::App::SessionSettings settings;
             settings.seed = 1;
             auto mark = std::chrono::steady_clock::now();
-            uint64_t frame = 0, allocsAtSteady = 0, allocsNow = 0;
+            uint64_t frame = 0, allocsAtSteady = 0, allocsNow = 0, allocsBefore = 0;
             settings.onFrame = [&] {
                 const auto now = std::chrono::steady_clock::now();
                 frameTimes.push_back(std::chrono::duration<double, std::micro>(now - mark).count());
                 mark = now;
+                allocsBefore = allocsNow;
                 allocsNow = bench_support::Allocations();
                 if (frame == kSteadyFrom) allocsAtSteady = allocsNow;
                 ++frame;   // the frame that comes next
@@ -137,6 +141,7 @@ void PlayLevel(benchmark::State& state, int level) {
                 steadyAllocs += allocsNow - allocsAtSteady;
                 steadyFrames += frame - 1 - kSteadyFrom;
                 lastRunAllocs = double(allocsNow - allocsAtSteady) / double(frame - 1 - kSteadyFrom);
+                resultFrameAllocs = double(allocsNow - allocsBefore);
             }
         }
         state.PauseTiming();
@@ -152,6 +157,7 @@ void PlayLevel(benchmark::State& state, int level) {
     state.counters["p99_us"] = Quantile(frameTimes, 0.99);
     state.counters["allocs_per_frame"] = steadyFrames ? double(steadyAllocs) / double(steadyFrames) : 0.0;
     state.counters["allocs_per_frame_last"] = lastRunAllocs;
+    state.counters["allocs_result_frame"] = resultFrameAllocs;
     state.counters["max_us"] = frameTimes.empty() ? 0.0 : *std::max_element(frameTimes.begin(), frameTimes.end());
     state.SetLabel(last.result);
 }

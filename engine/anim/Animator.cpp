@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <span>
 
 namespace engine {
 
@@ -319,11 +320,27 @@ void Animator::Advance(float deltaTime) {
 void Animator::FireEvents(const AnimationClip& clip, double from, double to, bool includeStart) {
     // Events in time order, each fired when the state time passes it: (from, to], and at the
     // very start of a state also an event lying exactly at `from`.
-    std::vector<const AnimationEvent*> order;
-    order.reserve(clip.events.size());
-    for (const auto& e : clip.events) order.push_back(&e);
-    std::stable_sort(order.begin(), order.end(),
-                     [](const AnimationEvent* a, const AnimationEvent* b) { return a->time < b->time; });
+    // A clip has a few events: they are put in order on the stack (insertion sort, stable),
+    // and only a clip with very many takes a list from the heap.
+    constexpr size_t kOnStack = 32;
+    std::array<const AnimationEvent*, kOnStack> onStack;
+    std::vector<const AnimationEvent*> onHeap;
+    const size_t count = clip.events.size();
+    if (count > kOnStack) onHeap.resize(count);
+    const std::span<const AnimationEvent*> order = count > kOnStack ? std::span<const AnimationEvent*>(onHeap)
+                                                                   : std::span<const AnimationEvent*>(onStack.data(), count);
+    const auto earlier = [](const AnimationEvent* a, const AnimationEvent* b) { return a->time < b->time; };
+    if (count > kOnStack) {
+        for (size_t i = 0; i < count; ++i) order[i] = &clip.events[i];
+        std::stable_sort(order.begin(), order.end(), earlier);
+    } else {
+        for (size_t i = 0; i < count; ++i) {
+            const AnimationEvent* e = &clip.events[i];
+            size_t j = i;
+            for (; j > 0 && earlier(e, order[j - 1]); --j) order[j] = order[j - 1];
+            order[j] = e;
+        }
+    }
 
     const double length = std::max(clip.length, 1e-4f);
     const long firstCycle = clip.loop ? long(std::floor(from / length)) : 0;

@@ -16,7 +16,7 @@ class AudioMixer {
 public:
     static constexpr int kMaxVoices = 24;   // effects sounding at once; the oldest gives way
 
-    explicit AudioMixer(int sampleRate = 48000) : sampleRate_(sampleRate) {}
+    explicit AudioMixer(int sampleRate = 48000) : sampleRate_(sampleRate) { voices_.reserve(kMaxVoices); }
 
     /// Starts a clip. `volume` 0..1, `pitch` a playback-rate factor, `pan` -1 (left) .. 1 (right).
     /// When the clip already sounds `clip->maxVoices` times, or the mixer holds kMaxVoices

@@ -86,12 +86,6 @@ public:
     template <class T> T* GetComponentInParent() const;
     template <class T> std::vector<T*> GetComponentsInChildren(bool includeInactive = false) const;
 
-    /// The signals this component listens to. The engine drops every one of them when the
-    /// component is disabled (or its object deactivated) and when it is destroyed, so a
-    /// component subscribes in OnEnable (or Start) and never unsubscribes by hand:
-    /// `subscriptions.Add(UserInput::OnFirstTouch, this, &Gun::Fire);`
-    Subscriptions subscriptions;
-
     /// Named operations that animation clip events and SendMessage call ("Win", "CanMeMadAgain").
     void RegisterMessage(std::string name, std::function<void()> operation);
     bool ReceiveMessage(std::string_view name);
@@ -144,6 +138,17 @@ private:
     unsigned char frameCallbacks_ = detail::kAllFrameCallbacks;
     unsigned char contactCallbacks_ = detail::kAllContactCallbacks;
     const void* typeTag_ = nullptr;
+    // The fields above are read for every component every frame; declared first, they share
+    // a cache line with the end of Object's. Whatever is read less often comes after them.
+
+public:
+    /// The signals this component listens to. The engine drops every one of them when the
+    /// component is disabled (or its object deactivated) and when it is destroyed, so a
+    /// component subscribes in OnEnable (or Start) and never unsubscribes by hand:
+    /// `subscriptions.Add(UserInput::OnFirstTouch, this, &Gun::Fire);`
+    Subscriptions subscriptions;
+
+private:
     std::unordered_map<std::string, std::function<void()>> messages_;
 };
 

@@ -99,7 +99,8 @@ void Engine::RunFrame(float unscaledDelta) {
     Scene& scene = *scene_;
 
     // 1. Input.
-    std::vector<InputEvent> events;
+    std::vector<InputEvent>& events = events_;
+    events.clear();
     if (input_) input_->Poll(Time::frameCount(), events);
     Input::BeginFrame(events);
     for (const auto& e : events) {

@@ -15,6 +15,7 @@ namespace engine {
 class Scene;
 class TweenManager;
 class InputSource;
+struct InputEvent;
 
 /// A module's part in the frame (physics, animation, camera rig, renderer...). Each hook runs
 /// at its stage of RunFrame; services run in ascending `order()` within a stage, the rows of
@@ -112,6 +113,7 @@ private:
     std::unordered_map<std::type_index, std::unique_ptr<EngineService>> services_;
     std::vector<EngineService*> ordered_;
     std::vector<EngineService*> serviceScratch_;
+    std::vector<InputEvent> events_;  // this frame's input, kept from frame to frame
     InputSource* input_ = nullptr;
     double accumulator_ = 0.0;
     struct PendingLoad {

@@ -41,7 +41,10 @@ bool WriteAll(int fd, const void* bytes, size_t size) {
 }
 
 void WriteAtomically(const std::string& path, std::span<const uint8_t> bytes, const std::string& tempSuffix) {
-    const std::string temp = path + tempSuffix;
+    WriteAtomically(path, bytes, path + tempSuffix, FolderOf(path));
+}
+
+void WriteAtomically(const std::string& path, std::span<const uint8_t> bytes, const std::string& temp, const std::string& folder) {
     // Whatever sits at the temporary name (a leftover, or a link planted there) goes first; the
     // new file is then made afresh, never opened through a link.
     if (::unlink(temp.c_str()) != 0 && errno != ENOENT) Fail(errno, "replace", temp);
@@ -60,7 +63,7 @@ void WriteAtomically(const std::string& path, std::span<const uint8_t> bytes, co
     fd = -1;
     if (closed != 0) fail("write", temp);
     if (::rename(temp.c_str(), path.c_str()) != 0) fail("replace", path);
-    SyncFolder(FolderOf(path));
+    SyncFolder(folder);
 }
 
 void WriteAtomically(const std::string& path, const std::string& text, const std::string& tempSuffix) {

@@ -20,6 +20,9 @@ int OpenForAppend(const std::string& path);
 /// naming the file that failed; the old file is then as it was and no temporary file is left.
 void WriteAtomically(const std::string& path, std::span<const uint8_t> bytes, const std::string& tempSuffix = ".tmp");
 void WriteAtomically(const std::string& path, const std::string& text, const std::string& tempSuffix = ".tmp");
+/// The same through a temporary file and a folder the caller names (and may keep from write to
+/// write, so that a frequent save builds neither again): `temp` lies in `folder`, beside `path`.
+void WriteAtomically(const std::string& path, std::span<const uint8_t> bytes, const std::string& temp, const std::string& folder);
 
 /// Appends all of `bytes` to an open descriptor; false with errno set when it could not.
 bool WriteAll(int fd, const void* bytes, size_t size);

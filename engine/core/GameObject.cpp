@@ -53,7 +53,7 @@ void GameObject::HierarchyActivationChanged(bool wasActive) {
 void GameObject::PropagateActivation() {
     // First every object of the subtree takes its new state, then the callbacks run in
     // hierarchy order: a parent's Awake or OnEnable already finds its children active.
-    std::vector<Ref<GameObject>> changed;
+    ChangeList changed;
     CollectActivationChanges(changed);
     for (auto& ref : changed) {
         if (!ref) continue;
@@ -73,7 +73,7 @@ void GameObject::PropagateActivation() {
     }
 }
 
-void GameObject::CollectActivationChanges(std::vector<Ref<GameObject>>& changed) {
+void GameObject::CollectActivationChanges(ChangeList& changed) {
     Transform* parent = transform_->parent();
     bool now = activeSelf_ && (!parent || parent->gameObject().activeInHierarchy());
     if (now != activeInHierarchy_) {

@@ -98,7 +98,9 @@ private:
     GameObject(Scene& scene, std::string name);
     void Attach(std::unique_ptr<Component> component, unsigned char frameCallbacks);
     void PropagateActivation();
-    void CollectActivationChanges(std::vector<Ref<GameObject>>& changed);
+    // The objects whose activity changed, in recycled memory (an activation may start another).
+    using ChangeList = std::vector<Ref<GameObject>, detail::PoolAllocator<Ref<GameObject>>>;
+    void CollectActivationChanges(ChangeList& changed);
     template <class T> void CollectInChildren(std::vector<T*>& out, bool includeInactive) const {
         if (!includeInactive && !activeInHierarchy()) return;
         for (auto& c : components_)

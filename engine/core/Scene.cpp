@@ -9,9 +9,10 @@
 namespace engine {
 
 Scene::Scene(int buildIndex, std::string name) : buildIndex_(buildIndex), name_(std::move(name)) {
-    // A frame's destructions (a volley's spent shots) fit without the list growing in play.
-    destroyQueue_.reserve(64);
-    destroyScratch_.reserve(64);
+    // A frame's destructions (a volley's spent shots, a break's pieces going later) fit without
+    // the lists growing in play.
+    for (auto* list : {&destroyQueue_, &destroyScratch_}) list->reserve(256);
+    for (auto* list : {&delayed_, &dueScratch_}) list->reserve(256);
 }
 
 Scene::~Scene() { DestroyAll(); }
@@ -248,8 +249,9 @@ void Scene::Retire(Component& c) {
 void Scene::DestroyGameObject(GameObject& g) {
     if (g.dying_) return;  // a destruction callback asked again for an object on its way out
     g.dying_ = true;
-    // Children first.
-    auto children = g.transform_->children();
+    // Children first (a copy: each leaves the list as it goes), in recycled memory.
+    const std::vector<Transform*>& now = g.transform_->children();
+    const std::vector<Transform*, detail::PoolAllocator<Transform*>> children(now.begin(), now.end());
     for (Transform* child : children) DestroyGameObject(child->gameObject());
     for (size_t i = 0; i < g.components_.size(); ++i) Retire(*g.components_[i]);
     // Callbacks may have added children or components while retiring; destroy them too.

@@ -15,13 +15,6 @@ mat4 Transform::localToWorldMatrix() const {
     return parent_ ? parent_->localToWorldMatrix() * local : local;
 }
 
-vec3 Transform::position() const { return parent_ ? parent_->TransformPoint(localPosition_) : localPosition_; }
-
-void Transform::SetPosition(const vec3& p) {
-    localPosition_ = parent_ ? parent_->InverseTransformPoint(p) : p;
-    Touch();
-}
-
 quat Transform::rotation() const { return parent_ ? glm::normalize(parent_->rotation() * localRotation_) : localRotation_; }
 
 void Transform::SetRotation(const quat& q) {
@@ -31,10 +24,19 @@ void Transform::SetRotation(const quat& q) {
 
 vec3 Transform::lossyScale() const { return parent_ ? parent_->lossyScale() * localScale_ : localScale_; }
 
-vec3 Transform::TransformPoint(const vec3& local) const { return vec3(localToWorldMatrix() * vec4(local, 1.0f)); }
+// A point is carried up the chain one place, turn and size at a time: what the product of
+// the matrices does to it, without making them.
+vec3 Transform::TransformPoint(const vec3& local) const {
+    vec3 p = local;
+    for (const Transform* t = this; t; t = t->parent_) p = t->localPosition_ + glm::mat3_cast(t->localRotation_) * (t->localScale_ * p);
+    return p;
+}
 
+// Back down the chain, each turn undone by its matrix's transpose (the same matrix the way up
+// uses, so that a point carried up and down again comes back where it was).
 vec3 Transform::InverseTransformPoint(const vec3& world) const {
-    return vec3(glm::inverse(localToWorldMatrix()) * vec4(world, 1.0f));
+    const vec3 p = parent_ ? parent_->InverseTransformPoint(world) : world;
+    return (glm::transpose(glm::mat3_cast(localRotation_)) * (p - localPosition_)) / localScale_;
 }
 
 void Transform::LookAt(const vec3& worldPoint, const vec3& up) {

@@ -24,8 +24,11 @@ public:
     void SetLocalEulerAngles(const vec3& degrees) { localRotation_ = math::Euler(degrees); Touch(); }
 
     // ---- world ----
-    vec3 position() const;
-    void SetPosition(const vec3& p);
+    vec3 position() const { return parent_ ? parent_->TransformPoint(localPosition_) : localPosition_; }
+    void SetPosition(const vec3& p) {
+        localPosition_ = parent_ ? parent_->InverseTransformPoint(p) : p;
+        Touch();
+    }
     quat rotation() const;
     void SetRotation(const quat& q);
     vec3 eulerAngles() const { return math::EulerAngles(rotation()); }
@@ -83,14 +86,16 @@ public:
 private:
     friend class GameObject;
     friend class Scene;
-    vec3 localPosition_{0.0f};
-    quat localRotation_{1.0f, 0.0f, 0.0f, 0.0f};
-    vec3 localScale_{1.0f};
-    Transform* parent_ = nullptr;
-    std::vector<Transform*> children_;
     void Touch() { stamp_ = ++clock_; }
     static inline uint64_t clock_ = 0;
+    // In the order the physics world reads them every step (has it changed, is it a root, where
+    // is it): the first four share one cache line.
     uint64_t stamp_ = ++clock_;
+    Transform* parent_ = nullptr;
+    vec3 localPosition_{0.0f};
+    vec3 localScale_{1.0f};
+    quat localRotation_{1.0f, 0.0f, 0.0f, 0.0f};
+    std::vector<Transform*> children_;
 };
 
 }

@@ -62,9 +62,15 @@ void DemolitionBody::Activate() {
 
 std::vector<DemolitionFragment> DemolitionBody::Demolish() {
     std::vector<DemolitionFragment> out;
-    if (!activated_ || demolished_ || !initialized_) return out;
+    Demolish(out);
+    return out;
+}
+
+void DemolitionBody::Demolish(std::vector<DemolitionFragment>& out) {
+    out.clear();
+    if (!activated_ || demolished_ || !initialized_) return;
     const fracture::Cut& cut = TheCut();
-    if (cut.meshes.empty()) return out;
+    if (cut.meshes.empty()) return;
     demolished_ = true;
     Transform& t = transform();
     const vec3 scale = t.lossyScale();
@@ -87,7 +93,7 @@ std::vector<DemolitionFragment> DemolitionBody::Demolish() {
         g.AddComponent<MeshRenderer>().sharedMaterials = materials;
         // The pieces are convex already: their corners are the collider, no hull to work out.
         auto& collider = g.AddComponent<MeshCollider>();
-        collider.SetConvexHull(cut.hulls[i]);
+        collider.SetConvexHull(cut.hulls[i], cut.faces[i]);
         auto& body = g.AddComponent<Rigidbody>();
         body.mass = std::max(1e-3f, density * cut.volumes[i] * scaleVolume);
         body.SetVelocity(velocity);
@@ -95,7 +101,6 @@ std::vector<DemolitionFragment> DemolitionBody::Demolish() {
         out.push_back({&g, &body, &collider, cut.meshes[i], cut.volumes[i] * scaleVolume});
     }
     gameObject().SetActive(false);
-    return out;
 }
 
 }

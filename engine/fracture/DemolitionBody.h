@@ -53,6 +53,8 @@ public:
     /// the original (its object is deactivated) and returns the fragments. Returns none when
     /// not activated or already demolished.
     std::vector<DemolitionFragment> Demolish();
+    /// The same, with the fragments put into `out` (emptied first, its storage reused).
+    void Demolish(std::vector<DemolitionFragment>& out);
 
     bool initialized() const { return initialized_; }
     bool activated() const { return activated_; }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <limits>
 #include <string>
 
 namespace engine::fracture {
@@ -44,6 +45,48 @@ Store& TheStore() {
     return store;
 }
 
+// The planes of a cell's faces around its centre `c`; each offset is the farthest any corner
+// reaches along the normal, so the piece lies behind every plane whatever the rounding.
+std::shared_ptr<const std::vector<vec4>> FacePlanes(const ConvexPolyhedron& cell, const std::vector<vec3>& corners, const vec3& c) {
+    auto planes = std::make_shared<std::vector<vec4>>();
+    planes->reserve(cell.faces.size());
+    for (const auto& loop : cell.faces) {
+        // Newell's normal: the loop's area vector, sound for loops with nearly straight corners.
+        vec3 n(0.0f);
+        for (size_t k = 0; k < loop.size(); ++k) n += glm::cross(loop[k] - c, loop[(k + 1) % loop.size()] - c);
+        const float length = glm::length(n);
+        if (!(length > 1e-12f)) continue;
+        n /= length;
+        float offset = -std::numeric_limits<float>::infinity();
+        for (const vec3& p : corners) offset = std::max(offset, glm::dot(n, p));
+        planes->emplace_back(n, offset);
+    }
+    return planes;
+}
+
+// A piece's collider is a coarser hull than its mesh: corners closer together than a small
+// part of the piece's size (the many of a rounded block's bevels) are thinned out, so that a
+// tumbling piece costs the simulation a fraction of the work. What is kept are corners of the
+// piece, so the collider lies within it, short of it by at most that spacing.
+constexpr float kColliderSpacing = 0.08f;  // of the piece's diagonal
+
+struct ColliderHull {
+    std::vector<vec3> corners;  // corners of the piece, exactly
+    ConvexPolyhedron hull;      // their hull, for its faces
+};
+
+ColliderHull ColliderOf(const ConvexPolyhedron& cell) {
+    const float spacing = kColliderSpacing * glm::length(cell.bounds().size());
+    ColliderHull out;
+    std::vector<vec3> all = cell.Corners();
+    for (const vec3& p : all)
+        if (std::none_of(out.corners.begin(), out.corners.end(), [&](const vec3& q) { return glm::length(p - q) <= spacing; }))
+            out.corners.push_back(p);
+    out.hull = ConvexHull(out.corners);
+    if (out.hull.empty()) out = {std::move(all), cell};  // too thin to thin out
+    return out;
+}
+
 std::shared_ptr<const Cut> MakeCut(const Mesh& source, const ConvexPolyhedron& whole, const SeedSettings& settings) {
     auto cut = std::make_shared<Cut>();
     cut->wholeVolume = whole.Volume();
@@ -52,10 +95,12 @@ std::shared_ptr<const Cut> MakeCut(const Mesh& source, const ConvexPolyhedron& w
         const vec3 c = cells[i].Centroid();
         auto piece = std::make_shared<Mesh>(cells[i].ToMesh(c));
         piece->name = source.name + "_frag" + std::to_string(i);
-        std::vector<vec3> corners = cells[i].Corners();
+        ColliderHull collider = ColliderOf(cells[i]);
+        std::vector<vec3> corners = std::move(collider.corners);
         for (vec3& p : corners) p -= c;
+        cut->faces.push_back(FacePlanes(collider.hull, corners, c));
         cut->meshes.push_back(std::move(piece));
-        cut->hulls.push_back(std::move(corners));
+        cut->hulls.push_back(std::make_shared<const std::vector<vec3>>(std::move(corners)));
         cut->centres.push_back(c);
         cut->volumes.push_back(cells[i].Volume());
     }

@@ -15,7 +15,10 @@ namespace engine::fracture {
 /// A mesh's convex volume cut into pieces. Each piece is given around its own centre.
 struct Cut {
     std::vector<MeshPtr> meshes;               // flat-shaded, one per piece
-    std::vector<std::vector<vec3>> hulls;      // the corners of each piece (a convex collider's points)
+    std::vector<std::shared_ptr<const std::vector<vec3>>> hulls;  // the corners of each piece (its collider's points)
+    // Each piece's faces as planes around its centre: xyz the outward normal, w the offset no
+    // corner lies beyond (dot(normal, corner) <= w). Shared by every collider of that piece.
+    std::vector<std::shared_ptr<const std::vector<vec4>>> faces;
     std::vector<vec3> centres;                 // each piece's centre in the mesh's space
     std::vector<float> volumes;                // units³ in the mesh's space
     float wholeVolume = 0.0f;                  // of the mesh's convex hull

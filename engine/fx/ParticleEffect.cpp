@@ -4,7 +4,9 @@
 #include "engine/core/Random.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <mutex>
 
 namespace engine {
 
@@ -46,6 +48,66 @@ Color Gradient::Evaluate(float t) const {
 ParticleEffect::~ParticleEffect() {
     if (registered_ && Engine::HasCurrent())
         if (auto* service = Engine::Current().FindService<EffectsService>()) service->Unregister(*this);
+    GiveBackStorage();
+}
+
+namespace {
+
+// Particle storage of effects that went, for the next ones. Shared by every engine of the
+// process (tools play several at once on threads), kept for the process.
+struct StoragePool {
+    std::mutex lock;
+    std::vector<std::vector<ParticleEffect::Particle>> spare;
+};
+
+StoragePool& Storage() {
+    static auto* pool = [] {
+        auto* p = new StoragePool();
+        p->spare.reserve(64);
+        return p;
+    }();
+    return *pool;
+}
+
+}
+
+size_t ParticleEffect::ExpectedPeak() const {
+    // The bursts of one cycle and what the rate keeps alive, never more than the cap.
+    double peak = 1.0;
+    for (const ParticleBurst& b : emission.bursts) peak += double(std::max(0, b.count)) * double(std::max(1, b.cycles));
+    peak += double(std::max(0.0f, emission.rateOverTime.max)) * double(std::max(0.0f, main.startLifetime.max));
+    return size_t(std::min(std::ceil(peak), double(std::max(0, main.maxParticles))));
+}
+
+void ParticleEffect::TakeStorage() {
+    const size_t wanted = ExpectedPeak();
+    {
+        StoragePool& pool = Storage();
+        std::lock_guard<std::mutex> guard(pool.lock);
+        // The latest spare that holds the peak, else the latest of all (it grows once, then
+        // serves the larger effects).
+        if (!pool.spare.empty()) {
+            size_t pick = pool.spare.size() - 1;
+            for (size_t i = pool.spare.size(); i-- > 0;)
+                if (pool.spare[i].capacity() >= wanted) {
+                    pick = i;
+                    break;
+                }
+            particles_ = std::move(pool.spare[pick]);
+            pool.spare.erase(pool.spare.begin() + std::ptrdiff_t(pick));
+        }
+    }
+    particles_.clear();
+    particles_.reserve(wanted);
+}
+
+void ParticleEffect::GiveBackStorage() {
+    if (particles_.capacity() == 0) return;
+    particles_.clear();
+    StoragePool& pool = Storage();
+    std::lock_guard<std::mutex> guard(pool.lock);
+    pool.spare.push_back(std::move(particles_));
+    particles_ = {};
 }
 
 namespace {
@@ -110,6 +172,7 @@ mat4 ParticleEffect::simulationToWorld() const {
 
 void ParticleEffect::EmitOne() {
     if (int(particles_.size()) >= std::max(0, main.maxParticles)) return;
+    if (particles_.capacity() == 0) TakeStorage();
     vec3 position(0.0f);
     vec3 direction(0.0f, 0.0f, 1.0f);
     if (shape.enabled) {
@@ -237,11 +300,19 @@ void ParticleEffect::RunStopAction() {
     case ParticleSystemStopAction::Destroy: Object::Destroy(&gameObject()); break;
     case ParticleSystemStopAction::Callback: {
         // A receiver may destroy the object or add components; call the ones there now, while
-        // they still exist.
-        std::vector<Ref<Component>> receivers;
-        for (const auto& c : gameObject().components()) receivers.emplace_back(c.get());
-        for (const auto& r : receivers)
-            if (Component* c = r.get()) c->OnParticleSystemStopped();
+        // they still exist. An object has a handful of components: they are listed on the stack.
+        const auto& components = gameObject().components();
+        constexpr size_t kOnStack = 16;
+        std::array<Ref<Component>, kOnStack> onStack;
+        std::vector<Ref<Component>> far;
+        const size_t n = components.size();
+        if (n > kOnStack) far.reserve(n - kOnStack);
+        for (size_t i = 0; i < n; ++i) {
+            if (i < kOnStack) onStack[i] = Ref<Component>(components[i].get());
+            else far.emplace_back(components[i].get());
+        }
+        for (size_t i = 0; i < n; ++i)
+            if (Component* c = (i < kOnStack ? onStack[i] : far[i - kOnStack]).get()) c->OnParticleSystemStopped();
         break;
     }
     }
@@ -258,7 +329,7 @@ void ParticleEffect::OnEnable() {
 void ParticleEffect::OnDisable() {
     // A hidden effect is over without ceremony: no stop action, nothing left to draw.
     playing_ = emitting_ = played_ = false;
-    particles_.clear();
+    GiveBackStorage();
     if (registered_) {
         if (auto* service = Engine::Current().FindService<EffectsService>()) service->Unregister(*this);
         registered_ = false;
@@ -270,6 +341,7 @@ void ParticleEffect::OnDestroy() {
         if (auto* service = Engine::Current().FindService<EffectsService>()) service->Unregister(*this);
         registered_ = false;
     }
+    GiveBackStorage();
 }
 
 void PlayAll(GameObject& root) {

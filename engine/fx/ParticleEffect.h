@@ -156,6 +156,12 @@ private:
     void EmitOver(double from, double to);
     void RunStopAction();
     template <class F> void ForFamily(bool withChildren, F&& act);
+    // Storage for the particles comes from a pool kept between effects (a block's burst plays
+    // once and goes), sized for what the effect can have out at once; it goes back when the
+    // effect is hidden or destroyed.
+    void TakeStorage();
+    void GiveBackStorage();
+    size_t ExpectedPeak() const;
 
     std::vector<Particle> particles_;
     bool playing_ = false;

@@ -93,12 +93,13 @@ void Input::BeginFrame(const std::vector<InputEvent>& incoming) {
     bool pointerClaimedBefore = g.pointerFinger >= 0 && IsClaimed(g.pointerFinger);
     g.pointerPressed = g.pointerReleased = false;
 
-    std::vector<InputEvent> events = std::move(g.deferred);
+    // The frame's events: the ups held back last frame, then the new ones (both lists keep
+    // their storage from frame to frame).
+    g.frameEvents.assign(g.deferred.begin(), g.deferred.end());
     g.deferred.clear();
-    events.insert(events.end(), incoming.begin(), incoming.end());
-    g.frameEvents = events;
+    g.frameEvents.insert(g.frameEvents.end(), incoming.begin(), incoming.end());
 
-    for (const InputEvent& e : events) {
+    for (const InputEvent& e : g.frameEvents) {
         switch (e.kind) {
             case InputEvent::Kind::TouchDown: {
                 if (FindFinger(e.id)) break;  // a repeated down for a finger already down

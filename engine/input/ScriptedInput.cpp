@@ -19,10 +19,18 @@ void ScriptedInput::Poll(uint64_t frame, std::vector<InputEvent>& out) {
     if (it != timeline_.end()) out.insert(out.end(), it->second.begin(), it->second.end());
 }
 
+RecordingInput::RecordingInput(InputSource& inner) : inner_(inner) { log_.reserve(kRoom); }
+
 void RecordingInput::Poll(uint64_t frame, std::vector<InputEvent>& out) {
     size_t before = out.size();
     inner_.Poll(frame, out);
-    if (out.size() > before) recorded_[frame].assign(out.begin() + long(before), out.end());
+    for (size_t i = before; i < out.size(); ++i) log_.emplace_back(frame, out[i]);
+}
+
+std::map<uint64_t, std::vector<InputEvent>> RecordingInput::recorded() const {
+    std::map<uint64_t, std::vector<InputEvent>> frames;
+    for (const auto& [frame, event] : log_) frames[frame].push_back(event);
+    return frames;
 }
 
 }

@@ -30,16 +30,20 @@ private:
     std::map<uint64_t, std::vector<InputEvent>> timeline_;
 };
 
-/// Passes events through from another source and keeps them by frame (for --record).
+/// Passes events through from another source and keeps them by frame (for --record). Every
+/// session records, so the log is one list with room for a long session set aside at the
+/// start: a frame with a touch takes nothing from the heap.
 class RecordingInput : public InputSource {
 public:
-    explicit RecordingInput(InputSource& inner) : inner_(inner) {}
+    explicit RecordingInput(InputSource& inner);
     void Poll(uint64_t frame, std::vector<InputEvent>& out) override;
-    const std::map<uint64_t, std::vector<InputEvent>>& recorded() const { return recorded_; }
+    /// What was recorded, by frame.
+    std::map<uint64_t, std::vector<InputEvent>> recorded() const;
 
 private:
+    static constexpr size_t kRoom = 4096;   // events; a longer session's log grows as it must
     InputSource& inner_;
-    std::map<uint64_t, std::vector<InputEvent>> recorded_;
+    std::vector<std::pair<uint64_t, InputEvent>> log_;   // in frame order
 };
 
 }

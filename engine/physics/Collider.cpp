@@ -100,15 +100,26 @@ void SphereCollider::SetRadius(float radius) {
     ShapeChanged();
 }
 
+const std::vector<vec3>& MeshCollider::convexPoints() const {
+    static const std::vector<vec3> none;
+    return points_ ? *points_ : none;
+}
+
 void MeshCollider::SetConvexPoints(std::vector<vec3> points) {
-    points_ = std::move(points);
+    points_ = std::make_shared<const std::vector<vec3>>(std::move(points));
     pointsAreHull_ = false;
+    faces_ = nullptr;
     ShapeChanged();
 }
 
-void MeshCollider::SetConvexHull(std::vector<vec3> corners) {
+void MeshCollider::SetConvexHull(std::vector<vec3> corners, std::shared_ptr<const std::vector<vec4>> faces) {
+    SetConvexHull(std::make_shared<const std::vector<vec3>>(std::move(corners)), std::move(faces));
+}
+
+void MeshCollider::SetConvexHull(std::shared_ptr<const std::vector<vec3>> corners, std::shared_ptr<const std::vector<vec4>> faces) {
     points_ = std::move(corners);
     pointsAreHull_ = true;
+    faces_ = std::move(faces);
     ShapeChanged();
 }
 

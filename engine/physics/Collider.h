@@ -94,15 +94,21 @@ public:
     void SetConvexPoints(std::vector<vec3> points);
     /// Points that already are the corners of a convex solid (a demolition piece, say): taken
     /// as they are, so no hull has to be worked out. Points inside the solid make it no bigger.
-    void SetConvexHull(std::vector<vec3> corners);
+    /// `faces`, when known: the solid's face planes (xyz the outward normal, w the offset no
+    /// corner lies beyond), which let a trigger ball be tested against it without GJK.
+    void SetConvexHull(std::vector<vec3> corners, std::shared_ptr<const std::vector<vec4>> faces = nullptr);
+    /// The same with corners shared with others (every collider of one demolition piece).
+    void SetConvexHull(std::shared_ptr<const std::vector<vec3>> corners, std::shared_ptr<const std::vector<vec4>> faces = nullptr);
     /// The hull of the mesh's vertices (copied now; later edits of the mesh are not seen).
     void SetMesh(const Mesh& mesh);
-    const std::vector<vec3>& convexPoints() const { return points_; }
+    const std::vector<vec3>& convexPoints() const;
     /// Whether the points were given as a hull's corners (SetConvexHull).
     bool pointsAreHull() const { return pointsAreHull_; }
+    const std::shared_ptr<const std::vector<vec4>>& hullFaces() const { return faces_; }
 
 private:
-    std::vector<vec3> points_;
+    std::shared_ptr<const std::vector<vec3>> points_;
+    std::shared_ptr<const std::vector<vec4>> faces_;
     bool pointsAreHull_ = false;
 };
 

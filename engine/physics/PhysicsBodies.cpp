@@ -19,6 +19,14 @@ PhysicsWorld::Impl::Impl() {
     broadphase.m_deferedcollide = true;
     broadphase.m_prediction = 0.5f;
     world.setGravity(ToBt(gravity));
+    // Room for a busy scene from the start, so that the lists of a step seldom grow mid-level.
+    for (auto* list : {&pairs, &current}) list->reserve(1024);
+    events.reserve(1024);
+    points.reserve(1024);
+    queryHits.reserve(256);
+    dropped.reserve(256);
+    freeColliders.reserve(1024);
+    freeBodies.reserve(1024);
 }
 
 PhysicsWorld::Impl::~Impl() {
@@ -26,7 +34,60 @@ PhysicsWorld::Impl::~Impl() {
         if (b->rb && b->inWorld) world.removeRigidBody(b->rb.get());
     for (auto& c : colliders)
         if (c->object && c->inWorld) world.removeCollisionObject(c->object.get());
+    // Bodies before the shapes they use, joints before the bodies they hold.
+    for (auto& b : bodies) {
+        if (b->rb) joints.Release(b->rb.get());
+        b->rb.reset();
+        b->compound.reset();
+    }
+    for (auto& c : colliders) {
+        c->object.reset();
+        c->shape.reset();
+        c->faces.reset();
+    }
+    KeepEntries(colliders, bodies);
 }
+
+namespace detail::physics {
+namespace {
+thread_local std::vector<std::unique_ptr<ColliderEntry>> spareColliders;
+thread_local std::vector<std::unique_ptr<BodyEntry>> spareBodies;
+}
+
+std::unique_ptr<ColliderEntry> NewColliderEntry() {
+    if (spareColliders.empty()) return std::make_unique<ColliderEntry>();
+    std::unique_ptr<ColliderEntry> e = std::move(spareColliders.back());
+    spareColliders.pop_back();
+    *e = ColliderEntry{};
+    return e;
+}
+
+std::unique_ptr<BodyEntry> NewBodyEntry() {
+    if (spareBodies.empty()) {
+        auto b = std::make_unique<BodyEntry>();
+        b->colliders.reserve(4);
+        b->solids.reserve(4);
+        return b;
+    }
+    std::unique_ptr<BodyEntry> b = std::move(spareBodies.back());
+    spareBodies.pop_back();
+    std::vector<int> colliders = std::move(b->colliders), solids = std::move(b->solids);
+    *b = BodyEntry{};
+    b->colliders = std::move(colliders);
+    b->solids = std::move(solids);
+    b->colliders.clear();
+    b->solids.clear();
+    return b;
+}
+
+void KeepEntries(std::vector<std::unique_ptr<ColliderEntry>>& colliders, std::vector<std::unique_ptr<BodyEntry>>& bodies) {
+    for (auto& e : colliders) spareColliders.push_back(std::move(e));
+    for (auto& b : bodies) spareBodies.push_back(std::move(b));
+    colliders.clear();
+    bodies.clear();
+}
+
+}  // namespace detail::physics
 
 int PhysicsWorld::Impl::FindBody(const Collider& c, const Rigidbody* excluding) const {
     for (const Transform* t = &c.transform(); t; t = t->parent()) {
@@ -108,6 +169,7 @@ void PhysicsWorld::Impl::Attach(int slot, int body) {
 std::unique_ptr<btCollisionShape> PhysicsWorld::Impl::MakeShape(ColliderEntry& e, const vec3& scale) {
     Collider& c = *e.collider;
     e.local = btTransform::getIdentity();
+    e.faces = nullptr;
     switch (c.shape()) {
     case Collider::Shape::Box: {
         auto& box = static_cast<BoxCollider&>(c);
@@ -147,6 +209,10 @@ std::unique_ptr<btCollisionShape> PhysicsWorld::Impl::MakeShape(ColliderEntry& e
         auto shape = std::make_unique<btConvexHullShape>(&scaledPoints[0].x(), int(scaledPoints.size()), int(sizeof(btVector3)));
         if (!mesh.pointsAreHull()) shape->optimizeConvexHull();
         shape->setMargin(kHullMargin);
+        if (mesh.pointsAreHull()) {
+            e.faces = mesh.hullFaces();
+            e.facesScale = scale;
+        }
         return shape;
     }
     }
@@ -183,6 +249,7 @@ void PhysicsWorld::Impl::BuildCollider(int slot, const WorldPose& pose) {
     if (e.ball) e.ballRadius = static_cast<const btSphereShape*>(e.shape.get())->getRadius();
     e.object->setWorldTransform(e.ball ? btTransform(btMatrix3x3::getIdentity(), ToBt(pose.position))
                                        : Pose(pose.position, pose.rotation) * e.local);
+    e.alignedBox = IsAlignedBox(*e.object);
     if (e.trigger) {
         // Found by the trigger sweep, never by Bullet.
         e.sensor = true;
@@ -261,6 +328,8 @@ void PhysicsWorld::Impl::BuildBody(int slot) {
     info.m_angularDamping = 1.0f - std::exp(-b.angularDrag);
     b.rb = std::make_unique<btRigidBody>(info);
     b.offsetless = b.offset.getOrigin().isZero() && b.offset.getBasis() == btMatrix3x3::getIdentity();
+    b.boxShape = shape->getShapeType() == BOX_SHAPE_PROXYTYPE;
+    b.boxed = false;
     btTransform t = bodyPose * b.offset;
     b.rb->setWorldTransform(t);
     b.rb->setInterpolationWorldTransform(t);
@@ -302,6 +371,7 @@ void PhysicsWorld::Impl::Sync(bool forQuery) {
         gravity = Physics::gravity;
         world.setGravity(ToBt(gravity));
     }
+    if (!forQuery) ++sweepStep;
     // Bodies whose settings changed are rebuilt (their colliders too when detection changed).
     for (size_t i = 0; i < bodies.size(); ++i) {
         BodyEntry& b = *bodies[i];
@@ -344,6 +414,12 @@ void PhysicsWorld::Impl::Sync(bool forQuery) {
                 e.object->getWorldTransform().setOrigin(ToBt(e.pos));
                 if (e.inWorld) world.updateSingleAabb(e.object.get());
                 if (e.resting) restingDirty = true;
+                if (e.listed && !forQuery && e.sensor && e.body >= 0 && e.detect) {
+                    // A shot in flight: bounded for the sweep now, while its entry is at hand.
+                    SweepEntry& s = moving[e.place];
+                    BoundBall(s, e, sweepAxis);
+                    s.fresh = sweepStep;
+                }
                 continue;
             }
         }
@@ -358,16 +434,19 @@ void PhysicsWorld::Impl::Sync(bool forQuery) {
             e.rot = pose.rotation;
             e.object->setWorldTransform(e.centred ? Pose(pose.position, pose.rotation)
                                                   : Pose(pose.position, pose.rotation) * e.local);
+            e.alignedBox = IsAlignedBox(*e.object);
             if (e.inWorld) world.updateSingleAabb(e.object.get());
             if (e.resting) restingDirty = true;
         }
     }
     // Bodies: rebuild, take kinematic poses, notice teleports, apply what was asked for.
+    if (!forQuery) dynamicBodies = 0;
     for (size_t i = 0; i < bodies.size(); ++i) {
         BodyEntry& b = *bodies[i];
         if (!b.live) continue;
         if (b.dirty) BuildBody(int(i));
         if (!b.rb) continue;  // moves its triggers only
+        if (!b.kinematic && !forQuery) ++dynamicBodies;
         Rigidbody& body = *b.body;
         Transform& t = body.transform();
         const bool moved = t.ChangedAt() > b.synced;
@@ -390,6 +469,12 @@ void PhysicsWorld::Impl::Sync(bool forQuery) {
                 b.rb->activate(true);
             }
             if (forQuery && b.inWorld) world.updateSingleAabb(b.rb.get());
+            if (b.listed && !forQuery && b.info.detect) {
+                // A walker: bounded for the sweep now, while its entry is at hand.
+                SweepEntry& s = moving[b.place];
+                BoundBody(s, b, sweepAxis);
+                s.fresh = sweepStep;
+            }
         }
         if (forQuery) continue;
         if (!b.kinematic) {

@@ -22,6 +22,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <span>
 
 namespace engine {
 namespace detail::physics {
@@ -42,17 +43,6 @@ engine::physics::OrientedBox BoxOf(const btCollisionShape* s, const btTransform&
     box.axes = glm::mat3(ToGlm(m.getColumn(0)), ToGlm(m.getColumn(1)), ToGlm(m.getColumn(2)));
     box.halfExtents = ToGlm(static_cast<const btBoxShape*>(s)->getHalfExtentsWithMargin());
     return box;
-}
-
-// Every axis of the pose along a world axis (no turn, or turns by right angles): a box so posed
-// is its own bounding box.
-bool AxisAligned(const btMatrix3x3& m) {
-    for (int row = 0; row < 3; ++row) {
-        int along = 0;
-        for (int column = 0; column < 3; ++column) along += std::abs(m[row][column]) > 1e-6f;
-        if (along != 1) return false;
-    }
-    return true;
 }
 
 // Two boxes that both lie along the world's axes overlap exactly when their bounding boxes do.
@@ -91,6 +81,23 @@ bool ShapesTouch(const btCollisionShape* a, const btTransform& ta, const btColli
     return result.distance <= ca->getMargin() + cb->getMargin();
 }
 
+BallVerdict BallAgainstFaces(const btVector3& centre, float radius, const std::vector<vec4>& faces, const vec3& scale,
+                             const btTransform& hullPose) {
+    // In the hull's own space, before its scale, where the planes were given.
+    const vec3 u = ToGlm(hullPose.invXform(centre)) / scale;
+    const bool unscaled = scale == vec3(1.0f);
+    const float reach = radius + kHullMargin;
+    float deepest = -std::numeric_limits<float>::infinity();
+    for (const vec4& f : faces) {
+        const vec3 n(f);
+        float beyond = glm::dot(n, u) - f.w;
+        if (!unscaled) beyond /= glm::length(n / scale);  // the plane's distance after the scale
+        if (beyond > reach) return BallVerdict::Apart;
+        deepest = std::max(deepest, beyond);
+    }
+    return deepest <= 0.0f ? BallVerdict::Touching : BallVerdict::Unsure;
+}
+
 bool SegmentMeetsBox(const btVector3& from, const btVector3& to, const btVector3& lo, const btVector3& hi) {
     float t0 = 0.0f, t1 = 1.0f;
     for (int axis = 0; axis < 3; ++axis) {
@@ -114,6 +121,7 @@ void PhysicsWorld::Impl::ListMoving(int slot, bool body) {
     bool& listed = body ? B(slot).listed : C(slot).listed;
     if (listed) return;
     listed = true;
+    uint32_t& place = body ? B(slot).place : C(slot).place;
     SweepEntry e;
     e.slot = slot;
     e.body = body;
@@ -127,8 +135,9 @@ void PhysicsWorld::Impl::ListMoving(int slot, bool body) {
         at = uint32_t(moving.size());
         moving.push_back(e);
         // The lists of places grow with the table, not one step later in the middle of a sweep.
-        for (auto* list : {&movingFree, &order, &arrived, &merged}) list->reserve(moving.capacity());
+        for (auto* list : {&movingFree, &order, &arrived, &merged, &grouped}) list->reserve(moving.capacity());
     }
+    place = at;
     arrived.push_back(at);  // bounded and merged into place by the next sweep
 }
 
@@ -141,25 +150,46 @@ bool PhysicsWorld::Impl::StillMoving(const SweepEntry& s) const {
     return e.live && e.id == s.id && e.sensor && e.object && e.body >= 0 && e.detect;
 }
 
-void PhysicsWorld::Impl::Bound(SweepEntry& s, int axis) const {
-    if (s.body) {
-        const BodyEntry& b = B(s.slot);
-        b.rb->getCollisionShape()->getAabb(b.rb->getWorldTransform(), s.lo, s.hi);
-        s.layer = b.layer;
-        s.trigger = false;
-    } else {
-        const ColliderEntry& e = C(s.slot);
-        if (e.ball) {  // its centre is where its object is, kept in the entry
-            const float r = e.ballRadius;
-            const btVector3 centre = ToBt(e.pos);
-            s.lo = centre - btVector3(r, r, r);
-            s.hi = centre + btVector3(r, r, r);
-        } else {
-            e.shape->getAabb(e.object->getWorldTransform(), s.lo, s.hi);
+void PhysicsWorld::Impl::BoundBody(SweepEntry& s, BodyEntry& b, int axis) {
+    if (b.kinematic && b.offsetless && b.boxShape) {
+        // Bullet bounds a box by its extent about its centre; only a turn changes the extent.
+        if (!b.boxed || b.boxRot != b.rot) {
+            btVector3 lo;
+            b.rb->getCollisionShape()->getAabb(btTransform(b.rb->getWorldTransform().getBasis()), lo, b.boxExtent);
+            b.boxRot = b.rot;
+            b.boxed = true;
         }
-        s.layer = e.layer;
-        s.trigger = e.sensor;
+        const btVector3 centre = ToBt(b.pos);
+        s.lo = centre - b.boxExtent;
+        s.hi = centre + b.boxExtent;
+    } else {
+        b.rb->getCollisionShape()->getAabb(b.rb->getWorldTransform(), s.lo, s.hi);
     }
+    s.layer = b.layer;
+    s.trigger = false;
+    s.low = s.lo[axis];
+    s.high = s.hi[axis];
+}
+
+void PhysicsWorld::Impl::BoundBall(SweepEntry& s, const ColliderEntry& e, int axis) {
+    // Its centre is where its object is, kept in the entry.
+    const float r = e.ballRadius;
+    const btVector3 centre = ToBt(e.pos);
+    s.lo = centre - btVector3(r, r, r);
+    s.hi = centre + btVector3(r, r, r);
+    s.layer = e.layer;
+    s.trigger = e.sensor;
+    s.low = s.lo[axis];
+    s.high = s.hi[axis];
+}
+
+void PhysicsWorld::Impl::Bound(SweepEntry& s, int axis) {
+    if (s.body) return BoundBody(s, B(s.slot), axis);
+    const ColliderEntry& e = C(s.slot);
+    if (e.ball) return BoundBall(s, e, axis);
+    e.shape->getAabb(e.object->getWorldTransform(), s.lo, s.hi);
+    s.layer = e.layer;
+    s.trigger = e.sensor;
     s.low = s.lo[axis];
     s.high = s.hi[axis];
 }
@@ -209,10 +239,12 @@ void PhysicsWorld::Impl::SortResting() {
         auto at = spans.begin() + std::ptrdiff_t(spans.size() * 9 / 10);
         std::nth_element(spans.begin(), at, spans.end());
         const float limit = 2.0f * *at + 1e-3f;
-        auto long_ = std::stable_partition(resting.begin(), resting.end(),
-                                           [&](const SweepEntry& s) { return s.high - s.low <= limit; });
-        wide.assign(long_, resting.end());
-        resting.erase(long_, resting.end());
+        size_t kept = 0;  // in place, each side in its order (a stable partition without its buffer)
+        for (const SweepEntry& s : resting) {
+            if (s.high - s.low <= limit) resting[kept++] = s;
+            else wide.push_back(s);
+        }
+        resting.resize(kept);
     }
     std::sort(resting.begin(), resting.end(), ByLow);
     restingReach = restingTriggerReach = 0.0f;
@@ -228,10 +260,12 @@ void PhysicsWorld::Impl::FindTriggerPairs() {
     int axis = sweepAxis;
     // The moving boxes as they stand: the gone dropped, the rest bounded where they are now.
     // They stay where they are in `moving`; only their places in `order` move.
+    uint32_t starts[kSweepGroups + 1] = {};  // counted here, made the groups' starts below
     auto stillThere = [&](uint32_t at) {
         SweepEntry& s = moving[at];
-        if (StillMoving(s)) {
-            Bound(s, axis);
+        if (s.fresh == sweepStep || StillMoving(s)) {
+            if (s.fresh != sweepStep) Bound(s, axis);
+            ++starts[GroupOf(s) + 1];
             return true;
         }
         if ((s.body ? B(s.slot).id : C(s.slot).id) == s.id) (s.body ? B(s.slot).listed : C(s.slot).listed) = false;
@@ -265,19 +299,35 @@ void PhysicsWorld::Impl::FindTriggerPairs() {
     if (restingDirty) SortResting();
     axis = sweepAxis;
 
-    uint32_t movingLayers = 0;
-    for (uint32_t at : order) movingLayers |= Physics::LayerBit(moving[at].layer);
-    const size_t n = order.size();
+    // The moving boxes grouped by kind and layer, each group still in order (a stable counting
+    // sort). A pair needs a trigger on one side and layers that meet, so only the groups that
+    // can pair are swept against each other: solid bodies never against solid bodies, shots that
+    // ignore shots never against one another, however closely they fly.
+    for (int g = 0; g < kSweepGroups; ++g) starts[g + 1] += starts[g];
+    grouped.resize(order.size());
+    {
+        uint32_t next[kSweepGroups];
+        std::copy(starts, starts + kSweepGroups, next);
+        for (uint32_t at : order) grouped[next[GroupOf(moving[at])]++] = at;
+    }
+    auto group = [&](int g) { return std::span<const uint32_t>(grouped.data() + starts[g], starts[g + 1] - starts[g]); };
+    for (int t = 0; t < Physics::kLayerCount; ++t) {
+        const auto triggers = group(t);
+        if (triggers.empty()) continue;
+        const uint32_t meets = Physics::LayersMetBy(t);
+        for (int other = t; other < kSweepGroups; ++other) {
+            const int layer = other % Physics::kLayerCount;
+            if (!(meets & Physics::LayerBit(layer)) || starts[other] == starts[other + 1]) continue;
+            if (other == t) SweepWithin(triggers);
+            else SweepBetween(triggers, group(other));
+        }
+    }
+    // Every moving box against the resting ones: a trigger meets any resting box, a solid body
+    // only the resting triggers.
     size_t fromResting = 0, fromTriggers = 0;
-    for (size_t i = 0; i < n; ++i) {
-        const SweepEntry& a = moving[order[i]];
+    for (uint32_t at : order) {
+        const SweepEntry& a = moving[at];
         const uint32_t meets = Physics::LayersMetBy(a.layer);
-        if (meets & movingLayers)
-            for (size_t j = i + 1; j < n && moving[order[j]].low <= a.high; ++j) {
-                const SweepEntry& b = moving[order[j]];
-                if ((a.trigger || b.trigger) && (meets & Physics::LayerBit(b.layer))) TestPair(a, b);
-            }
-        // A trigger meets any resting box; a solid body only the resting triggers.
         const std::vector<SweepEntry>& list = a.trigger ? resting : restingTriggers;
         size_t& first = a.trigger ? fromResting : fromTriggers;
         const float reach = a.trigger ? restingReach : restingTriggerReach;
@@ -289,6 +339,29 @@ void PhysicsWorld::Impl::FindTriggerPairs() {
     }
 }
 
+void PhysicsWorld::Impl::SweepWithin(std::span<const uint32_t> boxes) {
+    for (size_t i = 0; i < boxes.size(); ++i) {
+        const SweepEntry& a = moving[boxes[i]];
+        for (size_t j = i + 1; j < boxes.size() && moving[boxes[j]].low <= a.high; ++j) TestPair(a, moving[boxes[j]]);
+    }
+}
+
+// Two lists walked together, each box looking ahead in the other list for the boxes that start
+// within its span: every overlapping pair is met once.
+void PhysicsWorld::Impl::SweepBetween(std::span<const uint32_t> first, std::span<const uint32_t> second) {
+    for (size_t i = 0, j = 0; i < first.size() && j < second.size();) {
+        const SweepEntry& a = moving[first[i]];
+        const SweepEntry& b = moving[second[j]];
+        if (a.low <= b.low) {
+            for (size_t k = j; k < second.size() && moving[second[k]].low <= a.high; ++k) TestPair(a, moving[second[k]]);
+            ++i;
+        } else {
+            for (size_t k = i; k < first.size() && moving[first[k]].low <= b.high; ++k) TestPair(moving[first[k]], b);
+            ++j;
+        }
+    }
+}
+
 void PhysicsWorld::Impl::TestPair(const SweepEntry& a, const SweepEntry& b) {
     if (!BoxesOverlap(a, b)) return;
     const int bodyA = a.body ? a.slot : C(a.slot).body;
@@ -297,7 +370,8 @@ void PhysicsWorld::Impl::TestPair(const SweepEntry& a, const SweepEntry& b) {
     if (!a.body && !b.body) {
         const ColliderEntry& x = C(a.slot);
         const ColliderEntry& y = C(b.slot);
-        if (ShapesTouch(x.shape.get(), x.object->getWorldTransform(), y.shape.get(), y.object->getWorldTransform()))
+        // Two boxes along the world's axes are their bounds, which were just found to overlap.
+        if ((x.alignedBox && y.alignedBox) || ShapesTouch(x.shape.get(), x.object->getWorldTransform(), y.shape.get(), y.object->getWorldTransform()))
             AddTriggerPair(a.slot, b.slot);
         return;
     }
@@ -310,10 +384,16 @@ void PhysicsWorld::Impl::TestPair(const SweepEntry& a, const SweepEntry& b) {
     for (size_t k = 0; k < body.solids.size(); ++k) {
         const int solid = body.solids[k];
         if (!Physics::LayersMeet(trigger.layer, C(solid).layer)) continue;
-        const bool touch = body.compound ? ShapesTouch(trigger.shape.get(), triggerPose, body.compound->getChildShape(int(k)),
-                                                       pose * body.compound->getChildTransform(int(k)))
-                                         : ShapesTouch(trigger.shape.get(), triggerPose, body.rb->getCollisionShape(), pose);
-        if (touch) AddTriggerPair(triggerSlot, solid);
+        const btCollisionShape* shape = body.compound ? body.compound->getChildShape(int(k)) : body.rb->getCollisionShape();
+        const btTransform shapePose = body.compound ? pose * body.compound->getChildTransform(int(k)) : pose;
+        // A ball (a shot) against a piece whose faces are known needs GJK only near its edges.
+        const ColliderEntry& part = C(solid);
+        const BallVerdict verdict = trigger.ball && part.faces
+                                        ? BallAgainstFaces(triggerPose.getOrigin(), trigger.ballRadius, *part.faces, part.facesScale, shapePose)
+                                        : BallVerdict::Unsure;
+        if (verdict == BallVerdict::Touching ||
+            (verdict == BallVerdict::Unsure && ShapesTouch(trigger.shape.get(), triggerPose, shape, shapePose)))
+            AddTriggerPair(triggerSlot, solid);
     }
 }
 

@@ -80,7 +80,7 @@ void PhysicsWorld::Step(float dt) {
     // Static colliders alone never move nor touch one another: Bullet has nothing to do.
     if (m.bodiesInWorld > 0) m.world.stepSimulation(dt, 0, dt);
     m.RebalanceRestingTree();
-    m.WriteBack();
+    if (m.dynamicBodies > 0) m.WriteBack();
     m.CollectContacts();
     m.BuildEvents();
     m.Report();
@@ -106,7 +106,7 @@ void PhysicsWorld::Register(Collider& collider) {
         m.freeColliders.pop_back();
     } else {
         slot = int(m.colliders.size());
-        m.colliders.push_back(std::make_unique<ColliderEntry>());
+        m.colliders.push_back(NewColliderEntry());
     }
     ColliderEntry& e = m.C(slot);
     e.collider = &collider;
@@ -151,7 +151,7 @@ void PhysicsWorld::Register(Rigidbody& body) {
         m.freeBodies.pop_back();
     } else {
         slot = int(m.bodies.size());
-        m.bodies.push_back(std::make_unique<BodyEntry>());
+        m.bodies.push_back(NewBodyEntry());
     }
     BodyEntry& b = m.B(slot);
     b.body = &body;

@@ -69,6 +69,9 @@ private:
     friend class PhysicsWorld;
     int worldSlot() const { return worldSlot_; }  // index in the world's body table, -1 when not registered
     int worldSlot_ = -1;
+    // Next to the settings above: the world looks at both for every body every step.
+    bool hasMovePosition_ = false;
+    bool hasMoveRotation_ = false;
     PhysicsWorld* world_ = nullptr;
     // State kept while the body is not registered (or before its first step).
     vec3 velocity_{0.0f};
@@ -77,8 +80,6 @@ private:
     vec3 pendingTorque_{0.0f};
     vec3 pendingImpulse_{0.0f};   // Impulse / VelocityChange, accumulated as impulse
     vec3 pendingAngularImpulse_{0.0f};
-    bool hasMovePosition_ = false;
-    bool hasMoveRotation_ = false;
     vec3 movePosition_{0.0f};
     quat moveRotation_{1.0f, 0.0f, 0.0f, 0.0f};
 };

@@ -6,14 +6,15 @@ namespace engine {
 
 Tween DOColor(Material& material, Color to, const std::string& property, float duration) {
     Material* m = &material;
-    return DOTween::To<Color>([m, property] { return m->GetColor(property); },
-                              [m, property](Color c) { m->SetColor(property, c); }, to, duration);
+    return DOTween::To<Color>([m, name = std::string(property)] { return m->GetColor(name); },
+                              [m, name = std::string(property)](Color c) { m->SetColor(name, c); }, to, duration);
 }
 
 Tween DOColor(const MaterialPtr& material, Color to, const std::string& property, float duration) {
-    MaterialPtr keep = material;
-    return DOTween::To<Color>([keep, property] { return keep->GetColor(property); },
-                              [keep, property](Color c) { keep->SetColor(property, c); }, to, duration);
+    // The property's name is kept in each callback (a short name stays inside the string).
+    return DOTween::To<Color>([keep = material, name = std::string(property)] { return keep->GetColor(name); },
+                              [keep = material, name = std::string(property)](Color c) { keep->SetColor(name, c); }, to,
+                              duration);
 }
 
 Tween DOColor(MeshRenderer& renderer, Color to, const std::string& property, float duration) {

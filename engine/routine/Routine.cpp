@@ -8,6 +8,7 @@
 #include <cxxabi.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdlib>
 #include <string>
 #include <typeinfo>
@@ -148,13 +149,21 @@ void RoutineScheduler::Collect() {
     if (running_ != 0) return;
     // Destroying a coroutine frame runs destructors of its locals, which may stop further
     // routines: take the stopped ones out before destroying them.
-    std::vector<Routine::Handle> dead;
+    // A handful end at a time: they are listed on the stack, and only a crowd takes a list.
+    constexpr size_t kOnStack = 32;
+    std::array<Routine::Handle, kOnStack> onStack;
+    std::vector<Routine::Handle> more;
+    size_t dead = 0;
     auto it = std::remove_if(entries_.begin(), entries_.end(), [&](const Entry& e) {
-        if (e.stopped) dead.push_back(e.handle);
+        if (e.stopped) {
+            if (dead < kOnStack) onStack[dead] = e.handle;
+            else more.push_back(e.handle);
+            ++dead;
+        }
         return e.stopped;
     });
     entries_.erase(it, entries_.end());
-    for (auto h : dead) h.destroy();
+    for (size_t i = 0; i < dead; ++i) (i < kOnStack ? onStack[i] : more[i - kOnStack]).destroy();
 }
 
 size_t RoutineScheduler::runningCount() const {

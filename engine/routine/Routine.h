@@ -16,6 +16,9 @@ using std::experimental::suspend_always;
 using std::experimental::suspend_never;
 }
 #endif
+#include "engine/core/detail/Pool.h"
+
+#include <cstddef>
 #include <cstdint>
 #include <exception>
 #include <functional>
@@ -45,6 +48,10 @@ public:
         std::suspend_always initial_suspend() noexcept { return {}; }
         std::suspend_always final_suspend() noexcept { return {}; }
         void return_void() {}
+        // Routines start by the dozen a second (a wait per enemy, per volley): their frames
+        // come from the engine's recycled memory.
+        static void* operator new(std::size_t bytes) { return detail::Pool::Allocate(bytes); }
+        static void operator delete(void* frame, std::size_t bytes) noexcept { detail::Pool::Free(frame, bytes); }
         /// Kept for the scheduler, which logs it and stops the routine.
         void unhandled_exception() { error = std::current_exception(); }
         std::exception_ptr error;

@@ -232,6 +232,16 @@ struct Document {
         return uint32_t(texts.size() - 1);
     }
 
+    /// Empties the document, keeping its storage for the next one built in it.
+    void Clear() {
+        objects.clear();
+        values.clear();
+        layouts.clear();
+        arrays.clear();
+        texts.clear();
+        root = Value::Null();
+    }
+
     std::span<const Value> ValuesOf(const Object& o) const { return {values.data() + o.first, o.count}; }
     std::span<Value> ValuesOf(const Object& o) { return {values.data() + o.first, o.count}; }
     const ClassLayout& LayoutOf(const Object& o) const { return *layouts[o.detail]; }
@@ -260,5 +270,7 @@ void ForgetKeptShapes();
 /// Writes the document as one stream. Throws Error for a document that cannot be written
 /// (a dangling object index, a value that does not match its declared type).
 std::vector<uint8_t> WriteDocument(const Document& document);
+/// The same stream into `out` (emptied first, its storage reused).
+void WriteDocument(const Document& document, std::vector<uint8_t>& out);
 
 }

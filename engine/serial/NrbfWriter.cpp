@@ -5,17 +5,34 @@
 // written again as ClassWithId pointing back at that first record.
 #include "engine/serial/Nrbf.h"
 
-#include <deque>
-#include <map>
+#include <string_view>
 
 namespace engine::serial {
 namespace {
 
+// What a write needs besides its output, kept from write to write: a value saved again and again
+// (a coin counter) then takes nothing from the heap.
+struct Scratch {
+    std::vector<int32_t> ids;                                       // per object index; 0 until numbered
+    std::vector<std::pair<std::string_view, int32_t>> libraries;    // names live in the document's layouts
+    std::vector<std::pair<const ClassLayout*, int32_t>> written;    // layouts already written, with their record's id
+    std::vector<uint32_t> queue;                                    // objects referenced and not yet written
+    std::vector<const TypeInfo*> types;
+};
+
 class Writer {
 public:
-    explicit Writer(const Document& doc) : doc_(doc), ids_(doc.objects.size(), 0) {}
+    Writer(const Document& doc, Scratch& scratch, std::vector<uint8_t>& out)
+        : doc_(doc), out_(out), ids_(scratch.ids), libraries_(scratch.libraries), written_(scratch.written),
+          queue_(scratch.queue), types_(scratch.types) {
+        out_.clear();
+        ids_.assign(doc.objects.size(), 0);
+        libraries_.clear();
+        written_.clear();
+        queue_.clear();
+    }
 
-    std::vector<uint8_t> Write() {
+    void Write() {
         if (doc_.root.kind != Value::Kind::Object)
             throw Error("a stream needs a root object; the runtime's formatter refuses a null graph too");
         uint32_t root = Check(doc_.root.object);
@@ -26,23 +43,22 @@ public:
         I32(1);
         I32(0);
         queue_.push_back(root);
-        while (!queue_.empty()) {
-            uint32_t index = queue_.front();
-            queue_.pop_front();
+        for (size_t head = 0; head < queue_.size(); ++head) {
+            uint32_t index = queue_[head];
             WriteObject(index, ids_[index]);
         }
         U8(uint8_t(RecordType::MessageEnd));
-        return std::move(out_);
     }
 
 private:
     const Document& doc_;
-    std::vector<uint8_t> out_;
-    std::vector<int32_t> ids_;  // per object index; 0 until numbered
+    std::vector<uint8_t>& out_;
+    std::vector<int32_t>& ids_;
     int32_t next_ = 1;
-    std::map<std::string, int32_t> libraries_;
-    std::vector<std::pair<const ClassLayout*, int32_t>> written_;  // layouts already written, with their record's id
-    std::deque<uint32_t> queue_;
+    std::vector<std::pair<std::string_view, int32_t>>& libraries_;
+    std::vector<std::pair<const ClassLayout*, int32_t>>& written_;
+    std::vector<uint32_t>& queue_;
+    std::vector<const TypeInfo*>& types_;
     size_t depth_ = 0;
 
     std::span<const Value> Values(const Object& o) const {
@@ -73,21 +89,28 @@ private:
     }
 
     int32_t Library(const std::string& name) {
-        auto it = libraries_.find(name);
-        if (it != libraries_.end()) return it->second;
+        for (const auto& [known, id] : libraries_)
+            if (known == name) return id;
         int32_t id = next_++;
-        libraries_.emplace(name, id);
+        libraries_.emplace_back(name, id);
         U8(uint8_t(RecordType::BinaryLibrary));
         I32(id);
         Text(name);
         return id;
     }
 
+    // The id of a library already written (its record comes before any type that names it).
+    int32_t LibraryId(const std::string& name) const {
+        for (const auto& [known, id] : libraries_)
+            if (known == name) return id;
+        throw Error("a class of library \"" + name + "\" named before the library was written");
+    }
+
     void EnsureLibraryOf(const TypeInfo& t) {
         if (t.binary == BinaryType::Class) Library(t.library);
     }
 
-    void TypeBytes(const std::vector<const TypeInfo*>& types) {
+    void TypeBytes(std::span<const TypeInfo* const> types) {
         for (auto* t : types) U8(uint8_t(t->binary));
         for (auto* t : types) {
             switch (t->binary) {
@@ -96,7 +119,7 @@ private:
                 case BinaryType::SystemClass: Text(t->className); break;
                 case BinaryType::Class:
                     Text(t->className);
-                    I32(libraries_.at(t->library));
+                    I32(LibraryId(t->library));
                     break;
                 default: break;
             }
@@ -152,9 +175,10 @@ private:
             I32(int32_t(l.memberNames.size()));
             for (auto& n : l.memberNames) Text(n);
             if (l.typed) {
-                std::vector<const TypeInfo*> types;
-                for (auto& t : l.memberTypes) types.push_back(&t);
-                TypeBytes(types);
+                // Written before any member value, so one kept list serves every class.
+                types_.clear();
+                for (auto& t : l.memberTypes) types_.push_back(&t);
+                TypeBytes(types_);
             }
             if (!l.isSystem()) I32(libraryId);
             written_.emplace_back(&l, id);
@@ -194,7 +218,8 @@ private:
             for (int32_t n : o.lengths) I32(n);
             if (offset)
                 for (int32_t b : o.lowerBounds) I32(b);
-            TypeBytes({&o.element});
+            const TypeInfo* element = &o.element;
+            TypeBytes(std::span<const TypeInfo* const>(&element, 1));
         }
         for (size_t i = 0; i < values.size();) {
             if (o.element.binary != BinaryType::Primitive && values[i].isNull()) {
@@ -279,6 +304,15 @@ private:
 
 }
 
-std::vector<uint8_t> WriteDocument(const Document& document) { return Writer(document).Write(); }
+std::vector<uint8_t> WriteDocument(const Document& document) {
+    std::vector<uint8_t> out;
+    WriteDocument(document, out);
+    return out;
+}
+
+void WriteDocument(const Document& document, std::vector<uint8_t>& out) {
+    thread_local Scratch scratch;
+    Writer(document, scratch, out).Write();
+}
 
 }

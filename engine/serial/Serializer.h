@@ -165,7 +165,9 @@ template <Primitive P> P FromBits(uint64_t bits) {
 
 class DocumentBuilder {
 public:
-    Document doc;
+    Document& doc;   // built into; may hold storage of an earlier document
+
+    explicit DocumentBuilder(Document& into) : doc(into) {}
 
     template <class C> uint32_t Class(const C& c) {
         static const std::shared_ptr<const ClassLayout> layout = MakeLayout<C>();
@@ -264,9 +266,11 @@ private:
     }
 };
 
-/// The document of one stored value. Throws Error for a null record (the runtime refuses a null graph).
-template <Serializable T> Document ToDocument(const T& value) {
-    DocumentBuilder b;
+/// Builds the document of one stored value into `doc` (emptied first, its storage reused). Throws
+/// Error for a null record (the runtime refuses a null graph).
+template <Serializable T> void ToDocument(const T& value, Document& doc) {
+    doc.Clear();
+    DocumentBuilder b(doc);
     if constexpr (Primitive<T>) {
         static const std::shared_ptr<const ClassLayout> layout = [] {
             auto l = std::make_shared<ClassLayout>();
@@ -288,10 +292,33 @@ template <Serializable T> Document ToDocument(const T& value) {
         if (!value) throw Error("cannot store a null " + FullName<typename IsSharedPtr<T>::element>() + ": a stream needs a root object");
         b.doc.root = Value::Ref(b.Class(*value));
     }
-    return std::move(b.doc);
+}
+
+/// The document of one stored value.
+template <Serializable T> Document ToDocument(const T& value) {
+    Document doc;
+    ToDocument(value, doc);
+    return doc;
 }
 
 template <Serializable T> std::vector<uint8_t> Serialize(const T& value) { return WriteDocument(ToDocument(value)); }
+
+/// Writes values again and again from storage it keeps: once it has written a value of a
+/// kind, writing another of that kind takes nothing from the heap (a primitive, a class of
+/// primitives; strings and arrays in a record still take theirs).
+class StreamWriter {
+public:
+    /// The stream of `value`; valid until the next Write.
+    template <Serializable T> std::span<const uint8_t> Write(const T& value) {
+        ToDocument(value, doc_);
+        WriteDocument(doc_, bytes_);
+        return bytes_;
+    }
+
+private:
+    Document doc_;
+    std::vector<uint8_t> bytes_;
+};
 
 // ---- reading -------------------------------------------------------------------------------------
 

@@ -79,7 +79,9 @@ AnimationCurve AnimationCurve::Constant(float t0, float t1, float value) {
     return AnimationCurve({{t0, value, 0, 0}, {t1, value, 0, 0}});
 }
 
-float AnimationCurve::Evaluate(float time) const {
+float AnimationCurve::Evaluate(float time) const { return EvaluateCurve(keys, time); }
+
+float EvaluateCurve(std::span<const Keyframe> keys, float time) {
     if (keys.empty()) return 0;
     if (time <= keys.front().time) return keys.front().value;
     if (time >= keys.back().time) return keys.back().value;

@@ -1,5 +1,6 @@
 #pragma once
 // Easing functions and curves for tweens. Default easing of every tween: OutQuad.
+#include <span>
 #include <vector>
 
 namespace engine {
@@ -18,6 +19,10 @@ struct Keyframe {
     float time = 0, value = 0;
     float inTangent = 0, outTangent = 0;
 };
+
+/// The value at `time` of the curve through `keys` (in time order): cubic Hermite segments,
+/// clamped outside the first and last key; 0 when there are no keys.
+float EvaluateCurve(std::span<const Keyframe> keys, float time);
 
 /// A curve of keyframes with cubic Hermite segments (the designer's easing curves).
 class AnimationCurve {

@@ -10,7 +10,7 @@ namespace engine {
 
 // ---------------------------------------------------------------- TweenCore
 
-float TweenCore::Ease01(float t) const { return curve ? curve->Evaluate(t) : Evaluate(ease, t); }
+float TweenCore::Ease01(float t) const { return curved ? EvaluateCurve(curve, t) : Evaluate(ease, t); }
 
 void TweenCore::EnsureStarted() {
     if (started_) return;
@@ -125,12 +125,16 @@ void TweenCore::Restart() {
 Tween& Tween::SetEase(Ease e) {
     if (core_) {
         core_->ease = e;
-        core_->curve.reset();
+        core_->curve.clear();
+        core_->curved = false;
     }
     return *this;
 }
 Tween& Tween::SetEase(const AnimationCurve& c) {
-    if (core_) core_->curve = c;
+    if (core_) {
+        core_->curve.assign(c.keys.begin(), c.keys.end());
+        core_->curved = true;
+    }
     return *this;
 }
 Tween& Tween::SetLoops(int loops, LoopType type) {
@@ -160,23 +164,23 @@ Tween& Tween::SetTarget(const Object& target) {
     if (core_) core_->target = target.handle();
     return *this;
 }
-Tween& Tween::OnStart(std::function<void()> f) {
+Tween& Tween::OnStart(TweenCallback f) {
     if (core_) core_->onStart = std::move(f);
     return *this;
 }
-Tween& Tween::OnUpdate(std::function<void()> f) {
+Tween& Tween::OnUpdate(TweenCallback f) {
     if (core_) core_->onUpdate = std::move(f);
     return *this;
 }
-Tween& Tween::OnStepComplete(std::function<void()> f) {
+Tween& Tween::OnStepComplete(TweenCallback f) {
     if (core_) core_->onStepComplete = std::move(f);
     return *this;
 }
-Tween& Tween::OnComplete(std::function<void()> f) {
+Tween& Tween::OnComplete(TweenCallback f) {
     if (core_) core_->onComplete = std::move(f);
     return *this;
 }
-Tween& Tween::OnKill(std::function<void()> f) {
+Tween& Tween::OnKill(TweenCallback f) {
     if (core_) core_->onKill = std::move(f);
     return *this;
 }
@@ -208,7 +212,7 @@ public:
     struct Entry {
         float at;
         std::shared_ptr<TweenCore> tween;
-        std::function<void()> callback;
+        TweenCallback callback;
         bool fired = false;
     };
     std::vector<Entry, engine::detail::PoolAllocator<Entry>> entries;
@@ -315,13 +319,13 @@ Sequence& Sequence::AppendInterval(float seconds) {
     return *this;
 }
 
-Sequence& Sequence::AppendCallback(std::function<void()> callback) {
+Sequence& Sequence::AppendCallback(TweenCallback callback) {
     auto& s = Core(handle_);
     s.entries.push_back({s.duration, nullptr, std::move(callback)});
     return *this;
 }
 
-Sequence& Sequence::InsertCallback(float at, std::function<void()> callback) {
+Sequence& Sequence::InsertCallback(float at, TweenCallback callback) {
     auto& s = Core(handle_);
     s.entries.push_back({at, nullptr, std::move(callback)});
     s.duration = std::max(s.duration, at);
@@ -398,7 +402,7 @@ namespace {
 Ref<Transform> R(Transform& t) { return Ref<Transform>(t); }
 
 template <class V>
-Tween Bound(Transform& t, std::function<V()> get, std::function<void(V)> set, V to, float duration) {
+Tween Bound(Transform& t, InlineFunction<V()> get, InlineFunction<void(V)> set, V to, float duration) {
     Tween tw = DOTween::To<V>(std::move(get), std::move(set), to, duration);
     tw.SetTarget(t);
     return tw;

@@ -4,16 +4,21 @@
 // starts (after its delay). Tweens bound to a target object die quietly with it.
 #include "engine/core/Math.h"
 #include "engine/core/Object.h"
+#include "engine/core/detail/Pool.h"
 #include "engine/tween/Ease.h"
+#include "engine/tween/InlineFunction.h"
 
 #include <functional>
 #include <memory>
-#include <optional>
 #include <vector>
 
 namespace engine {
 
 class Transform;
+
+/// A tween's callback: a callable whose captures (up to 64 bytes: two Refs and a few numbers)
+/// are kept inside the tween (see InlineFunction).
+using TweenCallback = InlineFunction<void(), 64>;
 
 enum class LoopType { Restart, Yoyo, Incremental };
 enum class RotateMode { Fast, FastBeyond360 };  // shortest way, or the Euler angles directly
@@ -25,13 +30,16 @@ public:
     float duration = 0;            // seconds of one loop
     float delay = 0;               // seconds before the first loop
     Ease ease = Ease::OutQuad;
-    std::optional<AnimationCurve> curve;
+    // A designer's easing curve, copied into recycled memory (a hit's flash sets one); used
+    // instead of `ease` while `curved` is set.
+    std::vector<Keyframe, detail::PoolAllocator<Keyframe>> curve;
+    bool curved = false;
     int loops = 1;                 // -1: forever
     LoopType loopType = LoopType::Restart;
     bool relative = false;
     bool unscaled = false;         // advance by real frame time
     bool autoKill = true;
-    std::function<void()> onStart, onUpdate, onStepComplete, onComplete, onKill;
+    TweenCallback onStart, onUpdate, onStepComplete, onComplete, onKill;
     std::shared_ptr<detail::Handle> target;   // the tween dies with this object
 
     bool IsActive() const { return !killed_; }
@@ -85,11 +93,11 @@ public:
     Tween& SetUpdate(bool unscaledTime);
     Tween& SetAutoKill(bool autoKill);
     Tween& SetTarget(const Object& target);
-    Tween& OnStart(std::function<void()> f);
-    Tween& OnUpdate(std::function<void()> f);
-    Tween& OnStepComplete(std::function<void()> f);
-    Tween& OnComplete(std::function<void()> f);
-    Tween& OnKill(std::function<void()> f);
+    Tween& OnStart(TweenCallback f);
+    Tween& OnUpdate(TweenCallback f);
+    Tween& OnStepComplete(TweenCallback f);
+    Tween& OnComplete(TweenCallback f);
+    Tween& OnKill(TweenCallback f);
 
     /// Stops the tween; with `complete` it first jumps to its end (and calls OnComplete).
     void Kill(bool complete = false);
@@ -118,8 +126,8 @@ public:
     Sequence& Join(const Tween& tween);
     Sequence& Insert(float atPosition, const Tween& tween);
     Sequence& AppendInterval(float seconds);
-    Sequence& AppendCallback(std::function<void()> callback);
-    Sequence& InsertCallback(float atPosition, std::function<void()> callback);
+    Sequence& AppendCallback(TweenCallback callback);
+    Sequence& InsertCallback(float atPosition, TweenCallback callback);
     Sequence& Prepend(const Tween& tween);
     /// The sequence as a tween (for settings, Kill, Until).
     Tween& tween() { return handle_; }
@@ -132,6 +140,12 @@ private:
 
 class TweenManager {
 public:
+    // Room for the tweens of a busy scene (every block punching and flashing), set aside once.
+    TweenManager() {
+        tweens_.reserve(256);
+        added_.reserve(64);
+        advancing_.reserve(256);
+    }
     void Add(const std::shared_ptr<TweenCore>& tween);
     /// Advances every playing tween (step 6 of the frame).
     void Advance(float scaledDelta, float unscaledDelta);
@@ -149,8 +163,9 @@ private:
 /// The tween library's front door.
 class DOTween {
 public:
+    /// Tweens a value through `getter` and `setter` (each with up to 48 bytes of captures).
     template <class V>
-    static Tween To(std::function<V()> getter, std::function<void(V)> setter, V endValue, float duration);
+    static Tween To(InlineFunction<V()> getter, InlineFunction<void(V)> setter, V endValue, float duration);
     static Sequence MakeSequence() { return Sequence(); }
     static int Kill(const Object& target, bool complete = false);
     static void KillAll(bool complete = false);
@@ -185,8 +200,8 @@ template <> inline quat TweenDiff<quat>(const quat& from, const quat& to) { retu
 template <class V>
 class ValueTween final : public TweenCore {
 public:
-    std::function<V()> getter;
-    std::function<void(V)> setter;
+    InlineFunction<V()> getter;
+    InlineFunction<void(V)> setter;
     V endArgument{};
     V start{}, end{};
 
@@ -208,7 +223,7 @@ protected:
 }
 
 template <class V>
-Tween DOTween::To(std::function<V()> getter, std::function<void(V)> setter, V endValue, float duration) {
+Tween DOTween::To(InlineFunction<V()> getter, InlineFunction<void(V)> setter, V endValue, float duration) {
     // Tweens come and go by the dozen a second (a hit's punch and flash): their memory is recycled.
     auto core = std::allocate_shared<detail::ValueTween<V>>(detail::PoolAllocator<detail::ValueTween<V>>());
     core->getter = std::move(getter);

@@ -100,6 +100,15 @@ void Bot::SeeContent() {
     contentSeen_ = true;
 }
 
+Bot::Bot() {
+    // Room for a crowded stretch of road and a full volley, set aside once: a run then plans and
+    // counts its shots without growing these lists.
+    situation_.ahead.reserve(128);
+    situation_.barrels.reserve(32);
+    madeBullets_->reserve(256);
+    flying_.reserve(512);
+}
+
 void Bot::Poll(uint64_t, std::vector<InputEvent>& out) {
     GameManager* flow = GameManager::instance.get();
     if (!flow) {

@@ -59,6 +59,8 @@ public:
     /// taking frames before it would matter for the last run).
     std::function<bool()> goOn = [] { return true; };
 
+    Bot();
+
     /// Appends the finger's events for frame `frame`: the live part of a scripted input.
     void Poll(uint64_t frame, std::vector<engine::InputEvent>& out);
 

@@ -123,6 +123,15 @@ struct Plan {
 
 }
 
+LanePlanner::LanePlanner() {
+    // Room for many rows and a wide road, set aside once: planning a frame then grows nothing.
+    constexpr size_t kRows = 16, kLanes = 64;
+    rows_.reserve(kRows);
+    for (auto* list : {&lanes_, &cost_, &next_, &spent_, &nextSpent_}) list->reserve(kLanes);
+    from_.reserve(kRows * kLanes);
+    byCost_.reserve(kLanes);
+}
+
 void GroupRows(const std::vector<Obstacle>& ahead, const BotTuning& tuning, std::vector<Row>& rows) {
     rows.clear();
     const size_t most = size_t(std::max(tuning.plannedRows, 0));

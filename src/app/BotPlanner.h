@@ -80,6 +80,7 @@ void Lanes(float lo, float hi, const BotTuning& tuning, std::vector<float>& lane
 /// nothing once the first plans have sized it.
 class LanePlanner {
 public:
+    LanePlanner();
     float Choose(const Situation& situation, const BotTuning& tuning);
 
 private:

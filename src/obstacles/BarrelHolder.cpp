@@ -57,8 +57,10 @@ void BarrelHolder::Explosion() {
     std::array<engine::Collider*, kMaxTargets> found{};
     const int count = engine::Physics::OverlapSphere(transform().position(), myData.radius, found);
     // Held weakly: a blow may end the object that another entry belongs to.
-    std::vector<engine::Ref<engine::Collider>> targets(found.begin(), found.begin() + count);
-    for (const auto& target : targets) {
+    std::array<engine::Ref<engine::Collider>, kMaxTargets> targets;
+    for (int i = 0; i < count; ++i) targets[size_t(i)] = engine::Ref<engine::Collider>(found[size_t(i)]);
+    for (int i = 0; i < count; ++i) {
+        const auto& target = targets[size_t(i)];
         if (!target) continue;
         engine::GameObject& object = target->gameObject();
         // Explosions reach road enemies that bullets cannot hurt yet, by their bodies: a waiting

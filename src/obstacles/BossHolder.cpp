@@ -24,6 +24,7 @@ using Quarrow::Managers::GameManager;
 
 void BossHolder::Awake() {
     bullets.clear();
+    bullets.reserve(64);   // room for a long fight, set aside while the level is built
     LookUp();
 }
 

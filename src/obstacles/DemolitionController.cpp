@@ -16,7 +16,12 @@ namespace Quarrow::Controllers {
 
 void DemolitionController::Awake() { rigid = GetComponent<engine::DemolitionBody>(); }
 
-void DemolitionController::Start() { Arm(); }
+void DemolitionController::Start() {
+    Arm();
+    auto* look = GetComponent<engine::MeshRenderer>();
+    if (look && !look->sharedMaterials.empty() && look->sharedMaterials[0])
+        pieceLook_ = std::make_shared<engine::Material>(*look->sharedMaterials[0]);
+}
 
 void DemolitionController::Arm() {
     if (!rigid) rigid = GetComponent<engine::DemolitionBody>();
@@ -54,13 +59,17 @@ void DemolitionController::Demolish() {
     engine::MeshRenderer::MaterialList materials;
     if (look) materials = look->sharedMaterials;
     if (look && !materials.empty()) {
-        auto piece = std::make_shared<engine::Material>(look->material());
-        piece->DisableKeyword("_EMISSION");   // no fragment keeps the flash of the last hit
-        materials[0] = piece;
+        if (pieceLook_) *pieceLook_ = look->material();
+        else pieceLook_ = std::make_shared<engine::Material>(look->material());
+        pieceLook_->DisableKeyword("_EMISSION");   // no fragment keeps the flash of the last hit
+        materials[0] = pieceLook_;
     }
 
     const engine::vec3 centre = transform().position();
-    for (const engine::DemolitionFragment& fragment : rigid->Demolish()) {
+    // Blocks break one at a time, each into a dozen pieces: one list serves them all.
+    thread_local std::vector<engine::DemolitionFragment> fragments;
+    rigid->Demolish(fragments);
+    for (const engine::DemolitionFragment& fragment : fragments) {
         if (!fragment.gameObject) continue;
         engine::GameObject& piece = *fragment.gameObject;
         if (fragment.mesh && !piece.GetComponent<engine::MeshFilter>()) piece.AddComponent<engine::MeshFilter>(fragment.mesh);
@@ -81,6 +90,7 @@ void DemolitionController::Demolish() {
             });
         sequence.tween().SetTarget(piece);
     }
+    fragments.clear();   // the pieces are the scene's now; the list keeps only its room
     HideWhole();
 }
 

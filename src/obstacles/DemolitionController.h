@@ -4,8 +4,11 @@
 #include "engine/core/Component.h"
 #include "engine/core/Ref.h"
 
+#include <memory>
+
 namespace engine {
 class DemolitionBody;
+class Material;
 }
 
 namespace Quarrow::Controllers {
@@ -42,6 +45,10 @@ protected:
 private:
     void Arm();
     void HideWhole();
+
+    // The fragments' material, made when the block starts and given the block's look as it
+    // breaks, so that breaking makes no new material.
+    std::shared_ptr<engine::Material> pieceLook_;
 };
 
 }

@@ -94,17 +94,16 @@ std::string UserPrefs::Lower(std::string name) {
     return name;
 }
 
-std::string UserPrefs::FilePath(const std::string& key, const std::string& typeName) {
+void UserPrefs::FilePathInto(std::string& path, const std::string& key, const std::string& typeName) {
     if (key.empty()) throw std::invalid_argument("[UserPrefs] Key cannot be Null or Empty");
     // A key names a file inside the folder and nothing else.
     if (key.find_first_of(std::string_view("/\\\0", 3)) != std::string::npos)
         throw std::invalid_argument("[UserPrefs] Key cannot contain '/', '\\' or a NUL character: " + key);
     const std::string& folder = folderPath();
     if (folder.empty()) throw std::logic_error("[UserPrefs] used before UserPrefs::Init()");
-    std::string path;
+    path.clear();
     path.reserve(folder.size() + key.size() + typeName.size() + 2);
     path.append(folder).append(1, '/').append(key).append(1, '.').append(typeName);
-    return path;
 }
 
 bool UserPrefs::Exists(const std::string& path) {
@@ -167,6 +166,24 @@ void UserPrefs::WriteFile(const std::string& path, const std::vector<uint8_t>& b
     if (readOnly()) throw std::logic_error("[UserPrefs] the store is only being looked at; " + path + " is not written");
     try {
         engine::files::WriteAtomically(path, bytes, TempSuffix);
+    } catch (const std::system_error& e) {
+        throw std::system_error(e.code(), std::string("[UserPrefs] ") + e.what());
+    }
+    engine::Application::DataFileWritten(path);
+}
+
+UserPrefs::KeptBuffers& UserPrefs::Kept() {
+    thread_local KeptBuffers kept;
+    return kept;
+}
+
+void UserPrefs::WriteFromKept(KeptBuffers& kept, std::span<const uint8_t> bytes) {
+    const std::string& path = kept.path;
+    if (readOnly()) throw std::logic_error("[UserPrefs] the store is only being looked at; " + path + " is not written");
+    // The file lies directly in the store's folder; its temporary name is kept with the buffers.
+    kept.temp.assign(path).append(TempSuffix);
+    try {
+        engine::files::WriteAtomically(path, bytes, kept.temp, folderPath());
     } catch (const std::system_error& e) {
         throw std::system_error(e.code(), std::string("[UserPrefs] ") + e.what());
     }

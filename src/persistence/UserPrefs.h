@@ -88,8 +88,18 @@ public:
         if constexpr (!engine::serial::Serializable<T>) {
             IsInvalidType<T>();
         } else {
-            std::string path = GetFilePath<T>(key);
-            WriteFile(path, engine::serial::Serialize(data));
+            // Saves come often (every coin a broken block pays): the path, the stream and the
+            // temporary name are built in buffers kept from save to save.
+            KeptBuffers& kept = Kept();
+            if (kept.busy) {   // a save from inside a save (the platform's written handler)
+                std::string path = GetFilePath<T>(key);
+                WriteFile(path, engine::serial::Serialize(data));
+                return;
+            }
+            kept.busy = true;
+            Release release{kept};
+            FilePathInto(kept.path, key, TypeName<T>());
+            WriteFromKept(kept, kept.writer.Write(data));
         }
     }
 
@@ -117,10 +127,28 @@ public:
 private:
     static void InitPath();
 
-    template <class T> static std::string GetFilePath(const std::string& key) {
+    template <class T> static const std::string& TypeName() {
         static const std::string typeName = Lower(engine::serial::ShortName<T>());
-        return FilePath(key, typeName);
+        return typeName;
     }
+    template <class T> static std::string GetFilePath(const std::string& key) {
+        std::string path;
+        FilePathInto(path, key, TypeName<T>());
+        return path;
+    }
+
+    struct KeptBuffers {
+        std::string path, temp;
+        engine::serial::StreamWriter writer;
+        bool busy = false;
+    };
+    struct Release {
+        KeptBuffers& kept;
+        ~Release() { kept.busy = false; }
+    };
+    static KeptBuffers& Kept();
+    /// Writes `bytes` as the file at `kept.path` through its temporary file, as WriteFile does.
+    static void WriteFromKept(KeptBuffers& kept, std::span<const uint8_t> bytes);
 
     template <class T> static bool IsInvalidType() {
         if constexpr (engine::serial::Serializable<T>) {
@@ -132,7 +160,8 @@ private:
     }
 
     static std::string Lower(std::string name);
-    static std::string FilePath(const std::string& key, const std::string& typeName);
+    /// Puts the path of `key`'s file for `typeName` into `path` (its storage reused).
+    static void FilePathInto(std::string& path, const std::string& key, const std::string& typeName);
     static bool Exists(const std::string& path);
     struct FileCloser {
         int fd;

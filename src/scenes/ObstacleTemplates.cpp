@@ -414,7 +414,14 @@ engine::Prefab<Quarrow::Obstacle::BlockHolder> RoadBlockTemplate() {
     static const MeshPtr cube = engine::Primitives::SharedRoundedBox(vec3(s), 0.14f, 3);
     static const MeshPtr coinMesh = engine::Primitives::Cylinder(Tuning::kCoinRadius, 0.07f, 16);
     static const MeshPtr coinRim = engine::Primitives::Cylinder(Tuning::kCoinRadius * 0.72f, 0.09f, 16);
-    static const MaterialPtr blockBase = Flat("Block", BlockBandColor(1));
+    // Emission is on and black until a hit flashes it: every block's own copy carries the
+    // property and the keyword from the start, so a hit adds nothing to its material.
+    static const MaterialPtr blockBase = [] {
+        MaterialPtr m = Flat("Block", BlockBandColor(1));
+        m->SetColor("_EmissionColor", Color::Black());
+        m->EnableKeyword("_EMISSION");
+        return m;
+    }();
     static const MaterialPtr gold = Flat("Coin", kCoinGold);
     static const MaterialPtr goldRim = Flat("Coin rim", Color::Hex(0xFFE066));
 

@@ -1,6 +1,5 @@
 #include "engine/core/detail/Pool.h"
 
-#include <atomic>
 #include <cstdlib>
 #include <vector>
 
@@ -22,27 +21,20 @@ struct FreeBlock {
     FreeBlock* next;
 };
 
-// Objects are made on the main thread; the lock only keeps a stray other thread safe.
+// Each thread keeps its own free lists, so neither side of a block's life takes a lock; a
+// block freed on another thread than the one that made it joins the freeing thread's lists.
+// Constant-initialised and trivially destroyed: no guard on the way in, and blocks freed
+// while the program exits still find their lists.
 struct State {
-    std::atomic_flag lock = ATOMIC_FLAG_INIT;
     FreeBlock* free[kClasses] = {};
     char* chunk = nullptr;
     std::size_t left = 0;
 };
 
-[[maybe_unused]] State& Global() {
-    static State* state = new State();  // never destroyed: blocks may be freed at exit
-    return *state;
+[[maybe_unused]] State& Local() {
+    static thread_local constinit State state;
+    return state;
 }
-
-struct Guard {
-    std::atomic_flag& flag;
-    explicit Guard(std::atomic_flag& f) : flag(f) {
-        while (flag.test_and_set(std::memory_order_acquire)) {
-        }
-    }
-    ~Guard() { flag.clear(std::memory_order_release); }
-};
 
 [[maybe_unused]] std::size_t ClassOf(std::size_t bytes) { return (bytes + Pool::kGranule - 1) / Pool::kGranule - 1; }
 
@@ -55,8 +47,7 @@ void* Pool::Allocate(std::size_t bytes) {
     if (bytes == 0) bytes = 1;
     if (bytes > kLargestPooled) return ::operator new(bytes);
     const std::size_t k = ClassOf(bytes);
-    State& s = Global();
-    Guard guard(s.lock);
+    State& s = Local();
     if (FreeBlock* b = s.free[k]) {
         s.free[k] = b->next;
         return b;
@@ -84,8 +75,7 @@ void Pool::Free(void* block, std::size_t bytes) noexcept {
         ::operator delete(block);
         return;
     }
-    State& s = Global();
-    Guard guard(s.lock);
+    State& s = Local();
     auto* b = static_cast<FreeBlock*>(block);
     const std::size_t k = ClassOf(bytes);
     b->next = s.free[k];

@@ -30,7 +30,9 @@
 #include <btBulletDynamicsCommon.h>
 #include <BulletCollision/CollisionShapes/btEmptyShape.h>
 
+#include <cmath>
 #include <memory>
+#include <span>
 #include <vector>
 
 namespace engine {
@@ -70,64 +72,85 @@ inline WorldPose PoseOf(const Transform& t) {
     return {t.position(), t.rotation(), t.lossyScale()};
 }
 
-struct ColliderEntry {
+// The fields Sync and the sweep read for every entry every step come first, in the entry's
+// first cache line (entries are aligned to one); the rest is read when something changes.
+struct alignas(64) ColliderEntry {
     Collider* collider = nullptr;
-    uint64_t id = 0;
+    std::unique_ptr<btCollisionObject> object;       // own object (static or trigger)
+    uint64_t shapeVersion = 0;
+    uint64_t synced = 0;  // the transforms' change clock when its pose was last taken
+    vec3 scale{1.0f};
+    vec3 pos{0.0f};
+    int layer = 0;
     bool live = false;
-    int body = -1;
     // As built into Bullet.
     bool built = false;
     bool trigger = false;
-    bool detect = true;
-    uint64_t shapeVersion = 0;
-    vec3 scale{1.0f};
-    btTransform local = btTransform::getIdentity();  // shape centre in the collider object's space
-    bool centred = true;                              // local is the identity
     bool ball = false;  // a sphere centred on its object: its own object's pose is a point
+    // ---- second line
+    bool inWorld = false;
+    bool resting = false; // static and built: in the sweep's resting lists
+    bool sensor = false;  // a trigger, found by the sweep rather than by Bullet
+    bool detect = true;
+    bool listed = false;  // in the sweep's list of moving boxes
+    bool centred = true;  // local is the identity
+    bool warned = false;
+    bool alignedBox = false;  // a box whose own object lies along the world's axes: its bounds are its shape
+    int body = -1;
+    uint32_t place = 0;   // its place in the sweep's table of moving boxes, while listed
+    uint64_t id = 0;
     float ballRadius = 0.0f;
     std::unique_ptr<btCollisionShape> shape;
-    std::unique_ptr<btCollisionObject> object;       // own object (static or trigger)
-    bool inWorld = false;
-    ObjInfo info;
-    vec3 pos{0.0f};
     quat rot{1.0f, 0.0f, 0.0f, 0.0f};
-    bool warned = false;
-    int layer = 0;
-    bool sensor = false;  // a trigger, found by the sweep rather than by Bullet
-    bool listed = false;  // in the sweep's list of moving boxes
-    bool resting = false; // static and built: in the sweep's resting lists
-    uint64_t synced = 0;  // the transforms' change clock when its pose was last taken
+    btTransform local = btTransform::getIdentity();  // shape centre in the collider object's space
+    ObjInfo info;
+    std::shared_ptr<const std::vector<vec4>> faces;  // a hull's face planes, when its collider knows them
+    vec3 facesScale{1.0f};                            // the scale its points were built at
 };
 
-struct BodyEntry {
+struct alignas(64) BodyEntry {
     Rigidbody* body = nullptr;
-    uint64_t id = 0;
-    bool live = false;
-    bool dirty = true;
-    std::vector<int> colliders;  // every attached collider slot
-    std::vector<int> solids;     // child index -> collider slot
     std::unique_ptr<btRigidBody> rb;
-    std::unique_ptr<btCompoundShape> compound;
-    btTransform offset = btTransform::getIdentity();  // object pose -> body frame
-    bool inWorld = false;
-    ObjInfo info;
+    uint64_t synced = 0;  // the transforms' change clock when its pose was last taken or written
+    vec3 pos{0.0f};       // object pose last taken or written
     // As built.
-    bool kinematic = false;
-    bool useGravity = true;
-    bool detect = true;
     float mass = 1.0f;
     float drag = 0.0f;
     float angularDrag = 0.05f;
     int layer = 0;
-    // Object pose last taken or written.
-    vec3 pos{0.0f};
-    quat rot{1.0f, 0.0f, 0.0f, 0.0f};
-    bool listed = false;  // in the sweep's list of moving boxes
-    uint64_t synced = 0;  // the transforms' change clock when its pose was last taken or written
+    bool live = false;
+    bool dirty = true;
+    bool kinematic = false;
+    bool useGravity = true;
+    bool detect = true;
+    bool inWorld = false;
     bool offsetless = false;  // offset is the identity (one solid centred on the object)
+    bool listed = false;  // in the sweep's list of moving boxes
     bool counted = false; // among the solids on its layer (a Bullet body that detects)
+    // ---- second line
     int countedLayer = 0;
+    uint32_t place = 0;   // its place in the sweep's table of moving boxes, while listed
+    uint64_t id = 0;
+    quat rot{1.0f, 0.0f, 0.0f, 0.0f};
+    ObjInfo info;
+    std::vector<int> colliders;  // every attached collider slot
+    std::vector<int> solids;     // child index -> collider slot
+    std::unique_ptr<btCompoundShape> compound;
+    btTransform offset = btTransform::getIdentity();  // object pose -> body frame
+    // A kinematic box centred on its object (a walker): its bounds are its extent about where
+    // it is, the extent worked out again only when it turns.
+    bool boxShape = false;
+    bool boxed = false;
+    quat boxRot{1.0f, 0.0f, 0.0f, 0.0f};
+    btVector3 boxExtent{0, 0, 0};
 };
+
+// Entries outlive their world: a world that goes leaves them, emptied of Bullet's objects, to
+// the next world made on the same thread, so that a level played again fills its tables
+// without asking the heap (and a reused body slot keeps room for its colliders).
+std::unique_ptr<ColliderEntry> NewColliderEntry();
+std::unique_ptr<BodyEntry> NewBodyEntry();
+void KeepEntries(std::vector<std::unique_ptr<ColliderEntry>>& colliders, std::vector<std::unique_ptr<BodyEntry>>& bodies);
 
 // One box of the trigger sweep: a trigger, a static solid collider or a whole body's solids.
 struct SweepEntry {
@@ -136,9 +159,14 @@ struct SweepEntry {
     int slot = -1;        // collider slot, or body slot when `body`
     bool body = false;
     bool trigger = false;
+    uint32_t fresh = 0;   // the step whose Sync posed and bounded it (it is still listed then)
     uint64_t id = 0;      // of the collider or body, to notice a slot taken over
     btVector3 lo{0, 0, 0}, hi{0, 0, 0};
 };
+
+// The moving boxes are swept in groups: triggers by layer (0 to 31), then solid bodies by layer.
+constexpr int kSweepGroups = 2 * Physics::kLayerCount;
+inline int GroupOf(const SweepEntry& s) { return (s.trigger ? 0 : Physics::kLayerCount) + (s.layer & (Physics::kLayerCount - 1)); }
 
 struct PairRecord {
     uint64_t idA = 0, idB = 0;  // idA < idB
@@ -162,8 +190,29 @@ struct Event {
     PairRecord pair;
 };
 
+// Every axis of the pose along a world axis (no turn, or turns by right angles): a box so posed
+// is its own bounding box.
+inline bool AxisAligned(const btMatrix3x3& m) {
+    for (int row = 0; row < 3; ++row) {
+        int along = 0;
+        for (int column = 0; column < 3; ++column) along += std::abs(m[row][column]) > 1e-6f;
+        if (along != 1) return false;
+    }
+    return true;
+}
+inline bool IsAlignedBox(const btCollisionObject& o) {
+    return o.getCollisionShape()->getShapeType() == BOX_SHAPE_PROXYTYPE && AxisAligned(o.getWorldTransform().getBasis());
+}
+
 // Whether two convex shapes (boxes, spheres, hulls) at these poses overlap; touching counts.
 bool ShapesTouch(const btCollisionShape* a, const btTransform& ta, const btCollisionShape* b, const btTransform& tb);
+// A ball against a convex hull given by its face planes (xyz outward normal, w offset, in the
+// hull's space before `scale`), at the hull's pose: apart when a face plane has the ball wholly
+// beyond it (with the hull's margin), touching when its centre is behind every face, unsure
+// otherwise (near an edge or a corner, where only the exact distance can tell).
+enum class BallVerdict { Apart, Touching, Unsure };
+BallVerdict BallAgainstFaces(const btVector3& centre, float radius, const std::vector<vec4>& faces, const vec3& scale,
+                             const btTransform& hullPose);
 // Whether the segment from `from` to `to` meets the box (starting inside counts).
 bool SegmentMeetsBox(const btVector3& from, const btVector3& to, const btVector3& lo, const btVector3& hi);
 
@@ -215,6 +264,7 @@ struct PhysicsWorld::Impl {
     JointTable joints{world};  // after the bodies: its constraints go before their bodies do
     int liveColliders = 0, liveBodies = 0;
     int bodiesInWorld = 0;  // Bullet bodies in its world: none, and a step has nothing to move or pair
+    int dynamicBodies = 0;  // bodies the simulation moves, counted by the last step's Sync: none, nothing to write back
     // Bullet's solids by layer (static colliders, bodies that detect, in its world or kept out).
     int solidsOnLayer[Physics::kLayerCount] = {};
     uint32_t solidLayers = 0, solidLayersTwice = 0;  // layers with at least one, with two or more
@@ -247,12 +297,14 @@ struct PhysicsWorld::Impl {
     std::vector<uint32_t> order;              // places in `moving`, by low end along the axis
     std::vector<uint32_t> arrived;            // listed since the last sweep, merged in by it
     std::vector<uint32_t> merged;
+    std::vector<uint32_t> grouped;            // `order` grouped by kind and layer (GroupOf), each group in order
     std::vector<SweepEntry> resting;          // static triggers and solids, by low end
     std::vector<SweepEntry> restingTriggers;  // the static triggers alone, by low end
     std::vector<SweepEntry> wide;             // resting boxes much longer than the rest
     std::vector<float> spans;
     bool restingDirty = true;
     int sweepAxis = 2;
+    uint32_t sweepStep = 0;  // counts the steps: a moving box whose `fresh` is this was bounded by Sync
     float restingReach = 0.0f, restingTriggerReach = 0.0f;  // longest span in each list
 
     Impl();
@@ -294,10 +346,14 @@ struct PhysicsWorld::Impl {
     // ---- the trigger sweep ----
     void ListMoving(int slot, bool body);
     bool StillMoving(const SweepEntry& e) const;
-    void Bound(SweepEntry& e, int axis) const;
+    void Bound(SweepEntry& e, int axis);
+    void BoundBody(SweepEntry& s, BodyEntry& b, int axis);
+    static void BoundBall(SweepEntry& s, const ColliderEntry& e, int axis);
     void SortResting();
     void FindTriggerPairs();
     void TestPair(const SweepEntry& a, const SweepEntry& b);
+    void SweepWithin(std::span<const uint32_t> boxes);
+    void SweepBetween(std::span<const uint32_t> first, std::span<const uint32_t> second);
     void CollectContacts();
     void BuildEvents();
     // Still reportable: registered under the same id and not on its way out.

@@ -6,6 +6,7 @@
 #include "engine/fracture/SharedCut.h"
 #include "engine/fracture/VoronoiCut.h"
 #include "engine/physics/Collider.h"
+#include "engine/physics/Physics.h"
 #include "engine/physics/Rigidbody.h"
 #include "engine/render/MeshFilter.h"
 #include "engine/render/MeshRenderer.h"
@@ -14,6 +15,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <random>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -240,15 +243,22 @@ TEST_F(DemolitionTest, BodiesBreakingOneMeshAlikeShareOneCutMadeWhenTheFirstBrea
     c.Demolish();
     EXPECT_EQ(KeptCutCount(), 2u) << "another seed, another cut";
 
-    // The collider gets each piece's corners, not its triangles' three points apiece.
+    // The collider gets corners of the piece, not its triangles' three points apiece: all of
+    // them but those within 8 % of the piece's size of one already taken.
     for (const auto& f : first) {
         ASSERT_TRUE(f.collider->pointsAreHull());
         const auto& corners = f.collider->convexPoints();
         EXPECT_LT(corners.size(), f.mesh->vertices.size());
+        for (const vec3& p : corners) {
+            float nearest = 1e9f;
+            for (const vec3& v : f.mesh->vertices) nearest = std::min(nearest, glm::length(p - v));
+            EXPECT_LT(nearest, 1e-4f) << "every point of the collider is a corner of the piece";
+        }
+        const float spacing = 0.08f * glm::length(f.mesh->bounds().size());
         for (const vec3& v : f.mesh->vertices) {
             float nearest = 1e9f;
             for (const vec3& p : corners) nearest = std::min(nearest, glm::length(p - v));
-            EXPECT_LT(nearest, 1e-4f) << "every corner of the piece is a point of its collider";
+            EXPECT_LE(nearest, spacing + 1e-4f) << "no corner of the piece is far from its collider";
         }
     }
 
@@ -257,4 +267,70 @@ TEST_F(DemolitionTest, BodiesBreakingOneMeshAlikeShareOneCutMadeWhenTheFirstBrea
     body({9, 0, 0}, 5).Demolish();
     EXPECT_EQ(KeptCutCount(), 3u);
     ForgetCuts();
+}
+
+namespace {
+
+// The shots each piece holds now, by the shot's number, as its trigger callbacks say.
+class HeldShots : public Component {
+public:
+    std::set<int> shots;
+    void OnTriggerEnter(Collider& c) override { shots.insert(std::stoi(c.gameObject().name)); }
+    void OnTriggerExit(Collider& c) override { shots.erase(std::stoi(c.gameObject().name)); }
+};
+
+}
+
+// A piece's collider is given its faces, so shots are tested against the planes first and by
+// GJK only near an edge or a corner. Twin pieces, one with its faces and one without, turned
+// and squashed alike, are shot through by twin volleys: at every step both must hold the same.
+TEST_F(DemolitionTest, ShotsMeetAPieceGivenItsFacesExactlyAsOneWithout) {
+    constexpr int kShots = 20, kPieces = 21;
+    Physics::ResetLayerCollisions();
+    Physics::IgnoreLayerCollision(kShots, kShots);
+    Physics::IgnoreLayerCollision(kPieces, kPieces);
+    const auto cut = CutOf(Primitives::Box(vec3(1.0f)), SeedSettings{6, 50, 11});
+    ASSERT_TRUE(cut);
+    ASSERT_EQ(cut->faces.size(), cut->hulls.size());
+    constexpr float kTwin = 60.0f;  // the plain twins stand this far along x
+    std::vector<std::pair<HeldShots*, HeldShots*>> twins;
+    for (size_t i = 0; i < cut->hulls.size(); ++i)
+        for (int plain = 0; plain < 2; ++plain) {
+            GameObject& g = GameObject::Create("piece");
+            g.layer = kPieces;
+            g.transform().SetPosition({float(i) * 2.5f + (plain ? kTwin : 0.0f), 0.0f, 10.0f});
+            g.transform().SetEulerAngles(vec3(30.0f * float(i), 45.0f, 10.0f));
+            g.transform().SetLocalScale(i % 2 ? vec3(1.6f, 0.7f, 2.2f) : vec3(1.3f));
+            g.AddComponent<MeshCollider>().SetConvexHull(cut->hulls[i], plain ? nullptr : cut->faces[i]);
+            g.AddComponent<Rigidbody>().isKinematic = true;
+            auto& held = g.AddComponent<HeldShots>();
+            if (plain) twins.back().second = &held;
+            else twins.push_back({&held, nullptr});
+        }
+    std::vector<std::pair<Ref<GameObject>, vec3>> shots;
+    std::mt19937 random(5);
+    auto uniform = [&](float lo, float hi) { return std::uniform_real_distribution<float>(lo, hi)(random); };
+    int held = 0;
+    for (int step = 0; step < 150; ++step) {
+        const vec3 from(uniform(-1.0f, float(cut->hulls.size()) * 2.5f), uniform(-1.5f, 1.5f), 0.0f);
+        const vec3 velocity(uniform(-2.0f, 2.0f), uniform(-1.0f, 1.0f), uniform(6.0f, 14.0f));
+        const float radius = uniform(0.05f, 0.4f);
+        for (int plain = 0; plain < 2; ++plain) {
+            GameObject& g = GameObject::Create(std::to_string(step));
+            g.layer = kShots;
+            g.transform().SetPosition(from + vec3(plain ? kTwin : 0.0f, 0.0f, 0.0f));
+            g.AddComponent<SphereCollider>(radius).isTrigger = true;
+            g.AddComponent<Rigidbody>().isKinematic = true;
+            shots.push_back({Ref<GameObject>(&g), velocity});
+        }
+        for (auto& [shot, v] : shots)
+            if (shot) shot->transform().SetPosition(shot->transform().position() + v * 0.02f);
+        world.Step(1);
+        for (size_t i = 0; i < twins.size(); ++i) {
+            ASSERT_EQ(twins[i].first->shots, twins[i].second->shots) << "piece " << i << " at step " << step;
+            held += int(twins[i].first->shots.size());
+        }
+    }
+    EXPECT_GT(held, 100) << "the pieces really were shot through";
+    Physics::ResetLayerCollisions();
 }

@@ -204,3 +204,36 @@ TEST_F(ParticleEffectTest, SameSeedSameParticlesAndChildrenPlayWithTheirParent) 
     }
     EXPECT_TRUE(differs) << "another seed, another cloud";
 }
+
+// A block's burst plays once and goes; the next effect takes its storage instead of the heap.
+// The storage must come back empty and never be shared by two effects that are out at once.
+TEST_F(ParticleEffectTest, StorageOfAGoneEffectServesTheNextOneClean) {
+    GameObject& first = GameObject::Create("FirstFx");
+    auto& a = Puff(first);
+    Run(0.02f);
+    ASSERT_EQ(a.particleCount(), 10);
+    const ParticleEffect::Particle* kept = a.particles().data();
+    first.SetActive(false);   // hidden: over, its storage goes back
+    EXPECT_EQ(a.particleCount(), 0);
+
+    GameObject& second = GameObject::Create("SecondFx");
+    auto& b = Puff(second);
+    b.emission.bursts = {{0.0f, 3}};
+    Run(0.02f);
+    EXPECT_EQ(b.particleCount(), 3) << "nothing of the first effect's particles comes along";
+    EXPECT_EQ(b.particles().data(), kept) << "the storage of the effect that went is taken again";
+
+    first.SetActive(true);   // out again beside the second: storage of its own
+    Run(0.02f);
+    EXPECT_EQ(a.particleCount(), 10);
+    EXPECT_EQ(b.particleCount(), 3);
+    EXPECT_NE(a.particles().data(), b.particles().data());
+
+    Object::DestroyImmediate(&second);   // destroyed with particles out: its storage goes back too
+    GameObject& third = GameObject::Create("ThirdFx");
+    auto& c = Puff(third);
+    c.emission.bursts = {{0.0f, 2}};
+    Run(0.02f);
+    EXPECT_EQ(c.particleCount(), 2);
+    EXPECT_EQ(a.particleCount(), 10);
+}

@@ -381,3 +381,23 @@ TEST(Nrbf, AVeryLongChainOfReferencesIsACastErrorNotAStackOverflow) {
     EXPECT_NO_THROW(ReadDocument(deep)) << "the stream itself is well formed";
     EXPECT_THROW(Deserialize<std::shared_ptr<Node>>(deep), CastError);
 }
+
+// A writer kept for many saves reuses what the last one built: nothing of an earlier value, a
+// failed write or a different type may reach the next stream. Each must equal a fresh write.
+TEST(Nrbf, AKeptWriterWritesWhatAFreshOneWould) {
+    StreamWriter writer;
+    Everything rich;
+    rich.board->cells = {{2, 11}, {4, 12}};
+    Everything plain;
+    plain.name = "";
+    plain.ints.clear();
+    plain.cellArray.clear();
+    auto same = [](std::span<const uint8_t> kept, const Bytes& fresh) { return Bytes(kept.begin(), kept.end()) == fresh; };
+    EXPECT_TRUE(same(writer.Write<int32_t>(10), kInt10));
+    EXPECT_TRUE(same(writer.Write(rich), Serialize(rich)));
+    EXPECT_TRUE(same(writer.Write(plain), Serialize(plain))) << "a smaller record after a larger one";
+    EXPECT_THROW(writer.Write(std::shared_ptr<Board>()), Error);
+    EXPECT_TRUE(same(writer.Write(true), kTrue)) << "after a refused write";
+    EXPECT_TRUE(same(writer.Write(rich), Serialize(rich)));
+    EXPECT_TRUE(same(writer.Write<int32_t>(10), kInt10));
+}

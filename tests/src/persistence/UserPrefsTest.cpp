@@ -212,3 +212,24 @@ TEST_F(UserPrefsTest, EverySaveTellsThePlatformOnceTheNewFileIsInPlace) {
     EXPECT_EQ(told[0], std::make_pair(path, engine::serial::Serialize<int32_t>(10)));
     EXPECT_EQ(told[1], std::make_pair(path, engine::serial::Serialize<int32_t>(11)));
 }
+
+// Saves write from buffers kept between saves; a save made while another one is telling the
+// platform (a handler that saves) must neither change what the first reports nor lose itself.
+TEST_F(UserPrefsTest, ASaveInsideTheWrittenHandlerKeepsBothSaves) {
+    std::vector<std::string> told;
+    bool nested = false;
+    engine::Application::SetDataFileWrittenHandler([&](const std::string& path) {
+        if (!nested) {
+            nested = true;
+            UserPrefs::Save<int32_t>("level", 4);
+        }
+        told.push_back(fs::path(path).filename().string());
+    });
+    UserPrefs::Save<int32_t>("coins", 10);
+    engine::Application::SetDataFileWrittenHandler(nullptr);
+    EXPECT_EQ(told, (std::vector<std::string>{"level.int32", "coins.int32"}));
+    EXPECT_EQ(UserPrefs::Load<int32_t>("coins", 0), 10);
+    EXPECT_EQ(UserPrefs::Load<int32_t>("level", 0), 4);
+    UserPrefs::Save<int32_t>("coins", 11);   // the kept buffers serve again afterwards
+    EXPECT_EQ(Bytes("coins.int32"), engine::serial::Serialize<int32_t>(11));
+}
