@@ -19,7 +19,9 @@ struct Noise {
 };
 
 float Oscillator(Wave wave, double phase, Noise& noise) {
-    double p = phase - std::floor(phase);
+    // The phase only grows from 0, and cutting a positive number to a whole one is its floor,
+    // without the call the general floor costs on every sample.
+    double p = phase >= 0.0 && phase < 9e15 ? phase - double(int64_t(phase)) : phase - std::floor(phase);
     switch (wave) {
         case Wave::Sine: return float(std::sin(2.0 * std::numbers::pi * p));
         case Wave::Square: return p < 0.5 ? 0.8f : -0.8f;   // a square is loud: brought level with the rest
@@ -30,10 +32,24 @@ float Oscillator(Wave wave, double phase, Noise& noise) {
     return 0.0f;
 }
 
+// `x` to the power `power`, for x in 0..1: the envelope of a sample. A loop of music is over a
+// million samples, so this is the synthesiser's hottest line. A whole power takes a few
+// multiplications; any other the single-precision power, which differs from the double one by
+// a unit in the last place of a float sample, some 140 dB below the note.
+double Decay(double x, double power, int whole) {
+    if (whole < 0) return double(std::pow(float(x), float(power)));
+    double result = 1.0;
+    for (int k = 0; k < whole; ++k) result *= x;
+    return result;
+}
+
 // Adds one tone into `out` from sample `first`, wrapping at the end when `wrap` is set.
 void RenderTone(const Tone& t, std::vector<float>& out, int64_t first, int sampleRate, bool wrap, Noise& noise) {
     const int64_t length = std::max<int64_t>(1, int64_t(std::llround(double(t.duration) * sampleRate)));
     const double ratio = t.freqFrom > 0.0f ? double(t.freqTo) / double(t.freqFrom) : 1.0;
+    const bool sliding = ratio != 1.0;   // a steady pitch needs no power per sample
+    const double power = double(t.decayPower);
+    const int whole = power >= 0.0 && power <= 8.0 && power == std::floor(power) ? int(power) : -1;
     const double attack = std::max(1.0, double(t.attack) * sampleRate);
     double phase = 0.0;
     float filtered = 0.0f;
@@ -43,13 +59,13 @@ void RenderTone(const Tone& t, std::vector<float>& out, int64_t first, int sampl
         if (wrap) at %= size;
         if (at >= size) break;
         const double u = double(i) / double(length);
-        double freq = double(t.freqFrom) * std::pow(ratio, u);
+        double freq = sliding ? double(t.freqFrom) * std::pow(ratio, u) : double(t.freqFrom);
         if (t.vibratoHz > 0.0f)
             freq *= 1.0 + double(t.vibratoDepth) * std::sin(2.0 * std::numbers::pi * t.vibratoHz * double(i) / sampleRate);
         phase += freq / sampleRate;
         float envelope = double(i) < attack ? float(double(i) / attack)
-                                            : float(std::pow(1.0 - (double(i) - attack) / std::max(1.0, double(length) - attack),
-                                                             double(t.decayPower)));
+                                            : float(Decay(1.0 - (double(i) - attack) / std::max(1.0, double(length) - attack),
+                                                          power, whole));
         float sample = Oscillator(t.wave, phase, noise);
         filtered += (sample - filtered) * std::clamp(t.lowpass, 0.001f, 1.0f);
         out[size_t(at)] += filtered * envelope * t.volume;

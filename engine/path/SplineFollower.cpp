@@ -156,8 +156,20 @@ void SplineFollower::Place() {
     SplineComputer* s = spline.get();
     Watch(s);
     if (!s) return;
-    s->Evaluate(GetPercent(), result);
-    motion.Apply(result, transform());
+    const double percent = GetPercent();
+    const bool resample = sampledOn_.get() != s || s->revision() != sampledRevision_ || percent != sampledPercent_;
+    if (resample) {
+        s->Evaluate(percent, result);
+        sampledOn_ = s;
+        sampledRevision_ = s->revision();
+        sampledPercent_ = percent;
+    }
+    Transform& t = transform();
+    if (!resample && placed_ && motion == placedMotion_ && t.ChangedAt() <= placedAt_) return;
+    motion.Apply(result, t);
+    placedMotion_ = motion;
+    placedAt_ = Transform::changeClock();
+    placed_ = true;
 }
 
 }

@@ -27,7 +27,7 @@ public:
     /// Where the follower stands when it starts (unless SetPercent moved it before that).
     double startPercent = 0.0;
     SplineMotion motion;
-    /// The path sample at the current percent (before the offset).
+    /// The path sample at the current percent (before the offset); the follower's own to write.
     SplineSample result;
 
     /// Reaching the end of the path (argument: the percent, 1). In Default mode once per
@@ -73,6 +73,16 @@ private:
     bool endRaised_ = false;    // standing at the end after raising onEndReached
     bool beginningRaised_ = false;
     Ref<SplineComputer> watched_;
+    // What `result` was sampled from: a follower that stands still, or is only moved sideways,
+    // is placed again from the same sample.
+    Ref<SplineComputer> sampledOn_;
+    uint64_t sampledRevision_ = 0;
+    double sampledPercent_ = -1.0;
+    // How the object was last placed from that sample, and the change clock then: while
+    // neither changed, nor the object (or what it hangs from), it is still there.
+    SplineMotion placedMotion_;
+    uint64_t placedAt_ = 0;
+    bool placed_ = false;
 };
 
 }

@@ -16,6 +16,8 @@ struct SplineMotion {
     /// The sample's position moved by the offset.
     vec3 OffsetPosition(const SplineSample& sample) const;
     void Apply(const SplineSample& sample, Transform& target) const;
+
+    bool operator==(const SplineMotion&) const = default;
 };
 
 }

@@ -240,9 +240,9 @@ void Bot::GatherAhead(Situation& s, const vec3& at) {
     // the character only runs on): it leaves the list for good, which keeps its order.
     size_t kept = 0;
     for (size_t i = 0; i < blocks_.size(); ++i) {
-        const auto& block = blocks_[i];
+        auto& block = blocks_[i];
         if (!block || block->broken() || block->GetHp() <= 0) continue;
-        const vec3 p = block->transform().position();
+        const vec3 p = block.position();
         const float dz = p.z - at.z;
         if (dz < -(s.blockHalfWidth + tuning.passedBlock)) continue;
         if (kept != i) blocks_[kept] = std::move(blocks_[i]);
@@ -251,18 +251,18 @@ void Bot::GatherAhead(Situation& s, const vec3& at) {
         s.ahead.push_back({p.x, dz, s.blockHalfWidth, float(blocks_[kept - 1]->GetHp()), s.runSpeed});
     }
     blocks_.erase(blocks_.begin() + std::ptrdiff_t(kept), blocks_.end());
-    for (const auto& enemy : enemies_) {
+    for (auto& enemy : enemies_) {
         if (!enemy || enemy->GetHp() <= 0) continue;
-        const vec3 p = enemy->transform().position();
+        const vec3 p = enemy.position();
         const float dz = p.z - at.z;
         if (dz < -1.0f || dz > tuning.lookAhead) continue;
         const float closing = s.runSpeed + (enemy->inRange ? float(enemy->GetData().moveSpeed) : 0.0f);
         s.ahead.push_back({p.x, dz, enemyHalfWidth, float(enemy->GetHp()), closing});
     }
     std::sort(s.ahead.begin(), s.ahead.end(), [](const Obstacle& a, const Obstacle& b) { return a.dz < b.dz; });
-    for (const auto& barrel : barrels_) {
+    for (auto& barrel : barrels_) {
         if (!barrel || barrel->exploded()) continue;
-        const vec3 p = barrel->transform().position();
+        const vec3 p = barrel.position();
         s.barrels.push_back({p.x, p.z - at.z});
     }
 }

@@ -10,6 +10,7 @@
 #include "engine/core/Math.h"
 #include "engine/core/Ref.h"
 #include "app/BotPlanner.h"
+#include "app/SeenPlace.h"
 #include "engine/input/Input.h"
 
 #include <cstdint>
@@ -89,9 +90,9 @@ private:
     engine::Ref<Quarrow::Character::PlayerController> steering_;
     engine::Ref<UserInput> reader_;
     engine::Ref<RoadEnd> end_;
-    std::vector<engine::Ref<Quarrow::Obstacle::BlockHolder>> blocks_;
-    std::vector<engine::Ref<Quarrow::Enemy::EnemyHolder>> enemies_;
-    std::vector<engine::Ref<Quarrow::Obstacle::BarrelHolder>> barrels_;
+    std::vector<SeenPlace<Quarrow::Obstacle::BlockHolder>> blocks_;
+    std::vector<SeenPlace<Quarrow::Enemy::EnemyHolder>> enemies_;
+    std::vector<SeenPlace<Quarrow::Obstacle::BarrelHolder>> barrels_;
     engine::Ref<Quarrow::Boss::BossHolder> boss_;
     engine::Ref<Quarrow::EndGame::Crowd::CrowdHolder> crowd_;
     bool contentSeen_ = false;

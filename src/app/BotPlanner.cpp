@@ -29,6 +29,15 @@ struct Load {
     float hp = 0.0f;     // hit points in the way
 };
 
+// What standing in one lane runs into in one row, before the gun is counted.
+struct Meeting {
+    bool wall = false;
+    float hp = 0.0f;         // hit points in the way
+    float closing = 0.0f;    // units a second at which the fastest of them (or the road) comes nearer
+    float contactGap = 0.0f; // they touch the character this far ahead
+    float k = 1.0f;          // the least share of a gap a bullet covers before it meets them
+};
+
 // What the plan works with, worked out once a frame.
 struct Plan {
     const Situation& s;
@@ -49,28 +58,37 @@ struct Plan {
         return std::max(0.05f, 1.0f - o.closing / (s.bulletSpeed + theirs));
     }
 
-    // What standing in lane `c` through `row` asks of the gun, when its first useful shot at
-    // the row leaves `firstShot` ahead and `spent` hit points of the gun's capacity are already
-    // taken by the row before.
-    Load RowLoad(const Row& row, float c, float firstShot, float spent) const {
-        Load load;
-        float closing = s.runSpeed, contactGap = 0.0f, k = 1.0f;
+    // What lane `c` meets in `row`, whatever the gun has left for it: a wall, or what there is
+    // to break (the hit points met before a wall count too, as the plan spends them anyway).
+    Meeting Meets(const Row& row, float c) const {
+        Meeting m;
+        m.closing = s.runSpeed;
         for (const Obstacle& o : row.items) {
             const float side = std::fabs(c - o.x);
             if (side >= o.halfWidth + s.bodyHalfWidth + tuning.safety || o.hp <= 0.0f) continue;
             // Bullets leave from the character's middle: what it only brushes is barely hit.
             if (side >= o.halfWidth * kAimedShare || o.dz <= o.halfWidth + s.bodyHalfWidth) {
-                load.wall = true;
-                return load;
+                m.wall = true;
+                return m;
             }
-            load.hp += o.hp;
-            closing = std::max(closing, o.closing);
-            contactGap = std::max(contactGap, o.halfWidth + s.bodyHalfWidth);
-            k = std::min(k, Arrival(o));
+            m.hp += o.hp;
+            m.closing = std::max(m.closing, o.closing);
+            m.contactGap = std::max(m.contactGap, o.halfWidth + s.bodyHalfWidth);
+            m.k = std::min(m.k, Arrival(o));
         }
-        if (load.hp <= 0.0f) return load;
-        const float lastShot = contactGap / k;  // fired any nearer, a bullet comes too late
-        const float capacity = s.dps * std::max(0.0f, (std::min(firstShot, s.bulletRange) - lastShot) / closing) - spent;
+        return m;
+    }
+
+    // What getting through what a lane meets asks of the gun, when its first useful shot at the
+    // row leaves `firstShot` ahead and `spent` hit points of the gun's capacity are already
+    // taken by the row before.
+    Load LoadOf(const Meeting& m, float firstShot, float spent) const {
+        Load load;
+        load.hp = m.hp;
+        load.wall = m.wall;
+        if (m.wall || load.hp <= 0.0f) return load;
+        const float lastShot = m.contactGap / m.k;  // fired any nearer, a bullet comes too late
+        const float capacity = s.dps * std::max(0.0f, (std::min(firstShot, s.bulletRange) - lastShot) / m.closing) - spent;
         load.share = capacity > 0.0f ? load.hp / capacity : 1e9f;
         load.wall = load.share > kFullLoad;
         return load;
@@ -169,7 +187,7 @@ float LanePlanner::Choose(const Situation& s, const BotTuning& tuning) {
             if (plan.Crosses(rows[0], s.x, c, rows[0].dz)) {
                 total += firstWeight;
             } else {
-                const Load load = plan.RowLoad(rows[0], c, rows[0].dz - (moving ? plan.slide : 0.0f), 0.0f);
+                const Load load = plan.LoadOf(plan.Meets(rows[0], c), rows[0].dz - (moving ? plan.slide : 0.0f), 0.0f);
                 total += Plan::LoadCost(load, firstWeight);
                 spentHp[j] = load.hp;
             }
@@ -209,8 +227,10 @@ float LanePlanner::Choose(const Situation& s, const BotTuning& tuning) {
                         break;
                     }
             }
-            // Arriving from another lane, the load does not depend on which.
-            const Load moved = plan.RowLoad(rows[r], c, nearness - plan.slide, 0.0f);
+            // What the lane meets in this row, and, arriving from another lane, the load (which
+            // does not depend on which).
+            const Meeting met = plan.Meets(rows[r], c);
+            const Load moved = plan.LoadOf(met, nearness - plan.slide, 0.0f);
             const float movedCost = Plan::LoadCost(moved, weight);
             // The step from lane `i`: what it cost to get there, the move, and this row.
             auto stepFrom = [&](size_t i, float& spent) {
@@ -224,7 +244,7 @@ float LanePlanner::Choose(const Situation& s, const BotTuning& tuning) {
                     step += movedCost;
                     spent = moved.hp;
                 } else {
-                    const Load load = plan.RowLoad(rows[r], c, rows[r].dz, spentHp[i]);
+                    const Load load = plan.LoadOf(met, rows[r].dz, spentHp[i]);
                     step += Plan::LoadCost(load, weight);
                     spent = load.hp + spentHp[i];
                 }

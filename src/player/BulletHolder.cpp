@@ -71,8 +71,9 @@ void BulletHolder::Sweep() {
 
 void BulletHolder::Advance(float seconds) {
     engine::Transform& t = transform();
+    const engine::vec3 at = t.position();
     // Toward a point one unit away: never more than one unit in a frame.
-    t.SetPosition(engine::math::MoveTowards(t.position(), t.position() - moveDirection, speed * seconds));
+    t.SetPosition(engine::math::MoveTowards(at, at - moveDirection, speed * seconds));
 }
 
 void BulletHolder::OnTriggerEnter(engine::Collider& other) { Hit(other); }

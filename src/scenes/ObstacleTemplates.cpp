@@ -283,13 +283,19 @@ void SetLimb(Transform* t, const Limb& limb) {
 void ApplyBossPose(GameObject& model, const BossPose& p) {
     Transform& m = model.transform();
     m.SetLocalEulerAngles(vec3(-p.fall, 0.0f, 0.0f));
-    if (Transform* hips = m.Find("Hips")) hips->SetLocalPosition(vec3(0.0f, kFigureHipHeight - p.hipsDrop, 0.0f));
-    if (Transform* torso = m.Find("Hips/Torso")) torso->SetLocalEulerAngles(vec3(p.torsoPitch, 0.0f, p.torsoRoll));
-    if (Transform* head = m.Find("Hips/Torso/Head")) head->SetLocalEulerAngles(vec3(p.headPitch, 0.0f, 0.0f));
-    SetLimb(m.Find("Hips/Torso/ArmL"), p.armL);
-    SetLimb(m.Find("Hips/Torso/ArmR"), p.armR);
-    SetLimb(m.Find("Hips/LegL"), p.legL);
-    SetLimb(m.Find("Hips/LegR"), p.legR);
+    // Each part is looked up under the one it hangs from (this runs every frame).
+    Transform* hips = m.Find("Hips");
+    if (!hips) return;
+    hips->SetLocalPosition(vec3(0.0f, kFigureHipHeight - p.hipsDrop, 0.0f));
+    Transform* torso = hips->Find("Torso");
+    if (torso) {
+        torso->SetLocalEulerAngles(vec3(p.torsoPitch, 0.0f, p.torsoRoll));
+        if (Transform* head = torso->Find("Head")) head->SetLocalEulerAngles(vec3(p.headPitch, 0.0f, 0.0f));
+        SetLimb(torso->Find("ArmL"), p.armL);
+        SetLimb(torso->Find("ArmR"), p.armR);
+    }
+    SetLimb(hips->Find("LegL"), p.legL);
+    SetLimb(hips->Find("LegR"), p.legR);
 }
 
 float Phase(float t, float period) { return 2.0f * kPi * t / period; }

@@ -104,15 +104,18 @@ struct Parts {
     Transform *hips = nullptr, *torso = nullptr, *head = nullptr;
     Transform *armL = nullptr, *armR = nullptr, *legL = nullptr, *legR = nullptr;
 
+    // Every figure is posed every frame: each part is looked up under the one it hangs from,
+    // not from the top.
     explicit Parts(GameObject& model) {
-        Transform& t = model.transform();
-        hips = t.Find("Hips");
-        torso = t.Find("Hips/Torso");
-        head = t.Find("Hips/Torso/Head");
-        armL = t.Find("Hips/Torso/ArmL");
-        armR = t.Find("Hips/Torso/ArmR");
-        legL = t.Find("Hips/LegL");
-        legR = t.Find("Hips/LegR");
+        hips = model.transform().Find("Hips");
+        if (!hips) return;
+        torso = hips->Find("Torso");
+        legL = hips->Find("LegL");
+        legR = hips->Find("LegR");
+        if (!torso) return;
+        head = torso->Find("Head");
+        armL = torso->Find("ArmL");
+        armR = torso->Find("ArmR");
     }
 };
 

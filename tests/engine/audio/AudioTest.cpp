@@ -88,6 +88,56 @@ TEST(Synth, IsRepeatableAndLeavesTheGamesRandomNumbersAlone) {
     EXPECT_NEAR(MidiToHz(81), 880.0f, 0.01f);
 }
 
+// A tone as the textbook writes it: the pitch swept exponentially, the envelope a straight
+// attack and then (1 - t)^power, one-pole filtered; every sample computed in double precision.
+std::vector<float> TextbookTone(const Tone& t, int rate, size_t size) {
+    const int64_t length = std::min<int64_t>(int64_t(size), std::max<int64_t>(1, std::llround(double(t.duration) * rate)));
+    std::vector<float> out(size, 0.0f);
+    const double attack = std::max(1.0, double(t.attack) * rate);
+    double phase = 0.0;
+    float filtered = 0.0f;
+    for (int64_t i = 0; i < length; ++i) {
+        const double u = double(i) / double(length);
+        const double freq = double(t.freqFrom) * std::pow(double(t.freqTo) / double(t.freqFrom), u);
+        phase += freq / rate;
+        const double p = phase - std::floor(phase);
+        float wave = 0.0f;
+        if (t.wave == Wave::Sine) wave = float(std::sin(2.0 * 3.14159265358979323846 * p));
+        if (t.wave == Wave::Triangle) wave = float(4.0 * std::abs(p - 0.5) - 1.0);
+        if (t.wave == Wave::Saw) wave = float(2.0 * p - 1.0) * 0.8f;
+        const double decay = std::pow(1.0 - (double(i) - attack) / std::max(1.0, double(length) - attack), double(t.decayPower));
+        const float envelope = double(i) < attack ? float(double(i) / attack) : float(decay);
+        filtered += (wave - filtered) * std::clamp(t.lowpass, 0.001f, 1.0f);
+        out[size_t(i)] = std::clamp(filtered * envelope * t.volume, -1.0f, 1.0f);
+    }
+    return out;
+}
+
+// The synthesiser takes short cuts on the hot line (no sweep for a steady pitch, whole powers
+// by multiplication, others in single precision): what comes out must still be the tone, to
+// well below anything a float sample or an ear tells apart.
+TEST(Synth, ShortCutsRenderTheTextbookTone) {
+    struct Case { const char* name; Tone tone; };
+    const Case cases[] = {
+        {"steady sine, whole decay", {.wave = Wave::Sine, .duration = 0.3f, .freqFrom = 440, .freqTo = 440, .volume = 0.8f, .decayPower = 3.0f}},
+        {"steady triangle, fractional decay", {.wave = Wave::Triangle, .duration = 0.5f, .freqFrom = 110, .freqTo = 110, .decayPower = 1.2f}},
+        {"sliding sine, whole decay", {.wave = Wave::Sine, .duration = 0.25f, .freqFrom = 65, .freqTo = 23, .decayPower = 6.0f}},
+        {"sliding saw, fractional decay, slow attack", {.wave = Wave::Saw, .duration = 0.4f, .freqFrom = 900, .freqTo = 700, .attack = 0.1f, .decayPower = 0.8f, .lowpass = 0.3f}},
+        {"linear decay", {.wave = Wave::Sine, .duration = 0.1f, .freqFrom = 1000, .freqTo = 1000, .decayPower = 1.0f}},
+        {"no decay", {.wave = Wave::Triangle, .duration = 0.1f, .freqFrom = 300, .freqTo = 300, .decayPower = 0.0f}},
+    };
+    for (const Case& c : cases) {
+        SoundPatch patch;
+        patch.tones = {c.tone};
+        const auto clip = Synthesize(patch, 48000);
+        ASSERT_GE(clip->samples.size(), size_t(c.tone.duration * 48000.0f)) << c.name;
+        const std::vector<float> expected = TextbookTone(c.tone, 48000, clip->samples.size());
+        float worst = 0.0f;
+        for (size_t i = 0; i < expected.size(); ++i) worst = std::max(worst, std::abs(clip->samples[i] - expected[i]));
+        EXPECT_LT(worst, 2e-6f) << c.name;
+    }
+}
+
 // The dummy driver runs the audio thread without a sound card: headless runs and tests use it.
 TEST(AudioService, TheDummyDeviceMixesOnItsOwnThread) {
     AudioService audio;

@@ -8,6 +8,11 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
+
 using namespace engine;
 using namespace pathtest;
 
@@ -218,4 +223,57 @@ TEST_F(SplineFollowerTest, EndListenerMayDestroyTheRunner) {
     f.Move(55.0f);  // would cross the end three times
     EXPECT_EQ(calls, 1);
     EXPECT_EQ(road.onRebuild.count(), 0u);
+}
+
+// A follower keeps the path sample it stands on, so that moving it sideways does not measure
+// the path again, and does not place a standing object that is still where it put it. Whatever
+// changes the sample (the percent, an edited point, another path of the same age) or moves the
+// object (someone else, its parent) must still see it placed right.
+TEST_F(SplineFollowerTest, AKeptSampleFollowsWhateverChangesIt) {
+    auto& road = MakePath(RoadPoints(60));
+    auto& other = MakePath(CurvePoints());
+    ASSERT_EQ(road.revision(), other.revision());   // both built once
+    auto& f = MakeFollower(road, 0.0f);
+    f.SetPercent(0.5);
+    const SplineComputer* on = &road;
+    const std::vector<std::pair<std::string, std::function<void()>>> changes = {
+        {"a sideways offset", [&] { f.SetOffset({1.5f, 0.0f}); }},
+        {"the percent", [&] { f.SetPercent(0.25); }},
+        {"another path as old as its own", [&] { f.SetSpline(&other); on = &other; }},
+        {"an edited point of its path", [&] {
+             SplinePoint p = other.GetPoint(2);
+             p.position.x += 4.0f;
+             other.SetPoint(2, p);
+         }},
+        {"standing a frame", [&] { world.Step(); }},
+        {"someone else moving it", [&] {
+             f.transform().SetPosition({9, 9, 9});
+             world.Step();
+         }},
+        {"someone else turning it", [&] {
+             f.transform().SetRotation(math::Euler({0, 90, 0}));
+             world.Step();
+         }},
+        {"hanging it under a moved parent", [&] {
+             Transform& holder = GameObject::Create("holder").transform();
+             holder.SetPosition({3, 0, 7});
+             f.transform().SetParent(&holder, false);
+             world.Step();
+             holder.SetPosition({-2, 1, 4});
+             world.Step();
+         }},
+        {"a new rotation offset", [&] {
+             f.motion.rotationOffset = {0, 0, 30};
+             f.RebuildImmediate();
+         }},
+    };
+    for (const auto& [name, change] : changes) {
+        change();
+        SplineSample fresh;
+        on->Evaluate(f.GetPercent(), fresh);
+        ExpectNear(f.result.position, fresh.position, 1e-6f, name.c_str());
+        ExpectNear(f.transform().position(), f.motion.OffsetPosition(fresh), 1e-4f, name.c_str());
+        const quat turned = fresh.rotation() * math::Euler(f.motion.rotationOffset);
+        EXPECT_GT(std::abs(glm::dot(f.transform().rotation(), turned)), 1.0f - 1e-5f) << name;
+    }
 }
