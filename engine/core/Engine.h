@@ -3,6 +3,8 @@
 // that modules plug into the frame, and the frame itself (RunFrame), in one place.
 #include "engine/routine/Routine.h"
 
+#include <atomic>
+#include <cstddef>
 #include <functional>
 #include <memory>
 #include <string>
@@ -16,6 +18,18 @@ class Scene;
 class TweenManager;
 class InputSource;
 struct InputEvent;
+
+namespace detail {
+// Each service type's number, given the first time it is asked for.
+inline size_t NextServiceSlot() {
+    static std::atomic<size_t> next{0};
+    return next.fetch_add(1, std::memory_order_relaxed);
+}
+template <class T> size_t ServiceSlot() {
+    static const size_t slot = NextServiceSlot();
+    return slot;
+}
+}
 
 /// A module's part in the frame (physics, animation, camera rig, renderer...). Each hook runs
 /// at its stage of RunFrame; services run in ascending `order()` within a stage, the rows of
@@ -70,19 +84,28 @@ public:
     RoutineScheduler& routines() { return *routines_; }
     TweenManager& tweens() { return *tweens_; }
 
-    /// The service of type T, created on first use.
+    /// The service of type T, created on first use. Found by a number its type is given once
+    /// (a collider asks for the physics world each time it is enabled: every shot).
     template <class T> T& Service() {
+        const size_t slot = detail::ServiceSlot<T>();
+        if (slot < byType_.size() && byType_[slot]) return static_cast<T&>(*byType_[slot]);
         auto key = std::type_index(typeid(T));
         auto it = services_.find(key);
+        T* found;
         if (it == services_.end()) {
             auto owned = std::make_unique<T>();
-            T& ref = *owned;
+            found = owned.get();
             AddService(key, std::move(owned));
-            return ref;
+        } else {
+            found = static_cast<T*>(it->second.get());
         }
-        return static_cast<T&>(*it->second);
+        if (byType_.size() <= slot) byType_.resize(slot + 1, nullptr);
+        byType_[slot] = found;
+        return *found;
     }
     template <class T> T* FindService() const {
+        const size_t slot = detail::ServiceSlot<T>();
+        if (slot < byType_.size() && byType_[slot]) return static_cast<T*>(byType_[slot]);
         auto it = services_.find(std::type_index(typeid(T)));
         return it == services_.end() ? nullptr : static_cast<T*>(it->second.get());
     }
@@ -112,6 +135,7 @@ private:
     std::unique_ptr<TweenManager> tweens_;
     std::unordered_map<std::type_index, std::unique_ptr<EngineService>> services_;
     std::vector<EngineService*> ordered_;
+    std::vector<EngineService*> byType_;  // by detail::ServiceSlot<T>(); null where none is made yet
     std::vector<EngineService*> serviceScratch_;
     std::vector<InputEvent> events_;  // this frame's input, kept from frame to frame
     InputSource* input_ = nullptr;
