@@ -2,6 +2,7 @@
 // Position, rotation and scale of a game object, local to its parent, and the hierarchy.
 #include "engine/core/Component.h"
 #include "engine/core/Math.h"
+#include "engine/core/detail/Pool.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -63,7 +64,9 @@ public:
     void SetParent(Transform* parent, bool keepWorld = true);
     int childCount() const { return int(children_.size()); }
     Transform& GetChild(int index) const;   // throws std::out_of_range
-    const std::vector<Transform*>& children() const { return children_; }
+    /// The children in order, in recycled memory (an object given its first child asks nothing of the heap).
+    using ChildList = std::vector<Transform*, detail::PoolAllocator<Transform*>>;
+    const ChildList& children() const { return children_; }
     int GetSiblingIndex() const;
     /// Direct child by name, or a path "a/b/c"; null when absent.
     Transform* Find(std::string_view path) const;
@@ -95,7 +98,7 @@ private:
     vec3 localPosition_{0.0f};
     vec3 localScale_{1.0f};
     quat localRotation_{1.0f, 0.0f, 0.0f, 0.0f};
-    std::vector<Transform*> children_;
+    ChildList children_;
 };
 
 }
