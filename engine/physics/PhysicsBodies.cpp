@@ -406,7 +406,7 @@ void PhysicsWorld::Impl::Sync(bool forQuery) {
         Rigidbody& body = *b.body;
         // Moves asked for take effect first, so the colliders below follow them.
         if (body.hasMovePosition_ || body.hasMoveRotation_) {
-            Transform& t = body.transform();
+            Transform& t = *b.transform;
             if (body.hasMovePosition_) t.SetPosition(body.movePosition_);
             if (body.hasMoveRotation_) t.SetRotation(body.moveRotation_);
             body.hasMovePosition_ = body.hasMoveRotation_ = false;
@@ -419,7 +419,7 @@ void PhysicsWorld::Impl::Sync(bool forQuery) {
         if (body.isKinematic != b.kinematic || body.useGravity != b.useGravity ||
             body.detectCollisions != b.detect || std::max(body.mass, 1e-4f) != b.mass ||
             std::max(body.drag, 0.0f) != b.drag || std::max(body.angularDrag, 0.0f) != b.angularDrag ||
-            body.gameObject().layer != b.layer)
+            b.owner->layer != b.layer)
             b.dirty = true;
     }
     // Colliders: rebuild what changed, pose own objects.
@@ -428,8 +428,8 @@ void PhysicsWorld::Impl::Sync(bool forQuery) {
         if (!e.live) continue;
         const Collider& c = *e.collider;
         const bool asBuilt = e.built && c.isTrigger == e.trigger && c.shapeVersion() == e.shapeVersion &&
-                             c.gameObject().layer == e.layer;
-        const Transform& t = c.transform();
+                             e.owner->layer == e.layer;
+        const Transform& t = *e.transform;
         if (asBuilt && t.ChangedAt() <= e.synced) continue;  // nothing moved it
         e.synced = Transform::changeClock();
         if (asBuilt && !t.parent() && t.localScale() == e.scale) {
@@ -475,7 +475,7 @@ void PhysicsWorld::Impl::Sync(bool forQuery) {
         if (!b.rb) continue;  // moves its triggers only
         if (!b.kinematic && !forQuery) ++dynamicBodies;
         Rigidbody& body = *b.body;
-        Transform& t = body.transform();
+        const Transform& t = *b.transform;
         const bool moved = t.ChangedAt() > b.synced;
         b.synced = Transform::changeClock();
         const WorldPose pose = moved ? PoseOf(t) : WorldPose{b.pos, b.rot, vec3(1.0f)};

@@ -110,6 +110,8 @@ void PhysicsWorld::Register(Collider& collider) {
     }
     ColliderEntry& e = m.C(slot);
     e.collider = &collider;
+    e.transform = &collider.transform();
+    e.owner = &collider.gameObject();
     e.id = collider.GetInstanceID();
     e.live = true;
     e.built = false;
@@ -155,6 +157,8 @@ void PhysicsWorld::Register(Rigidbody& body) {
     }
     BodyEntry& b = m.B(slot);
     b.body = &body;
+    b.transform = &body.transform();
+    b.owner = &body.gameObject();
     b.id = body.GetInstanceID();
     b.live = true;
     b.dirty = true;

@@ -76,22 +76,24 @@ inline WorldPose PoseOf(const Transform& t) {
 // first cache line (entries are aligned to one); the rest is read when something changes.
 struct alignas(64) ColliderEntry {
     Collider* collider = nullptr;
+    const Transform* transform = nullptr;  // the collider's, and its object: kept here so that the
+    const GameObject* owner = nullptr;     // step reads neither through the collider
     std::unique_ptr<btCollisionObject> object;       // own object (static or trigger)
     uint64_t shapeVersion = 0;
     uint64_t synced = 0;  // the transforms' change clock when its pose was last taken
-    vec3 scale{1.0f};
-    vec3 pos{0.0f};
     int layer = 0;
     bool live = false;
     // As built into Bullet.
     bool built = false;
     bool trigger = false;
     bool ball = false;  // a sphere centred on its object: its own object's pose is a point
-    // ---- second line
     bool inWorld = false;
     bool resting = false; // static and built: in the sweep's resting lists
     bool sensor = false;  // a trigger, found by the sweep rather than by Bullet
     bool detect = true;
+    // ---- second line
+    vec3 scale{1.0f};
+    vec3 pos{0.0f};
     bool listed = false;  // in the sweep's list of moving boxes
     bool centred = true;  // local is the identity
     bool warned = false;
@@ -111,12 +113,12 @@ struct alignas(64) ColliderEntry {
 struct alignas(64) BodyEntry {
     Rigidbody* body = nullptr;
     std::unique_ptr<btRigidBody> rb;
+    Transform* transform = nullptr;     // the body's, and its object: kept here so that the step
+    const GameObject* owner = nullptr;  // reads neither through the body
     uint64_t synced = 0;  // the transforms' change clock when its pose was last taken or written
-    vec3 pos{0.0f};       // object pose last taken or written
     // As built.
     float mass = 1.0f;
     float drag = 0.0f;
-    float angularDrag = 0.05f;
     int layer = 0;
     bool live = false;
     bool dirty = true;
@@ -128,6 +130,8 @@ struct alignas(64) BodyEntry {
     bool listed = false;  // in the sweep's list of moving boxes
     bool counted = false; // among the solids on its layer (a Bullet body that detects)
     // ---- second line
+    float angularDrag = 0.05f;
+    vec3 pos{0.0f};       // object pose last taken or written
     int countedLayer = 0;
     uint32_t place = 0;   // its place in the sweep's table of moving boxes, while listed
     uint64_t id = 0;
