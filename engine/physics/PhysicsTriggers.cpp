@@ -167,8 +167,7 @@ void PhysicsWorld::Impl::BoundBody(SweepEntry& s, BodyEntry& b, int axis) {
     }
     s.layer = b.layer;
     s.trigger = false;
-    s.low = s.lo[axis];
-    s.high = s.hi[axis];
+    TakeSpan(s, axis);
 }
 
 void PhysicsWorld::Impl::BoundBall(SweepEntry& s, const ColliderEntry& e, int axis) {
@@ -179,8 +178,7 @@ void PhysicsWorld::Impl::BoundBall(SweepEntry& s, const ColliderEntry& e, int ax
     s.hi = centre + btVector3(r, r, r);
     s.layer = e.layer;
     s.trigger = e.sensor;
-    s.low = s.lo[axis];
-    s.high = s.hi[axis];
+    TakeSpan(s, axis);
 }
 
 void PhysicsWorld::Impl::Bound(SweepEntry& s, int axis) {
@@ -190,8 +188,7 @@ void PhysicsWorld::Impl::Bound(SweepEntry& s, int axis) {
     e.shape->getAabb(e.object->getWorldTransform(), s.lo, s.hi);
     s.layer = e.layer;
     s.trigger = e.sensor;
-    s.low = s.lo[axis];
-    s.high = s.hi[axis];
+    TakeSpan(s, axis);
 }
 
 namespace {
@@ -224,10 +221,7 @@ void PhysicsWorld::Impl::SortResting() {
     const int axis = resting.empty() && order.empty() ? sweepAxis : (hi - lo).maxAxis();
     if (axis != sweepAxis) {
         sweepAxis = axis;
-        auto along = [axis](SweepEntry& s) {
-            s.low = s.lo[axis];
-            s.high = s.hi[axis];
-        };
+        auto along = [axis](SweepEntry& s) { TakeSpan(s, axis); };
         for (SweepEntry& s : resting) along(s);
         for (uint32_t at : order) along(moving[at]);
         std::sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) { return moving[a].low < moving[b].low; });

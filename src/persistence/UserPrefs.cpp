@@ -162,13 +162,20 @@ bool UserPrefs::ReadRest(int fd, const std::string& path, std::vector<uint8_t>& 
     return true;
 }
 
-void UserPrefs::WriteFile(const std::string& path, const std::vector<uint8_t>& bytes) {
-    if (readOnly()) throw std::logic_error("[UserPrefs] the store is only being looked at; " + path + " is not written");
+namespace {
+// A whole-file write of the engine, its failure marked as the store's.
+template <class Write> void AsTheStore(Write write) {
     try {
-        engine::files::WriteAtomically(path, bytes, TempSuffix);
+        write();
     } catch (const std::system_error& e) {
         throw std::system_error(e.code(), std::string("[UserPrefs] ") + e.what());
     }
+}
+}
+
+void UserPrefs::WriteFile(const std::string& path, const std::vector<uint8_t>& bytes) {
+    if (readOnly()) throw std::logic_error("[UserPrefs] the store is only being looked at; " + path + " is not written");
+    AsTheStore([&] { engine::files::WriteAtomically(path, bytes, TempSuffix); });
     engine::Application::DataFileWritten(path);
 }
 
@@ -182,11 +189,7 @@ void UserPrefs::WriteFromKept(KeptBuffers& kept, std::span<const uint8_t> bytes)
     if (readOnly()) throw std::logic_error("[UserPrefs] the store is only being looked at; " + path + " is not written");
     // The file lies directly in the store's folder; its temporary name is kept with the buffers.
     kept.temp.assign(path).append(TempSuffix);
-    try {
-        engine::files::WriteAtomically(path, bytes, kept.temp, folderPath());
-    } catch (const std::system_error& e) {
-        throw std::system_error(e.code(), std::string("[UserPrefs] ") + e.what());
-    }
+    AsTheStore([&] { engine::files::WriteAtomically(path, bytes, kept.temp, folderPath()); });
     engine::Application::DataFileWritten(path);
 }
 

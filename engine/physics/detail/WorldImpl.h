@@ -168,6 +168,12 @@ struct SweepEntry {
     btVector3 lo{0, 0, 0}, hi{0, 0, 0};
 };
 
+// Its span along the sweep axis, from its box.
+inline void TakeSpan(SweepEntry& s, int axis) {
+    s.low = s.lo[axis];
+    s.high = s.hi[axis];
+}
+
 // The moving boxes are swept in groups: triggers by layer (0 to 31), then solid bodies by layer.
 constexpr int kSweepGroups = 2 * Physics::kLayerCount;
 inline int GroupOf(const SweepEntry& s) { return (s.trigger ? 0 : Physics::kLayerCount) + (s.layer & (Physics::kLayerCount - 1)); }
