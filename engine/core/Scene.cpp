@@ -250,8 +250,7 @@ void Scene::DestroyGameObject(GameObject& g) {
     if (g.dying_) return;  // a destruction callback asked again for an object on its way out
     g.dying_ = true;
     // Children first (a copy: each leaves the list as it goes), in recycled memory.
-    const Transform::ChildList& now = g.transform_->children();
-    const std::vector<Transform*, detail::PoolAllocator<Transform*>> children(now.begin(), now.end());
+    const Transform::ChildList children = g.transform_->children();
     for (Transform* child : children) DestroyGameObject(child->gameObject());
     for (size_t i = 0; i < g.components_.size(); ++i) Retire(*g.components_[i]);
     // Callbacks may have added children or components while retiring; destroy them too.
