@@ -2,6 +2,7 @@
 // A game object: a named node of the scene with a transform and components.
 #include "engine/core/Component.h"
 #include "engine/core/Transform.h"
+#include "engine/core/Watched.h"
 
 #include <memory>
 #include <string>
@@ -26,7 +27,7 @@ public:
     /// The physics layer, 0 to 31: which colliders this object's colliders meet is set per
     /// pair of layers (Physics::IgnoreLayerCollision), and queries can take a mask of layers.
     /// Children do not inherit it. A change takes effect at the next physics step or query.
-    int layer = 0;
+    Watched<int> layer = 0;
 
     /// Adds a component. Its Awake and OnEnable run before this returns when the object is
     /// active (and no template or scene is being built).

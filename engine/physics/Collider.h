@@ -5,6 +5,7 @@
 #include "engine/core/Component.h"
 #include "engine/core/Math.h"
 #include "engine/core/Mesh.h"
+#include "engine/core/Watched.h"
 
 #include <cstdint>
 #include <memory>
@@ -21,7 +22,7 @@ public:
 
     /// A trigger reports OnTrigger* contacts and pushes nothing. May be switched at any time;
     /// the change takes effect at the next physics step or query.
-    bool isTrigger = false;
+    Watched<bool> isTrigger = false;
 
     ~Collider() override;
 
@@ -37,7 +38,10 @@ public:
 
 protected:
     explicit Collider(Shape shape) : shape_(shape) {}
-    void ShapeChanged() { ++shapeVersion_; }
+    void ShapeChanged() {
+        ++shapeVersion_;
+        if (worldSlot_ >= 0) NoteSettingChanged();
+    }
 
 private:
     friend class PhysicsWorld;

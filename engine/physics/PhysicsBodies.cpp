@@ -21,6 +21,7 @@ PhysicsWorld::Impl::Impl() {
     world.setGravity(ToBt(gravity));
     // Room for a busy scene from the start, so that the lists of a step seldom grow mid-level.
     for (auto* list : {&pairs, &current}) list->reserve(1024);
+    asked.reserve(1024);
     events.reserve(1024);
     points.reserve(1024);
     queryHits.reserve(256);
@@ -312,9 +313,9 @@ void PhysicsWorld::Impl::BuildBody(int slot) {
     b.kinematic = body.isKinematic;
     b.useGravity = body.useGravity;
     b.detect = body.detectCollisions;
-    b.mass = std::max(body.mass, 1e-4f);
-    b.drag = std::max(body.drag, 0.0f);
-    b.angularDrag = std::max(body.angularDrag, 0.0f);
+    b.mass = std::max(body.mass.value(), 1e-4f);
+    b.drag = std::max(body.drag.value(), 0.0f);
+    b.angularDrag = std::max(body.angularDrag.value(), 0.0f);
     b.layer = body.gameObject().layer;
     b.solids.clear();
     for (int cs : b.colliders) {
@@ -399,36 +400,47 @@ void PhysicsWorld::Impl::Sync(bool forQuery) {
         world.setGravity(ToBt(gravity));
     }
     if (!forQuery) ++sweepStep;
-    // Bodies whose settings changed are rebuilt (their colliders too when detection changed).
-    for (size_t i = 0; i < bodies.size(); ++i) {
-        BodyEntry& b = *bodies[i];
+    // Settings are looked at only when one that the world watches changed since the last look:
+    // a thousand bodies and colliders at rest cost their pose's stamp, and nothing of their own.
+    const uint64_t settings = SettingsClock();
+    const bool recheck = settings != settingsSeen;
+    settingsSeen = settings;
+    // Moves asked for take effect first, so the colliders below follow them.
+    for (int slot : asked) {
+        BodyEntry& b = *bodies[size_t(slot)];
         if (!b.live) continue;
         Rigidbody& body = *b.body;
-        // Moves asked for take effect first, so the colliders below follow them.
-        if (body.hasMovePosition_ || body.hasMoveRotation_) {
-            Transform& t = *b.transform;
-            if (body.hasMovePosition_) t.SetPosition(body.movePosition_);
-            if (body.hasMoveRotation_) t.SetRotation(body.moveRotation_);
-            body.hasMovePosition_ = body.hasMoveRotation_ = false;
+        if (!body.hasMovePosition_ && !body.hasMoveRotation_) continue;
+        Transform& t = *b.transform;
+        if (body.hasMovePosition_) t.SetPosition(body.movePosition_);
+        if (body.hasMoveRotation_) t.SetRotation(body.moveRotation_);
+        body.hasMovePosition_ = body.hasMoveRotation_ = false;
+    }
+    // Bodies whose settings changed are rebuilt (their colliders too when detection changed).
+    if (recheck) {
+        for (size_t i = 0; i < bodies.size(); ++i) {
+            BodyEntry& b = *bodies[i];
+            if (!b.live) continue;
+            const Rigidbody& body = *b.body;
+            if (body.detectCollisions != b.detect)
+                for (int cs : b.colliders) {
+                    C(cs).built = false;
+                    DropPairsOf(C(cs).id);  // switching detection off ends contacts silently
+                }
+            if (body.isKinematic != b.kinematic || body.useGravity != b.useGravity ||
+                body.detectCollisions != b.detect || std::max(body.mass.value(), 1e-4f) != b.mass ||
+                std::max(body.drag.value(), 0.0f) != b.drag || std::max(body.angularDrag.value(), 0.0f) != b.angularDrag ||
+                b.owner->layer != b.layer)
+                b.dirty = true;
         }
-        if (body.detectCollisions != b.detect)
-            for (int cs : b.colliders) {
-                C(cs).built = false;
-                DropPairsOf(C(cs).id);  // switching detection off ends contacts silently
-            }
-        if (body.isKinematic != b.kinematic || body.useGravity != b.useGravity ||
-            body.detectCollisions != b.detect || std::max(body.mass, 1e-4f) != b.mass ||
-            std::max(body.drag, 0.0f) != b.drag || std::max(body.angularDrag, 0.0f) != b.angularDrag ||
-            b.owner->layer != b.layer)
-            b.dirty = true;
     }
     // Colliders: rebuild what changed, pose own objects.
     for (size_t i = 0; i < colliders.size(); ++i) {
         ColliderEntry& e = *colliders[i];
         if (!e.live) continue;
-        const Collider& c = *e.collider;
-        const bool asBuilt = e.built && c.isTrigger == e.trigger && c.shapeVersion() == e.shapeVersion &&
-                             e.owner->layer == e.layer;
+        const bool asBuilt = e.built && (!recheck || (e.collider->isTrigger == e.trigger &&
+                                                      e.collider->shapeVersion() == e.shapeVersion &&
+                                                      e.owner->layer == e.layer));
         const Transform& t = *e.transform;
         if (asBuilt && t.ChangedAt() <= e.synced) continue;  // nothing moved it
         e.synced = Transform::changeClock();
@@ -466,7 +478,7 @@ void PhysicsWorld::Impl::Sync(bool forQuery) {
             if (e.resting) restingDirty = true;
         }
     }
-    // Bodies: rebuild, take kinematic poses, notice teleports, apply what was asked for.
+    // Bodies: rebuild, take kinematic poses, notice teleports.
     if (!forQuery) dynamicBodies = 0;
     for (size_t i = 0; i < bodies.size(); ++i) {
         BodyEntry& b = *bodies[i];
@@ -474,7 +486,6 @@ void PhysicsWorld::Impl::Sync(bool forQuery) {
         if (b.dirty) BuildBody(int(i));
         if (!b.rb) continue;  // moves its triggers only
         if (!b.kinematic && !forQuery) ++dynamicBodies;
-        Rigidbody& body = *b.body;
         const Transform& t = *b.transform;
         const bool moved = t.ChangedAt() > b.synced;
         b.synced = Transform::changeClock();
@@ -503,8 +514,20 @@ void PhysicsWorld::Impl::Sync(bool forQuery) {
                 s.fresh = sweepStep;
             }
         }
-        if (forQuery) continue;
-        if (!b.kinematic) {
+    }
+    if (!forQuery) ApplyPushes();
+    PlaceKinematicBodies();
+}
+
+// Forces and impulses asked for since the last step go to the dynamic bodies; a kinematic one
+// (with a Bullet body or moving its triggers only) drops them, as the simulation moves it not.
+void PhysicsWorld::Impl::ApplyPushes() {
+    for (int slot : asked) {
+        BodyEntry& b = *bodies[size_t(slot)];
+        if (!b.live || !b.body->asked_) continue;
+        Rigidbody& body = *b.body;
+        body.asked_ = false;
+        if (b.rb && !b.kinematic) {
             bool pushed = false;
             if (body.pendingForce_ != vec3(0.0f)) { b.rb->applyCentralForce(ToBt(body.pendingForce_)); pushed = true; }
             if (body.pendingTorque_ != vec3(0.0f)) { b.rb->applyTorque(ToBt(body.pendingTorque_)); pushed = true; }
@@ -514,7 +537,7 @@ void PhysicsWorld::Impl::Sync(bool forQuery) {
         }
         body.pendingForce_ = body.pendingTorque_ = body.pendingImpulse_ = body.pendingAngularImpulse_ = vec3(0.0f);
     }
-    PlaceKinematicBodies();
+    asked.clear();
 }
 
 void PhysicsWorld::Impl::CountSolid(int layer, int delta) {

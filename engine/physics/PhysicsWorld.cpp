@@ -121,6 +121,9 @@ void PhysicsWorld::Register(Collider& collider) {
     e.resting = false;
     collider.worldSlot_ = slot;
     collider.world_ = this;
+    // What the world builds from: a change of these moves the settings clock from now on.
+    collider.isTrigger.Watch();
+    collider.gameObject().layer.Watch();
     ++m.liveColliders;
     m.Attach(slot, m.FindBody(collider, nullptr));
 }
@@ -168,9 +171,18 @@ void PhysicsWorld::Register(Rigidbody& body) {
     b.counted = false;
     body.worldSlot_ = slot;
     body.world_ = this;
+    for (auto* setting : {&body.useGravity, &body.isKinematic, &body.detectCollisions}) setting->Watch();
+    for (auto* setting : {&body.mass, &body.drag, &body.angularDrag}) setting->Watch();
+    body.gameObject().layer.Watch();
+    NoteAsked(body);  // its first step takes whatever it asked for before
     ++m.liveBodies;
     // Colliders below this body that moved with another body (or none) now move with this one.
     m.Adopt(body.transform());
+}
+
+void PhysicsWorld::NoteAsked(Rigidbody& body) {
+    body.asked_ = true;
+    impl_->asked.push_back(body.worldSlot_);
 }
 
 void PhysicsWorld::Unregister(Rigidbody& body) {
@@ -188,6 +200,7 @@ void PhysicsWorld::Unregister(Rigidbody& body) {
     b.colliders.clear();
     b.solids.clear();
     body.worldSlot_ = -1;
+    body.asked_ = false;  // its slot may stay listed: whoever takes it next is looked at, no more
     for (int cs : attached) {
         ColliderEntry& e = m.C(cs);
         m.RemoveOwnObject(e);

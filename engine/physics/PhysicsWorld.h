@@ -54,6 +54,8 @@ public:
     void Unregister(Collider& collider);
     void Register(Rigidbody& body);
     void Unregister(Rigidbody& body);
+    /// A registered body asked for a move or a push, taken at the next step.
+    void NoteAsked(Rigidbody& body);
     void Register(Joint& joint);
     void Unregister(Joint& joint);
     bool JointHolds(const Joint& joint) const;

@@ -34,23 +34,30 @@ quat Rigidbody::rotation() const {
     return world_ && worldSlot_ >= 0 ? world_->BodyRotation(*this) : transform().rotation();
 }
 
+void Rigidbody::Ask() {
+    if (!asked_ && world_ && worldSlot_ >= 0) world_->NoteAsked(*this);
+}
+
 void Rigidbody::MovePosition(const vec3& p) {
     movePosition_ = p;
     hasMovePosition_ = true;
+    Ask();
 }
 
 void Rigidbody::MoveRotation(const quat& q) {
     moveRotation_ = glm::normalize(q);
     hasMoveRotation_ = true;
+    Ask();
 }
 
 void Rigidbody::AddForce(const vec3& force, ForceMode mode) {
     switch (mode) {
     case ForceMode::Force: pendingForce_ += force; break;
-    case ForceMode::Acceleration: pendingForce_ += force * mass; break;
+    case ForceMode::Acceleration: pendingForce_ += force * mass.value(); break;
     case ForceMode::Impulse: pendingImpulse_ += force; break;
-    case ForceMode::VelocityChange: pendingImpulse_ += force * mass; break;
+    case ForceMode::VelocityChange: pendingImpulse_ += force * mass.value(); break;
     }
+    Ask();
 }
 
 void Rigidbody::AddRelativeForce(const vec3& force, ForceMode mode) { AddForce(rotation() * force, mode); }
@@ -60,10 +67,11 @@ void Rigidbody::AddTorque(const vec3& torque, ForceMode mode) {
     // here); they are close enough for the small pieces that use them.
     switch (mode) {
     case ForceMode::Force: pendingTorque_ += torque; break;
-    case ForceMode::Acceleration: pendingTorque_ += torque * mass; break;
+    case ForceMode::Acceleration: pendingTorque_ += torque * mass.value(); break;
     case ForceMode::Impulse: pendingAngularImpulse_ += torque; break;
-    case ForceMode::VelocityChange: pendingAngularImpulse_ += torque * mass; break;
+    case ForceMode::VelocityChange: pendingAngularImpulse_ += torque * mass.value(); break;
     }
+    Ask();
 }
 
 void Rigidbody::AddForceAtPosition(const vec3& force, const vec3& point, ForceMode mode) {

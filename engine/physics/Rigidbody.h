@@ -5,6 +5,7 @@
 // dynamic ones. Settings below may be changed at any time; they take effect at the next step.
 #include "engine/core/Component.h"
 #include "engine/core/Math.h"
+#include "engine/core/Watched.h"
 
 #include <cstdint>
 
@@ -21,13 +22,13 @@ enum class ForceMode {
 
 class Rigidbody final : public Component {
 public:
-    float mass = 1.0f;              // > 0
-    float drag = 0.0f;              // linear damping per second
-    float angularDrag = 0.05f;      // angular damping per second
-    bool useGravity = true;
-    bool isKinematic = false;
+    Watched<float> mass = 1.0f;              // > 0
+    Watched<float> drag = 0.0f;              // linear damping per second
+    Watched<float> angularDrag = 0.05f;      // angular damping per second
+    Watched<bool> useGravity = true;
+    Watched<bool> isKinematic = false;
     /// Off: the body's colliders take part in no contact and no query (it still moves).
-    bool detectCollisions = true;
+    Watched<bool> detectCollisions = true;
 
     ~Rigidbody() override;
 
@@ -68,10 +69,12 @@ public:
 private:
     friend class PhysicsWorld;
     int worldSlot() const { return worldSlot_; }  // index in the world's body table, -1 when not registered
+    void Ask();  // lists a move or a push with the world, once per step
     int worldSlot_ = -1;
     // Next to the settings above: the world looks at both for every body every step.
     bool hasMovePosition_ = false;
     bool hasMoveRotation_ = false;
+    bool asked_ = false;  // listed with the world for its next step
     PhysicsWorld* world_ = nullptr;
     // State kept while the body is not registered (or before its first step).
     vec3 velocity_{0.0f};

@@ -271,6 +271,10 @@ struct PhysicsWorld::Impl {
     std::vector<int> freeColliders;
     std::vector<std::unique_ptr<BodyEntry>> bodies;
     std::vector<int> freeBodies;
+    // Bodies that asked for a move, a push or their first step since the last step: the step
+    // looks at these bodies' asks, and at every body's settings only when a setting changed.
+    std::vector<int> asked;
+    uint64_t settingsSeen = ~uint64_t(0);  // the settings clock the last Sync looked at
     JointTable joints{world};  // after the bodies: its constraints go before their bodies do
     int liveColliders = 0, liveBodies = 0;
     int bodiesInWorld = 0;  // Bullet bodies in its world: none, and a step has nothing to move or pair
@@ -344,6 +348,7 @@ struct PhysicsWorld::Impl {
     // ---- per step ----
 
     void Sync(bool forQuery);
+    void ApplyPushes();
     void CountSolid(int layer, int delta);
     void Uncount(BodyEntry& b);
     void PlaceKinematicBodies();

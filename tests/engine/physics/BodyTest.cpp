@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <iterator>
+#include <utility>
 #include <vector>
 
 using namespace engine;
@@ -184,4 +186,61 @@ TEST_F(BodyTest, AShrinkingHullSettlesAsItShrinksAndIsMetOnlyWhereItStillIs) {
     };
     EXPECT_FALSE(meets({0, 0.85f, 0}));
     EXPECT_TRUE(meets({0, 0.45f, 0}));
+}
+
+// The world looks at settings again only when a watched one changed, and at a body's moves
+// and pushes only when it asked: whatever is changed or asked, however long everything stood
+// still before, and whether or not the body has stepped yet, is taken at the next step.
+TEST_F(BodyTest, SettingsChangedAfterALongRestAndAsksBeforeTheFirstStepAreTakenAtTheNextStep) {
+    struct Case {
+        const char* name;
+        bool gravity;
+        void (*change)(Rigidbody& crate, Collider& floor);  // the one watched change of its step
+        void (*check)(const Rigidbody& crate);
+    };
+    const Case cases[] = {
+        {"the floor turned trigger: the crate falls through it", true,
+         [](Rigidbody&, Collider& floor) { floor.isTrigger = true; },
+         [](const Rigidbody& crate) { EXPECT_LT(crate.transform().position().y, -1.0f); }},
+        {"a heavier crate takes a smaller speed from the same impulse", false,
+         [](Rigidbody& crate, Collider&) {
+             crate.mass = 4.0f;
+             crate.AddForce(vec3(0, 4, 0), ForceMode::Impulse);
+         },
+         [](const Rigidbody& crate) { EXPECT_NEAR(crate.velocity().y, 1.0f, 0.05f); }},
+        {"drag slows a crate drifting in the air", false,
+         [](Rigidbody& crate, Collider&) { crate.drag = 5.0f; },
+         [](const Rigidbody& crate) { EXPECT_LT(crate.velocity().x, 1.0f); }},
+    };
+    float x = 0.0f;  // one case after another, each far from the ones before
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        GameObject& ground = GameObject::Create("floor");
+        ground.transform().SetPosition({x, -0.5f, 0});
+        Collider& floor = ground.AddComponent<BoxCollider>(vec3(20, 1, 20));
+        Rigidbody& crate = Crate({x, c.gravity ? 0.25f : 3.0f, 0});
+        crate.useGravity = c.gravity;
+        if (!c.gravity) crate.SetVelocity({10, 0, 0});
+        world.StepSeconds(1.0f);  // a second with no watched change
+        c.change(crate, floor);
+        world.StepSeconds(1.0f);
+        c.check(crate);
+        x += 100.0f;
+    }
+
+    // Asked for before the body's first step, and before it was even registered: on a Bullet
+    // body and on one that moves only its trigger.
+    Rigidbody& pushed = Crate({x, 10, 0});
+    pushed.useGravity = false;
+    pushed.AddForce(vec3(3, 0, 0), ForceMode::VelocityChange);
+    GameObject& shot = GameObject::Create("shot");
+    shot.SetActive(false);
+    shot.AddComponent<SphereCollider>(0.1f).isTrigger = true;
+    Rigidbody& carrier = shot.AddComponent<Rigidbody>();
+    carrier.isKinematic = true;
+    carrier.MovePosition({5, 5, 5});
+    shot.SetActive(true);
+    world.Step();
+    EXPECT_NEAR(pushed.velocity().x, 3.0f, 1e-3f);
+    EXPECT_NEAR(glm::length(shot.transform().position() - vec3(5, 5, 5)), 0.0f, 1e-5f);
 }

@@ -1,0 +1,656 @@
+// Bullet's copy of the scene: building objects and bodies from colliders, and keeping their
+// poses, sizes and settings in step with the scene before every step and query.
+#include "engine/physics/detail/WorldImpl.h"
+
+#include "engine/core/Log.h"
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+namespace engine {
+
+PhysicsWorld::Impl::Impl() {
+    world.getPairCache()->setOverlapFilterCallback(&filter);
+    world.setForceUpdateAllAabbs(false);
+    // Moved boxes are paired once per step, tree against tree, rather than one by one as
+    // each moves; and a moving box is grown ahead along its motion by half its size, so that
+    // a body walking the road is refitted in the tree every few steps, not at every one.
+    broadphase.m_deferedcollide = true;
+    broadphase.m_prediction = 0.5f;
+    world.setGravity(ToBt(gravity));
+    // Room for a busy scene from the start, so that the lists of a step seldom grow mid-level.
+    for (auto* list : {&pairs, &current}) list->reserve(1024);
+    asked.reserve(1024);
+    events.reserve(1024);
+    points.reserve(1024);
+    queryHits.reserve(256);
+    dropped.reserve(256);
+    freeColliders.reserve(1024);
+    freeBodies.reserve(1024);
+}
+
+PhysicsWorld::Impl::~Impl() {
+    for (auto& b : bodies)
+        if (b->rb && b->inWorld) world.removeRigidBody(b->rb.get());
+    for (auto& c : colliders)
+        if (c->object && c->inWorld) world.removeCollisionObject(c->object.get());
+    // Bodies before the shapes they use, joints before the bodies they hold.
+    for (auto& b : bodies) {
+        if (b->rb) joints.Release(b->rb.get());
+        b->rb.reset();
+        b->compound.reset();
+    }
+    for (auto& c : colliders) {
+        c->object.reset();
+        c->shape.reset();
+        c->faces.reset();
+    }
+    KeepEntries(colliders, bodies);
+}
+
+namespace detail::physics {
+namespace {
+thread_local std::vector<std::unique_ptr<ColliderEntry>> spareColliders;
+thread_local std::vector<std::unique_ptr<BodyEntry>> spareBodies;
+}
+
+std::unique_ptr<ColliderEntry> NewColliderEntry() {
+    if (spareColliders.empty()) return std::make_unique<ColliderEntry>();
+    std::unique_ptr<ColliderEntry> e = std::move(spareColliders.back());
+    spareColliders.pop_back();
+    *e = ColliderEntry{};
+    return e;
+}
+
+std::unique_ptr<BodyEntry> NewBodyEntry() {
+    if (spareBodies.empty()) {
+        auto b = std::make_unique<BodyEntry>();
+        b->colliders.reserve(4);
+        b->solids.reserve(4);
+        return b;
+    }
+    std::unique_ptr<BodyEntry> b = std::move(spareBodies.back());
+    spareBodies.pop_back();
+    std::vector<int> colliders = std::move(b->colliders), solids = std::move(b->solids);
+    *b = BodyEntry{};
+    b->colliders = std::move(colliders);
+    b->solids = std::move(solids);
+    b->colliders.clear();
+    b->solids.clear();
+    return b;
+}
+
+void KeepEntries(std::vector<std::unique_ptr<ColliderEntry>>& colliders, std::vector<std::unique_ptr<BodyEntry>>& bodies) {
+    for (auto& e : colliders) spareColliders.push_back(std::move(e));
+    for (auto& b : bodies) spareBodies.push_back(std::move(b));
+    colliders.clear();
+    bodies.clear();
+}
+
+}  // namespace detail::physics
+
+int PhysicsWorld::Impl::FindBody(const Collider& c, const Rigidbody* excluding) const {
+    for (const Transform* t = &c.transform(); t; t = t->parent()) {
+        auto* body = t->gameObject().GetComponent<Rigidbody>();
+        if (body && body != excluding && body->worldSlot() >= 0) return body->worldSlot();
+    }
+    return -1;
+}
+
+namespace {
+// The three kinds of collider are final: their tags say it, with no cast.
+Collider* AsCollider(Component* c) {
+    const void* tag = c->typeTag();
+    if (tag == &detail::kTypeTag<BoxCollider> || tag == &detail::kTypeTag<SphereCollider> || tag == &detail::kTypeTag<MeshCollider>)
+        return static_cast<Collider*>(c);
+    return nullptr;
+}
+}
+
+// Walks the tree under a new body (without a list: a bullet's body is made every shot).
+void PhysicsWorld::Impl::Adopt(Transform& t) {
+    if (!t.gameObject().activeInHierarchy()) return;
+    for (const auto& component : t.gameObject().components()) {
+        auto* c = AsCollider(component.get());
+        if (!c || c->worldSlot() < 0 || size_t(c->worldSlot()) >= colliders.size() || C(c->worldSlot()).collider != c)
+            continue;
+        const int slot = c->worldSlot();
+        int found = FindBody(*c, nullptr);
+        if (found == C(slot).body) continue;
+        Detach(slot);
+        RemoveOwnObject(C(slot));
+        Attach(slot, found);
+    }
+    for (Transform* child : t.children()) Adopt(*child);
+}
+
+void PhysicsWorld::Impl::RemoveOwnObject(ColliderEntry& e) {
+    if (e.object && e.inWorld) {
+        world.removeCollisionObject(e.object.get());
+        CountSolid(e.layer, -1);
+    }
+    if (e.resting) restingDirty = true;
+    e.resting = false;
+    e.inWorld = false;
+}
+
+void PhysicsWorld::Impl::RemoveBodyFromWorld(BodyEntry& b) {
+    if (b.rb) joints.Release(b.rb.get());
+    if (b.rb && b.inWorld) {
+        world.removeRigidBody(b.rb.get());
+        --bodiesInWorld;
+    }
+    b.inWorld = false;
+    b.dirty = true;
+}
+
+void PhysicsWorld::Impl::Detach(int slot) {
+    ColliderEntry& e = C(slot);
+    if (e.body < 0) return;
+    BodyEntry& b = B(e.body);
+    auto& list = b.colliders;
+    list.erase(std::remove(list.begin(), list.end(), slot), list.end());
+    if (std::find(b.solids.begin(), b.solids.end(), slot) != b.solids.end()) RemoveBodyFromWorld(b);
+    b.dirty = true;
+    e.body = -1;
+}
+
+void PhysicsWorld::Impl::Attach(int slot, int body) {
+    ColliderEntry& e = C(slot);
+    e.body = body;
+    if (body >= 0) {
+        BodyEntry& b = B(body);
+        b.colliders.push_back(slot);
+        b.dirty = true;
+    }
+    e.built = false;
+}
+
+std::unique_ptr<btCollisionShape> PhysicsWorld::Impl::MakeShape(ColliderEntry& e, const vec3& scale) {
+    Collider& c = *e.collider;
+    e.local = btTransform::getIdentity();
+    e.faces = nullptr;
+    switch (c.shape()) {
+    case Collider::Shape::Box: {
+        auto& box = static_cast<BoxCollider&>(c);
+        vec3 half = glm::max(glm::abs(box.size() * scale) * 0.5f, vec3(1e-4f));
+        auto shape = std::make_unique<btBoxShape>(ToBt(half));
+        shape->setMargin(std::min(0.04f, 0.25f * std::min({half.x, half.y, half.z})));
+        e.local.setOrigin(ToBt(box.center() * scale));
+        return shape;
+    }
+    case Collider::Shape::Sphere: {
+        auto& sphere = static_cast<SphereCollider&>(c);
+        vec3 s = glm::abs(scale);
+        float r = std::max(sphere.radius() * std::max({s.x, s.y, s.z}), 1e-4f);
+        e.local.setOrigin(ToBt(sphere.center() * scale));
+        return std::make_unique<btSphereShape>(r);
+    }
+    case Collider::Shape::ConvexMesh: {
+        auto& mesh = static_cast<MeshCollider&>(c);
+        const auto& pts = mesh.convexPoints();
+        vec3 lo(1e30f), hi(-1e30f);
+        for (const vec3& p : pts) {
+            lo = glm::min(lo, p * scale);
+            hi = glm::max(hi, p * scale);
+        }
+        vec3 span = hi - lo;
+        if (pts.size() < 4 || std::min({span.x, span.y, span.z}) <= 1e-5f) {
+            if (!e.warned)
+                Log::Warning("MeshCollider on \"" + c.gameObject().name + "\": its " + std::to_string(pts.size()) +
+                             " points span no volume, so it touches nothing; give it at least four points "
+                             "that are not all in one plane");
+            e.warned = true;
+            return nullptr;
+        }
+        // All the points at once: one block of memory, one box of bounds.
+        scaledPoints.clear();
+        for (const vec3& p : pts) scaledPoints.push_back(ToBt(p * scale));
+        auto shape = std::make_unique<btConvexHullShape>(&scaledPoints[0].x(), int(scaledPoints.size()), int(sizeof(btVector3)));
+        if (!mesh.pointsAreHull()) shape->optimizeConvexHull();
+        shape->setMargin(kHullMargin);
+        e.pointsScale = scale;
+        if (mesh.pointsAreHull()) e.faces = mesh.hullFaces();
+        return shape;
+    }
+    }
+    return nullptr;
+}
+
+void PhysicsWorld::Impl::BuildCollider(int slot, const WorldPose& pose) {
+    ColliderEntry& e = C(slot);
+    Collider& c = *e.collider;
+    RemoveOwnObject(e);
+    if (e.body >= 0 && !e.trigger) RemoveBodyFromWorld(B(e.body));  // its shape is about to go
+    e.object.reset();
+    e.sensor = false;
+    e.ball = false;
+    e.shape = MakeShape(e, pose.scale);
+    e.trigger = c.isTrigger;
+    e.shapeVersion = c.shapeVersion();
+    e.scale = pose.scale;
+    e.layer = c.gameObject().layer;
+    e.detect = e.body < 0 || B(e.body).body->detectCollisions;
+    e.built = true;
+    e.synced = Transform::changeClock();
+    e.pos = pose.position;
+    e.rot = pose.rotation;
+    if (e.body >= 0) B(e.body).dirty = true;
+    if (!e.shape) return;
+    if (e.body >= 0 && !e.trigger) return;  // a part of its body's shape
+    e.info = {slot, e.body, e.detect, e.trigger, e.layer};
+    e.object = std::make_unique<btCollisionObject>();
+    e.object->setCollisionShape(e.shape.get());
+    e.object->setUserPointer(&e.info);
+    e.centred = e.local.getOrigin().isZero();
+    e.ball = e.centred && e.shape->getShapeType() == SPHERE_SHAPE_PROXYTYPE;
+    if (e.ball) e.ballRadius = static_cast<const btSphereShape*>(e.shape.get())->getRadius();
+    e.object->setWorldTransform(e.ball ? btTransform(btMatrix3x3::getIdentity(), ToBt(pose.position))
+                                       : Pose(pose.position, pose.rotation) * e.local);
+    e.alignedBox = IsAlignedBox(*e.object);
+    if (e.trigger) {
+        // Found by the trigger sweep, never by Bullet.
+        e.sensor = true;
+        if (e.body >= 0 && e.detect) ListMoving(slot, false);
+        e.resting = e.body < 0;
+        restingDirty = restingDirty || e.resting;
+        return;
+    }
+    e.object->setCollisionFlags(btCollisionObject::CF_STATIC_OBJECT);
+    world.addCollisionObject(e.object.get(), btBroadphaseProxy::DefaultFilter, btBroadphaseProxy::AllFilter);
+    CountSolid(e.layer, +1);
+    // Static objects sleep: Bullet then skips their boxes every step; they are refreshed
+    // by hand when their transform moves.
+    e.object->forceActivationState(ISLAND_SLEEPING);
+    e.inWorld = true;
+    e.resting = true;
+    restingDirty = true;
+}
+
+// A body's one hull whose object only changed size (a piece shrinking away): Bullet scales the
+// shape it has, and the body keeps its place in the world, its contacts and its motion, where
+// a rebuild would make both again at every step. Anything else is rebuilt.
+bool PhysicsWorld::Impl::Rescale(int slot, const vec3& scale) {
+    ColliderEntry& e = C(slot);
+    if (e.body < 0 || e.trigger || !e.shape || e.shape->getShapeType() != CONVEX_HULL_SHAPE_PROXYTYPE) return false;
+    BodyEntry& b = B(e.body);
+    if (!b.rb || b.dirty || b.compound || !b.offsetless || b.solids.size() != 1 || b.solids[0] != slot) return false;
+    constexpr float kSmallest = 1e-3f;  // smaller than this, the hull is made again (and may span no volume)
+    if (glm::any(glm::lessThan(scale, vec3(kSmallest))) || glm::any(glm::lessThan(e.pointsScale, vec3(kSmallest)))) return false;
+    e.shape->setLocalScaling(ToBt(scale / e.pointsScale));
+    e.scale = scale;
+    if (!b.kinematic) {
+        btVector3 inertia(0, 0, 0);
+        e.shape->calculateLocalInertia(b.mass, inertia);
+        if (inertia.isZero()) inertia = btVector3(1, 1, 1) * (b.mass * 0.1f);
+        b.rb->setMassProps(b.mass, inertia);
+        b.rb->updateInertiaTensor();
+        b.rb->activate(true);  // a resting piece settles as it shrinks
+    }
+    if (b.inWorld) {
+        world.updateSingleAabb(b.rb.get());
+        // Its contact points were kept on the body's old surface: found afresh at the next step.
+        if (btBroadphaseProxy* proxy = b.rb->getBroadphaseHandle())
+            broadphase.getOverlappingPairCache()->cleanProxyFromPairs(proxy, &dispatcher);
+    }
+    return true;
+}
+
+void PhysicsWorld::Impl::BuildBody(int slot) {
+    BodyEntry& b = B(slot);
+    Rigidbody& body = *b.body;
+    vec3 v = body.velocity_, w = body.angularVelocity_;
+    if (b.rb) {
+        v = ToGlm(b.rb->getLinearVelocity());
+        w = ToGlm(b.rb->getAngularVelocity());
+    }
+    RemoveBodyFromWorld(b);
+    Uncount(b);
+    b.rb.reset();
+    b.compound.reset();
+    b.dirty = false;
+    b.kinematic = body.isKinematic;
+    b.useGravity = body.useGravity;
+    b.detect = body.detectCollisions;
+    b.mass = std::max(body.mass.value(), 1e-4f);
+    b.drag = std::max(body.drag.value(), 0.0f);
+    b.angularDrag = std::max(body.angularDrag.value(), 0.0f);
+    b.layer = body.gameObject().layer;
+    b.solids.clear();
+    for (int cs : b.colliders) {
+        const ColliderEntry& e = C(cs);
+        if (e.built && !e.trigger && e.shape) b.solids.push_back(cs);
+    }
+    std::sort(b.solids.begin(), b.solids.end(), [&](int x, int y) { return C(x).id < C(y).id; });
+    const WorldPose pose = PoseOf(body.transform());
+    b.synced = Transform::changeClock();
+    b.pos = pose.position;
+    b.rot = pose.rotation;
+    if (b.solids.empty() && b.kinematic) return;  // moves its triggers only; no rigid body needed
+
+    btCollisionShape* shape = &emptyShape;
+    b.offset = btTransform::getIdentity();
+    const btTransform bodyPose = Pose(pose.position, pose.rotation);
+    auto relative = [&](const ColliderEntry& e) {
+        const Transform& t = e.collider->transform();
+        if (&t == &body.transform()) return e.local;
+        WorldPose cp = PoseOf(t);
+        return bodyPose.inverse() * Pose(cp.position, cp.rotation) * e.local;
+    };
+    if (b.solids.size() == 1) {
+        ColliderEntry& e = C(b.solids[0]);
+        shape = e.shape.get();
+        b.offset = relative(e);
+    } else if (b.solids.size() > 1) {
+        b.compound = std::make_unique<btCompoundShape>(false, int(b.solids.size()));
+        for (int cs : b.solids) b.compound->addChildShape(relative(C(cs)), C(cs).shape.get());
+        shape = b.compound.get();
+    }
+    btVector3 inertia(0, 0, 0);
+    float mass = b.kinematic ? 0.0f : b.mass;
+    if (mass > 0.0f && shape != &emptyShape) shape->calculateLocalInertia(mass, inertia);
+    if (mass > 0.0f && inertia.isZero()) inertia = btVector3(1, 1, 1) * (mass * 0.1f);
+    btRigidBody::btRigidBodyConstructionInfo info(mass, nullptr, shape, inertia);
+    info.m_linearDamping = 1.0f - std::exp(-b.drag);
+    info.m_angularDamping = 1.0f - std::exp(-b.angularDrag);
+    b.rb = std::make_unique<btRigidBody>(info);
+    if (!body.asked_) {  // forces asked for while it had no Bullet body reach it now
+        body.asked_ = true;
+        asked.push_back(slot);
+    }
+    b.offsetless = b.offset.getOrigin().isZero() && b.offset.getBasis() == btMatrix3x3::getIdentity();
+    b.boxShape = shape->getShapeType() == BOX_SHAPE_PROXYTYPE;
+    b.boxed = false;
+    btTransform t = bodyPose * b.offset;
+    b.rb->setWorldTransform(t);
+    b.rb->setInterpolationWorldTransform(t);
+    bool detect = b.detect && shape != &emptyShape;
+    b.info = {-1, slot, detect, false, b.layer};
+    b.rb->setUserPointer(&b.info);
+    if (b.kinematic) {
+        b.rb->setCollisionFlags(b.rb->getCollisionFlags() | btCollisionObject::CF_KINEMATIC_OBJECT);
+    } else if (!b.useGravity) {
+        b.rb->setFlags(b.rb->getFlags() | BT_DISABLE_WORLD_GRAVITY);
+    }
+    if (detect) {
+        ListMoving(slot, true);
+        CountSolid(b.layer, +1);
+        b.counted = true;
+        b.countedLayer = b.layer;
+    }
+    if (b.kinematic) {  // placed in Bullet's world, or kept out of it, by PlaceKinematicBodies
+        placementDirty = true;
+        return;
+    }
+    AddToWorld(b);
+    if (!b.useGravity) b.rb->setGravity(btVector3(0, 0, 0));
+    b.rb->setLinearVelocity(ToBt(v));
+    b.rb->setAngularVelocity(ToBt(w));
+    b.rb->activate(true);
+}
+
+void PhysicsWorld::Impl::AddToWorld(BodyEntry& b) {
+    const bool detect = b.info.detect;
+    world.addRigidBody(b.rb.get(), detect ? btBroadphaseProxy::DefaultFilter : 0, detect ? btBroadphaseProxy::AllFilter : 0);
+    b.inWorld = true;
+    ++bodiesInWorld;
+    if (b.kinematic) b.rb->forceActivationState(DISABLE_DEACTIVATION);
+}
+
+void PhysicsWorld::Impl::Sync(bool forQuery) {
+    if (Physics::gravity != gravity) {
+        gravity = Physics::gravity;
+        world.setGravity(ToBt(gravity));
+    }
+    if (!forQuery) ++sweepStep;
+    // Settings are looked at only when one that the world watches changed since the last look:
+    // a thousand bodies and colliders at rest cost their pose's stamp, and nothing of their own.
+    const uint64_t settings = SettingsClock();
+    const bool recheck = settings != settingsSeen;
+    settingsSeen = settings;
+    // Moves asked for take effect first, so the colliders below follow them.
+    for (int slot : asked) {
+        BodyEntry& b = *bodies[size_t(slot)];
+        if (!b.live) continue;
+        Rigidbody& body = *b.body;
+        if (!body.hasMovePosition_ && !body.hasMoveRotation_) continue;
+        Transform& t = *b.transform;
+        if (body.hasMovePosition_) t.SetPosition(body.movePosition_);
+        if (body.hasMoveRotation_) t.SetRotation(body.moveRotation_);
+        body.hasMovePosition_ = body.hasMoveRotation_ = false;
+    }
+    // Bodies whose settings changed are rebuilt (their colliders too when detection changed).
+    if (recheck) {
+        for (size_t i = 0; i < bodies.size(); ++i) {
+            BodyEntry& b = *bodies[i];
+            if (!b.live) continue;
+            const Rigidbody& body = *b.body;
+            if (body.detectCollisions != b.detect)
+                for (int cs : b.colliders) {
+                    C(cs).built = false;
+                    DropPairsOf(C(cs).id);  // switching detection off ends contacts silently
+                }
+            if (body.isKinematic != b.kinematic || body.useGravity != b.useGravity ||
+                body.detectCollisions != b.detect || std::max(body.mass.value(), 1e-4f) != b.mass ||
+                std::max(body.drag.value(), 0.0f) != b.drag || std::max(body.angularDrag.value(), 0.0f) != b.angularDrag ||
+                b.owner->layer != b.layer)
+                b.dirty = true;
+        }
+    }
+    // Colliders: rebuild what changed, pose own objects.
+    for (size_t i = 0; i < colliders.size(); ++i) {
+        ColliderEntry& e = *colliders[i];
+        if (!e.live) continue;
+        const bool asBuilt = e.built && (!recheck || (e.collider->isTrigger == e.trigger &&
+                                                      e.collider->shapeVersion() == e.shapeVersion &&
+                                                      e.owner->layer == e.layer));
+        const Transform& t = *e.transform;
+        if (asBuilt && t.ChangedAt() <= e.synced) continue;  // nothing moved it
+        e.synced = Transform::changeClock();
+        if (asBuilt && !t.parent() && t.localScale() == e.scale) {
+            if (!e.object) continue;  // a part of its body's shape: the body takes the pose
+            if (e.ball) {
+                // A ball centred on a root object (a shot): only where it is matters.
+                if (t.localPosition() == e.pos) continue;
+                e.pos = t.localPosition();
+                e.object->getWorldTransform().setOrigin(ToBt(e.pos));
+                if (e.inWorld) world.updateSingleAabb(e.object.get());
+                if (e.resting) restingDirty = true;
+                if (e.listed && !forQuery && e.sensor && e.body >= 0 && e.detect) {
+                    // A shot in flight: bounded for the sweep now, while its entry is at hand.
+                    SweepEntry& s = moving[e.place];
+                    BoundBall(s, e, sweepAxis);
+                    s.fresh = sweepStep;
+                }
+                continue;
+            }
+        }
+        const WorldPose pose = PoseOf(t);
+        if (!asBuilt || (pose.scale != e.scale && !Rescale(int(i), pose.scale))) {
+            BuildCollider(int(i), pose);
+            continue;
+        }
+        if (!e.object) continue;
+        if (pose.position != e.pos || pose.rotation != e.rot) {
+            e.pos = pose.position;
+            e.rot = pose.rotation;
+            e.object->setWorldTransform(e.centred ? Pose(pose.position, pose.rotation)
+                                                  : Pose(pose.position, pose.rotation) * e.local);
+            e.alignedBox = IsAlignedBox(*e.object);
+            if (e.inWorld) world.updateSingleAabb(e.object.get());
+            if (e.resting) restingDirty = true;
+        }
+    }
+    // Bodies: rebuild, take kinematic poses, notice teleports.
+    if (!forQuery) dynamicBodies = 0;
+    for (size_t i = 0; i < bodies.size(); ++i) {
+        BodyEntry& b = *bodies[i];
+        if (!b.live) continue;
+        if (b.dirty) BuildBody(int(i));
+        if (!b.rb) continue;  // moves its triggers only
+        if (!b.kinematic && !forQuery) ++dynamicBodies;
+        const Transform& t = *b.transform;
+        const bool moved = t.ChangedAt() > b.synced;
+        b.synced = Transform::changeClock();
+        const WorldPose pose = moved ? PoseOf(t) : WorldPose{b.pos, b.rot, vec3(1.0f)};
+        if (moved && (pose.position != b.pos || pose.rotation != b.rot)) {
+            const bool turned = pose.rotation != b.rot;
+            b.pos = pose.position;
+            b.rot = pose.rotation;
+            btTransform bt;
+            if (b.offsetless && !turned) {  // moved, not turned (a chaser on the road): a new origin
+                bt = b.rb->getWorldTransform();
+                bt.setOrigin(ToBt(pose.position));
+            } else {
+                bt = b.offsetless ? Pose(pose.position, pose.rotation) : Pose(pose.position, pose.rotation) * b.offset;
+            }
+            b.rb->setWorldTransform(bt);
+            if (!b.kinematic) {
+                b.rb->setInterpolationWorldTransform(bt);
+                b.rb->activate(true);
+            }
+            if (forQuery && b.inWorld) world.updateSingleAabb(b.rb.get());
+            if (b.listed && !forQuery && b.info.detect) {
+                // A walker: bounded for the sweep now, while its entry is at hand.
+                SweepEntry& s = moving[b.place];
+                BoundBody(s, b, sweepAxis);
+                s.fresh = sweepStep;
+            }
+        }
+    }
+    if (!forQuery) ApplyPushes();
+    PlaceKinematicBodies();
+}
+
+// Forces and impulses asked for since the last step go to the bodies that have a Bullet body;
+// a kinematic one drops them. A body that moves its triggers only keeps them until it has one
+// (it is asked again when it is built).
+void PhysicsWorld::Impl::ApplyPushes() {
+    for (int slot : asked) {
+        BodyEntry& b = *bodies[size_t(slot)];
+        if (!b.live || !b.body->asked_) continue;
+        Rigidbody& body = *b.body;
+        body.asked_ = false;
+        if (!b.rb) continue;
+        if (!b.kinematic) {
+            bool pushed = false;
+            if (body.pendingForce_ != vec3(0.0f)) { b.rb->applyCentralForce(ToBt(body.pendingForce_)); pushed = true; }
+            if (body.pendingTorque_ != vec3(0.0f)) { b.rb->applyTorque(ToBt(body.pendingTorque_)); pushed = true; }
+            if (body.pendingImpulse_ != vec3(0.0f)) { b.rb->applyCentralImpulse(ToBt(body.pendingImpulse_)); pushed = true; }
+            if (body.pendingAngularImpulse_ != vec3(0.0f)) { b.rb->applyTorqueImpulse(ToBt(body.pendingAngularImpulse_)); pushed = true; }
+            if (pushed) b.rb->activate(true);
+        }
+        body.pendingForce_ = body.pendingTorque_ = body.pendingImpulse_ = body.pendingAngularImpulse_ = vec3(0.0f);
+    }
+    asked.clear();
+}
+
+void PhysicsWorld::Impl::CountSolid(int layer, int delta) {
+    int& n = solidsOnLayer[unsigned(layer) & 31u];
+    n += delta;
+    const uint32_t bit = Physics::LayerBit(layer);
+    solidLayers = n > 0 ? solidLayers | bit : solidLayers & ~bit;
+    solidLayersTwice = n > 1 ? solidLayersTwice | bit : solidLayersTwice & ~bit;
+}
+
+void PhysicsWorld::Impl::Uncount(BodyEntry& b) {
+    if (!b.counted) return;
+    CountSolid(b.countedLayer, -1);
+    b.counted = false;
+}
+
+// A kinematic body touches, in Bullet, only solids on layers its own meets: dynamic bodies it
+// pushes, and the static and kinematic ones it reports contacts with. While there is none, it
+// stays out of Bullet's world, which then neither refits its box nor pairs it every step (a
+// crowd of them walking a road of blocks on a layer they ignore costs nothing there). Triggers
+// and queries still see it; a body held by a joint always stays in.
+void PhysicsWorld::Impl::PlaceKinematicBodies() {
+    // Only a change of what decides it can change a placement.
+    const PlacementKey key{solidLayers, solidLayersTwice, Physics::layerMatrixVersion(), joints.version};
+    if (!placementDirty && key == placedWith) return;
+    placementDirty = false;
+    placedWith = key;
+    for (size_t i = 0; i < bodies.size(); ++i) {
+        BodyEntry& b = *bodies[i];
+        if (!b.live || !b.rb || !b.kinematic || b.dirty) continue;
+        const uint32_t own = Physics::LayerBit(b.layer);
+        uint32_t others = solidLayers & ~own;
+        if ((b.counted ? solidLayersTwice : solidLayers) & own) others |= own;
+        const bool wanted = (b.info.detect && (Physics::LayersMetBy(b.layer) & others)) || joints.Involves(*b.body);
+        if (wanted == b.inWorld) continue;
+        if (wanted) {
+            AddToWorld(b);
+        } else {
+            world.removeRigidBody(b.rb.get());
+            b.inWorld = false;
+            --bodiesInWorld;
+        }
+    }
+}
+
+void PhysicsWorld::Impl::WriteBack() {
+    auto write = [](BodyEntry& b) {
+        btTransform objT = b.rb->getWorldTransform() * b.offset.inverse();
+        Transform& t = b.body->transform();
+        vec3 p = ToGlm(objT.getOrigin());
+        quat q = glm::normalize(ToGlm(objT.getRotation()));
+        if (!t.parent()) {
+            t.SetLocalPosition(p);
+            t.SetLocalRotation(q);
+            b.pos = t.localPosition();
+            b.rot = t.localRotation();
+        } else {
+            t.SetPosition(p);
+            t.SetRotation(q);
+            b.pos = t.position();
+            b.rot = t.rotation();
+        }
+        b.synced = Transform::changeClock();
+    };
+    nested.clear();
+    for (size_t i = 0; i < bodies.size(); ++i) {
+        BodyEntry& b = *bodies[i];
+        if (!b.live || !b.rb || b.kinematic || !b.rb->isActive()) continue;
+        write(b);
+        int depth = 0;
+        for (const Transform* t = b.body->transform().parent(); t; t = t->parent()) ++depth;
+        if (depth > 0) nested.emplace_back(depth, int(i));
+    }
+    // A body below another (a ragdoll's limbs) moves when the one above it is written after
+    // it: write those again, the shallowest first, so that each ends where the simulation put
+    // it whatever the order of the table.
+    if (nested.empty()) return;
+    std::sort(nested.begin(), nested.end());
+    for (const auto& [depth, slot] : nested) write(B(slot));
+}
+
+// Bullet moves boxes that stopped moving into a second tree one by one, as they come: a
+// road of blocks made in order along it becomes a list hundreds deep, walked for every
+// moving box at every step. Built top-down it is about log2(n) deep.
+void PhysicsWorld::Impl::RebalanceRestingTree() {
+    btDbvt& resting = broadphase.m_sets[1];
+    if (resting.m_leaves == restingLeaves) return;
+    restingLeaves = resting.m_leaves;
+    if (resting.m_root) resting.optimizeTopDown();
+}
+
+int PhysicsWorld::Impl::Resolve(const btCollisionObject* obj, int childIndex) const {
+    auto* info = static_cast<const ObjInfo*>(obj->getUserPointer());
+    if (!info) return -1;
+    if (info->collider >= 0) return info->collider;
+    if (info->body < 0) return -1;
+    const BodyEntry& b = B(info->body);
+    if (b.solids.size() == 1) return b.solids[0];
+    if (childIndex >= 0 && size_t(childIndex) < b.solids.size()) return b.solids[size_t(childIndex)];
+    return -1;
+}
+
+vec3 PhysicsWorld::Impl::VelocityOf(int slot) const {
+    const ColliderEntry& e = C(slot);
+    if (e.body < 0) return vec3(0.0f);
+    const BodyEntry& b = B(e.body);
+    return b.rb ? ToGlm(b.rb->getLinearVelocity()) : vec3(0.0f);
+}
+
+}
