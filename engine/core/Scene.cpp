@@ -2,20 +2,32 @@
 
 #include "engine/core/Engine.h"
 #include "engine/core/Time.h"
+#include "engine/core/detail/KeptRoom.h"
 
 #include <algorithm>
 #include <cstdint>
 
 namespace engine {
 
+namespace {
+// The scene's tables start as large as the last scene's on this thread grew.
+using SceneRoom = detail::KeptRoom<Scene, 14>;
+}
+
 Scene::Scene(int buildIndex, std::string name) : buildIndex_(buildIndex), name_(std::move(name)) {
     // A frame's destructions (a volley's spent shots, a break's pieces going later) fit without
     // the lists growing in play.
     for (auto* list : {&destroyQueue_, &destroyScratch_}) list->reserve(256);
     for (auto* list : {&delayed_, &dueScratch_}) list->reserve(256);
+    SceneRoom::Reserve(objects_, roots_, callbacks_, passes_[0], passes_[1], passes_[2], passes_[3], startQueue_,
+                       pendingAwake_, built_, builtScratch_, pendingScratch_, orderedScratch_, wakeScratch_);
 }
 
-Scene::~Scene() { DestroyAll(); }
+Scene::~Scene() {
+    DestroyAll();
+    SceneRoom::Keep(objects_, roots_, callbacks_, passes_[0], passes_[1], passes_[2], passes_[3], startQueue_,
+                    pendingAwake_, built_, builtScratch_, pendingScratch_, orderedScratch_, wakeScratch_);
+}
 
 GameObject* Scene::Find(std::string_view objectName) const {
     for (GameObject* root : roots_)

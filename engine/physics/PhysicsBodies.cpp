@@ -3,12 +3,47 @@
 #include "engine/physics/detail/WorldImpl.h"
 
 #include "engine/core/Log.h"
+#include "engine/core/detail/KeptRoom.h"
 
 #include <algorithm>
 #include <cmath>
 #include <string>
 
 namespace engine {
+
+namespace {
+thread_local std::unique_ptr<btSequentialImpulseConstraintSolver> spareSolver;
+thread_local std::unique_ptr<btHashedOverlappingPairCache> sparePairCache;
+}
+
+void KeepSolver::operator()(btSequentialImpulseConstraintSolver* solver) const {
+    solver->reset();  // the seed its optional shuffling starts from, as a new one has it
+    spareSolver.reset(solver);
+}
+
+void KeepPairCache::operator()(btHashedOverlappingPairCache* cache) const {
+    if (cache->getNumOverlappingPairs() != 0) {  // not left empty: nothing to hand on
+        delete cache;
+        return;
+    }
+    cache->setOverlapFilterCallback(nullptr);
+    sparePairCache.reset(cache);
+}
+
+std::unique_ptr<btSequentialImpulseConstraintSolver, KeepSolver> KeptSolver() {
+    auto* solver = spareSolver ? spareSolver.release() : new btSequentialImpulseConstraintSolver();
+    return std::unique_ptr<btSequentialImpulseConstraintSolver, KeepSolver>(solver);
+}
+
+std::unique_ptr<btHashedOverlappingPairCache, KeepPairCache> KeptPairCache() {
+    auto* cache = sparePairCache ? sparePairCache.release() : new btHashedOverlappingPairCache();
+    return std::unique_ptr<btHashedOverlappingPairCache, KeepPairCache>(cache);
+}
+
+namespace {
+// The world's tables start as large as the last world's on this thread grew.
+using WorldRoom = detail::KeptRoom<PhysicsWorld::Impl, 20>;
+}
 
 PhysicsWorld::Impl::Impl() {
     world.getPairCache()->setOverlapFilterCallback(&filter);
@@ -28,6 +63,8 @@ PhysicsWorld::Impl::Impl() {
     dropped.reserve(256);
     freeColliders.reserve(1024);
     freeBodies.reserve(1024);
+    WorldRoom::Reserve(colliders, bodies, freeColliders, freeBodies, asked, pairs, current, events, points, queryHits,
+                       dropped, moving, movingFree, order, arrived, merged, grouped, resting, restingTriggers, wide);
 }
 
 PhysicsWorld::Impl::~Impl() {
@@ -46,6 +83,8 @@ PhysicsWorld::Impl::~Impl() {
         c->shape.reset();
         c->faces.reset();
     }
+    WorldRoom::Keep(colliders, bodies, freeColliders, freeBodies, asked, pairs, current, events, points, queryHits,
+                    dropped, moving, movingFree, order, arrived, merged, grouped, resting, restingTriggers, wide);
     KeepEntries(colliders, bodies);
 }
 

@@ -258,12 +258,22 @@ private:
     static void Near(btBroadphasePair& pair, btCollisionDispatcher& dispatcher, const btDispatcherInfo& info);
 };
 
+// Bullet's solver and pair cache keep only room between worlds (the solver's pools are
+// refilled at every solve, the cache holds no pair once its world is gone): a world leaves
+// them to the next world made on the same thread, so that a level played again does not
+// grow them in play. Everything that decides what the simulation does is made afresh.
+struct KeepSolver { void operator()(btSequentialImpulseConstraintSolver* solver) const; };
+struct KeepPairCache { void operator()(btHashedOverlappingPairCache* cache) const; };
+std::unique_ptr<btSequentialImpulseConstraintSolver, KeepSolver> KeptSolver();
+std::unique_ptr<btHashedOverlappingPairCache, KeepPairCache> KeptPairCache();
+
 struct PhysicsWorld::Impl {
     btDefaultCollisionConfiguration config;
     Dispatcher dispatcher{&config, this};
-    btDbvtBroadphase broadphase;
-    btSequentialImpulseConstraintSolver solver;
-    btDiscreteDynamicsWorld world{&dispatcher, &broadphase, &solver, &config};
+    std::unique_ptr<btHashedOverlappingPairCache, KeepPairCache> pairCache = KeptPairCache();
+    btDbvtBroadphase broadphase{pairCache.get()};
+    std::unique_ptr<btSequentialImpulseConstraintSolver, KeepSolver> solver = KeptSolver();
+    btDiscreteDynamicsWorld world{&dispatcher, &broadphase, solver.get(), &config};
     PairFilter filter;
     btEmptyShape emptyShape;
 
