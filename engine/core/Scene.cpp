@@ -45,7 +45,7 @@ GameObject& Scene::CreateObject(std::string objectName, Transform* parent) {
         built_.emplace_back(g);
     }
     if (parent) {
-        g.transform_->parent_ = parent;
+        g.transform_->parent_ = parent;  // a new transform: nothing watches it yet
         parent->children_.push_back(g.transform_);
         g.activeInHierarchy_ = parent->gameObject().activeInHierarchy();
     } else {

@@ -60,6 +60,10 @@ void Transform::SetParent(Transform* parent, bool keepWorld) {
         gameObject().scene().RemoveRoot(&gameObject());
     }
     parent_ = parent;
+    if (watched_) {  // its new parents move it too
+        watched_ = false;
+        WatchChanges();
+    }
     Touch();
     if (parent_) parent_->children_.push_back(this);
     else gameObject().scene().AddRoot(&gameObject());

@@ -5,6 +5,7 @@
 #include "engine/core/detail/Pool.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <string_view>
 #include <vector>
@@ -85,12 +86,24 @@ public:
         for (const Transform* t = parent_; t; t = t->parent_) latest = std::max(latest, t->stamp_);
         return latest;
     }
+    /// Watches this transform and every one above it, now and after any re-parenting: from
+    /// then on each change to any of them also moves `watchedChanges()`. A service that keeps
+    /// copies of many poses that seldom move (the physics world, of its static colliders)
+    /// looks at them only when that clock moved. Watching never stops.
+    void WatchChanges() {
+        for (Transform* t = this; t && !t->watched_; t = t->parent_) t->watched_ = true;
+    }
+    static uint64_t watchedChanges() { return watchedClock_.load(std::memory_order_relaxed); }
 
 private:
     friend class GameObject;
     friend class Scene;
-    void Touch() { stamp_ = ++clock_; }
+    void Touch() {
+        stamp_ = ++clock_;
+        if (watched_) watchedClock_.fetch_add(1, std::memory_order_relaxed);
+    }
     static inline uint64_t clock_ = 0;
+    static inline std::atomic<uint64_t> watchedClock_{0};
     // In the order the physics world reads them every step (has it changed, is it a root, where
     // is it): the first four share one cache line.
     uint64_t stamp_ = ++clock_;
@@ -98,6 +111,7 @@ private:
     vec3 localPosition_{0.0f};
     vec3 localScale_{1.0f};
     quat localRotation_{1.0f, 0.0f, 0.0f, 0.0f};
+    bool watched_ = false;
     ChildList children_;
 };
 

@@ -272,6 +272,7 @@ void PhysicsWorld::Impl::BuildCollider(int slot, const WorldPose& pose) {
     e.layer = c.gameObject().layer;
     e.detect = e.body < 0 || B(e.body).body->detectCollisions;
     e.built = true;
+    if (e.body < 0) c.transform().WatchChanges();  // static: looked at when a watched place changed
     e.synced = Transform::changeClock();
     e.pos = pose.position;
     e.rot = pose.rotation;
@@ -473,10 +474,15 @@ void PhysicsWorld::Impl::Sync(bool forQuery) {
                 b.dirty = true;
         }
     }
+    // Static colliders' transforms (and all above them) are watched: while no watched place
+    // changed, and no setting, the step passes them by without looking at their transforms.
+    const uint64_t places = Transform::watchedChanges();
+    const bool staticsStill = !recheck && places == placesSeen;
+    placesSeen = places;
     // Colliders: rebuild what changed, pose own objects.
     for (size_t i = 0; i < colliders.size(); ++i) {
         ColliderEntry& e = *colliders[i];
-        if (!e.live) continue;
+        if (!e.live || (staticsStill && e.body < 0 && e.built)) continue;
         const bool asBuilt = e.built && (!recheck || (e.collider->isTrigger == e.trigger &&
                                                       e.collider->shapeVersion() == e.shapeVersion &&
                                                       e.owner->layer == e.layer));

@@ -285,6 +285,7 @@ struct PhysicsWorld::Impl {
     // looks at these bodies' asks, and at every body's settings only when a setting changed.
     std::vector<int> asked;
     uint64_t settingsSeen = ~uint64_t(0);  // the settings clock the last Sync looked at
+    uint64_t placesSeen = ~uint64_t(0);    // the watched transforms' clock, likewise
     JointTable joints{world};  // after the bodies: its constraints go before their bodies do
     int liveColliders = 0, liveBodies = 0;
     int bodiesInWorld = 0;  // Bullet bodies in its world: none, and a step has nothing to move or pair

@@ -70,6 +70,30 @@ TEST_F(QueryTest, RaycastSeesMovedAndResizedCollidersAtOnce) {
     EXPECT_NEAR(hit.distance, 6.0f, 1e-3f);
 }
 
+// A static collider that stood still for long is looked at again only when a place above it
+// or its own changes: moved itself, moved by its parent, or given a new parent that then moves.
+TEST_F(QueryTest, AStaticColliderIsFoundWhereverItsOwnOrAParentsChangeTookIt) {
+    GameObject& holder = GameObject::Create("holder");
+    GameObject& other = GameObject::Create("other");
+    auto& box = Place<BoxCollider>("box", {0, 0, 5}, vec3(1.0f));
+    box.transform().SetParent(&holder.transform());
+    auto distance = [] {
+        RaycastHit hit;
+        return Physics::Raycast(vec3(0.0f), vec3(0, 0, 1), hit, 100.0f) ? hit.distance : -1.0f;
+    };
+    world.Step(20);
+    EXPECT_NEAR(distance(), 4.5f, 1e-3f);
+    holder.transform().SetPosition({0, 0, 2});  // the parent carries it
+    world.Step(20);
+    EXPECT_NEAR(distance(), 6.5f, 1e-3f);
+    box.transform().SetParent(&other.transform());  // where it is stays; its new parent moves it
+    world.Step(20);
+    other.transform().SetPosition({0, 0, 3});
+    EXPECT_NEAR(distance(), 9.5f, 1e-3f);
+    box.transform().SetLocalPosition({0, 0, 1});  // and it moves itself
+    EXPECT_NEAR(distance(), 3.5f, 1e-3f);
+}
+
 TEST_F(QueryTest, RaycastSkipsBodiesWithDetectionOffAndDisabledColliders) {
     auto& body = Place<Rigidbody>("ghost", {0, 0, 3});
     body.isKinematic = true;
