@@ -42,7 +42,7 @@ std::unique_ptr<btHashedOverlappingPairCache, KeepPairCache> KeptPairCache() {
 
 namespace {
 // The world's tables start as large as the last world's on this thread grew.
-using WorldRoom = detail::KeptRoom<PhysicsWorld::Impl, 20>;
+using WorldRoom = detail::KeptRoom<PhysicsWorld::Impl, 21>;
 }
 
 PhysicsWorld::Impl::Impl() {
@@ -63,7 +63,7 @@ PhysicsWorld::Impl::Impl() {
     dropped.reserve(256);
     freeColliders.reserve(1024);
     freeBodies.reserve(1024);
-    WorldRoom::Reserve(colliders, bodies, freeColliders, freeBodies, asked, pairs, current, events, points, queryHits,
+    WorldRoom::Reserve(colliders, bodies, bodySteps, freeColliders, freeBodies, asked, pairs, current, events, points, queryHits,
                        dropped, moving, movingFree, order, arrived, merged, grouped, resting, restingTriggers, wide);
 }
 
@@ -83,7 +83,7 @@ PhysicsWorld::Impl::~Impl() {
         c->shape.reset();
         c->faces.reset();
     }
-    WorldRoom::Keep(colliders, bodies, freeColliders, freeBodies, asked, pairs, current, events, points, queryHits,
+    WorldRoom::Keep(colliders, bodies, bodySteps, freeColliders, freeBodies, asked, pairs, current, events, points, queryHits,
                     dropped, moving, movingFree, order, arrived, merged, grouped, resting, restingTriggers, wide);
     KeepEntries(colliders, bodies);
 }
@@ -181,7 +181,7 @@ void PhysicsWorld::Impl::RemoveBodyFromWorld(BodyEntry& b) {
         --bodiesInWorld;
     }
     b.inWorld = false;
-    b.dirty = true;
+    Dirty(b);
 }
 
 void PhysicsWorld::Impl::Detach(int slot) {
@@ -191,7 +191,7 @@ void PhysicsWorld::Impl::Detach(int slot) {
     auto& list = b.colliders;
     list.erase(std::remove(list.begin(), list.end(), slot), list.end());
     if (std::find(b.solids.begin(), b.solids.end(), slot) != b.solids.end()) RemoveBodyFromWorld(b);
-    b.dirty = true;
+    Dirty(b);
     e.body = -1;
 }
 
@@ -201,7 +201,7 @@ void PhysicsWorld::Impl::Attach(int slot, int body) {
     if (body >= 0) {
         BodyEntry& b = B(body);
         b.colliders.push_back(slot);
-        b.dirty = true;
+        Dirty(b);
     }
     e.built = false;
 }
@@ -276,7 +276,7 @@ void PhysicsWorld::Impl::BuildCollider(int slot, const WorldPose& pose) {
     e.synced = Transform::changeClock();
     e.pos = pose.position;
     e.rot = pose.rotation;
-    if (e.body >= 0) B(e.body).dirty = true;
+    if (e.body >= 0) Dirty(B(e.body));
     if (!e.shape) return;
     if (e.body >= 0 && !e.trigger) return;  // a part of its body's shape
     e.info = {slot, e.body, e.detect, e.trigger, e.layer};
@@ -471,7 +471,7 @@ void PhysicsWorld::Impl::Sync(bool forQuery) {
                 body.detectCollisions != b.detect || std::max(body.mass.value(), 1e-4f) != b.mass ||
                 std::max(body.drag.value(), 0.0f) != b.drag || std::max(body.angularDrag.value(), 0.0f) != b.angularDrag ||
                 b.owner->layer != b.layer)
-                b.dirty = true;
+                Dirty(b);
         }
     }
     // Static colliders' transforms (and all above them) are watched: while no watched place
@@ -526,10 +526,13 @@ void PhysicsWorld::Impl::Sync(bool forQuery) {
     // Bodies: rebuild, take kinematic poses, notice teleports.
     if (!forQuery) dynamicBodies = 0;
     for (size_t i = 0; i < bodies.size(); ++i) {
+        if (!bodySteps[i]) continue;
         BodyEntry& b = *bodies[i];
-        if (!b.live) continue;
-        if (b.dirty) BuildBody(int(i));
-        if (!b.rb) continue;  // moves its triggers only
+        if (b.live && b.dirty) BuildBody(int(i));
+        if (!b.live || !b.rb) {  // gone, or moves its triggers only: nothing to pose until built again
+            bodySteps[i] = 0;
+            continue;
+        }
         if (!b.kinematic && !forQuery) ++dynamicBodies;
         const Transform& t = *b.transform;
         const bool moved = t.ChangedAt() > b.synced;

@@ -157,14 +157,16 @@ void PhysicsWorld::Register(Rigidbody& body) {
     } else {
         slot = int(m.bodies.size());
         m.bodies.push_back(NewBodyEntry());
+        m.bodySteps.push_back(0);
     }
     BodyEntry& b = m.B(slot);
+    b.slot = slot;
     b.body = &body;
     b.transform = &body.transform();
     b.owner = &body.gameObject();
     b.id = body.GetInstanceID();
     b.live = true;
-    b.dirty = true;
+    m.Dirty(b);
     b.colliders.clear();
     b.solids.clear();
     b.listed = false;

@@ -131,6 +131,7 @@ struct alignas(64) BodyEntry {
     bool counted = false; // among the solids on its layer (a Bullet body that detects)
     // ---- second line
     float angularDrag = 0.05f;
+    int slot = -1;        // its place in the world's body table
     vec3 pos{0.0f};       // object pose last taken or written
     int countedLayer = 0;
     uint32_t place = 0;   // its place in the sweep's table of moving boxes, while listed
@@ -281,6 +282,13 @@ struct PhysicsWorld::Impl {
     std::vector<int> freeColliders;
     std::vector<std::unique_ptr<BodyEntry>> bodies;
     std::vector<int> freeBodies;
+    // Per body slot: 1 while the step must look at it (it is to be built, or has a Bullet body
+    // to pose); a body that moves its triggers only is passed by once built.
+    std::vector<uint8_t> bodySteps;
+    void Dirty(BodyEntry& b) {
+        b.dirty = true;
+        bodySteps[size_t(b.slot)] = 1;
+    }
     // Bodies that asked for a move, a push or their first step since the last step: the step
     // looks at these bodies' asks, and at every body's settings only when a setting changed.
     std::vector<int> asked;
