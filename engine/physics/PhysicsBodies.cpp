@@ -42,7 +42,7 @@ std::unique_ptr<btHashedOverlappingPairCache, KeepPairCache> KeptPairCache() {
 
 namespace {
 // The world's tables start as large as the last world's on this thread grew.
-using WorldRoom = detail::KeptRoom<PhysicsWorld::Impl, 21>;
+using WorldRoom = detail::KeptRoom<PhysicsWorld::Impl, 22>;
 }
 
 PhysicsWorld::Impl::Impl() {
@@ -63,7 +63,7 @@ PhysicsWorld::Impl::Impl() {
     dropped.reserve(256);
     freeColliders.reserve(1024);
     freeBodies.reserve(1024);
-    WorldRoom::Reserve(colliders, bodies, bodySteps, freeColliders, freeBodies, asked, pairs, current, events, points, queryHits,
+    WorldRoom::Reserve(colliders, restingStatics, bodies, bodySteps, freeColliders, freeBodies, asked, pairs, current, events, points, queryHits,
                        dropped, moving, movingFree, order, arrived, merged, grouped, resting, restingTriggers, wide);
 }
 
@@ -83,7 +83,7 @@ PhysicsWorld::Impl::~Impl() {
         c->shape.reset();
         c->faces.reset();
     }
-    WorldRoom::Keep(colliders, bodies, bodySteps, freeColliders, freeBodies, asked, pairs, current, events, points, queryHits,
+    WorldRoom::Keep(colliders, restingStatics, bodies, bodySteps, freeColliders, freeBodies, asked, pairs, current, events, points, queryHits,
                     dropped, moving, movingFree, order, arrived, merged, grouped, resting, restingTriggers, wide);
     KeepEntries(colliders, bodies);
 }
@@ -204,6 +204,7 @@ void PhysicsWorld::Impl::Attach(int slot, int body) {
         Dirty(b);
     }
     e.built = false;
+    restingStatics[size_t(slot)] = 0;
 }
 
 std::unique_ptr<btCollisionShape> PhysicsWorld::Impl::MakeShape(ColliderEntry& e, const vec3& scale) {
@@ -272,6 +273,7 @@ void PhysicsWorld::Impl::BuildCollider(int slot, const WorldPose& pose) {
     e.layer = c.gameObject().layer;
     e.detect = e.body < 0 || B(e.body).body->detectCollisions;
     e.built = true;
+    restingStatics[size_t(slot)] = e.body < 0;
     if (e.body < 0) c.transform().WatchChanges();  // static: looked at when a watched place changed
     e.synced = Transform::changeClock();
     e.pos = pose.position;
@@ -481,8 +483,9 @@ void PhysicsWorld::Impl::Sync(bool forQuery) {
     placesSeen = places;
     // Colliders: rebuild what changed, pose own objects.
     for (size_t i = 0; i < colliders.size(); ++i) {
+        if (staticsStill && restingStatics[i]) continue;
         ColliderEntry& e = *colliders[i];
-        if (!e.live || (staticsStill && e.body < 0 && e.built)) continue;
+        if (!e.live) continue;
         const bool asBuilt = e.built && (!recheck || (e.collider->isTrigger == e.trigger &&
                                                       e.collider->shapeVersion() == e.shapeVersion &&
                                                       e.owner->layer == e.layer));

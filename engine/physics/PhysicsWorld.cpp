@@ -107,6 +107,7 @@ void PhysicsWorld::Register(Collider& collider) {
     } else {
         slot = int(m.colliders.size());
         m.colliders.push_back(NewColliderEntry());
+        m.restingStatics.push_back(0);
     }
     ColliderEntry& e = m.C(slot);
     e.collider = &collider;

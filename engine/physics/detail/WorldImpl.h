@@ -279,6 +279,9 @@ struct PhysicsWorld::Impl {
     btEmptyShape emptyShape;
 
     std::vector<std::unique_ptr<ColliderEntry>> colliders;
+    // Per collider slot: 1 for a static collider as built, which a step passes by without
+    // reading its entry while no watched place and no setting changed.
+    std::vector<uint8_t> restingStatics;
     std::vector<int> freeColliders;
     std::vector<std::unique_ptr<BodyEntry>> bodies;
     std::vector<int> freeBodies;
