@@ -170,17 +170,6 @@ void PhysicsWorld::Impl::BoundBody(SweepEntry& s, BodyEntry& b, int axis) {
     TakeSpan(s, axis);
 }
 
-void PhysicsWorld::Impl::BoundBall(SweepEntry& s, const ColliderEntry& e, int axis) {
-    // Its centre is where its object is, kept in the entry.
-    const float r = e.ballRadius;
-    const btVector3 centre = ToBt(e.pos);
-    s.lo = centre - btVector3(r, r, r);
-    s.hi = centre + btVector3(r, r, r);
-    s.layer = e.layer;
-    s.trigger = e.sensor;
-    TakeSpan(s, axis);
-}
-
 void PhysicsWorld::Impl::Bound(SweepEntry& s, int axis) {
     if (s.body) return BoundBody(s, B(s.slot), axis);
     const ColliderEntry& e = C(s.slot);

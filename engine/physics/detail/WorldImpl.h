@@ -408,4 +408,16 @@ struct PhysicsWorld::Impl {
     void ApplyDrops();
 };
 
+// A ball centred on its object: its centre is where the object is, kept in the entry (inline:
+// the pose pass bounds every shot in flight with it at every step).
+inline void PhysicsWorld::Impl::BoundBall(SweepEntry& s, const ColliderEntry& e, int axis) {
+    const float r = e.ballRadius;
+    const btVector3 centre = ToBt(e.pos);
+    s.lo = centre - btVector3(r, r, r);
+    s.hi = centre + btVector3(r, r, r);
+    s.layer = e.layer;
+    s.trigger = e.sensor;
+    TakeSpan(s, axis);
+}
+
 }
