@@ -245,6 +245,23 @@ Value& Parameters::Slot(std::string_view key) {
     return entry.second;
 }
 
+bool AnalyticsClient::AppendToOutbox(const std::string& text, int& error) const {
+    for (int attempt = 0;; ++attempt) {
+        int fd = files::OpenForAppend(settings_.outboxPath);
+        const bool appended = fd >= 0 && files::WriteAll(fd, text.data(), text.size());
+        error = errno;
+        if (fd >= 0) ::close(fd);
+        if (appended || fd >= 0 || error != ENOENT || attempt > 0) return appended;
+        // The outbox's folder has gone while the game ran (the data folder was cleared): made
+        // again, it keeps the events from here on.
+        try {
+            files::MakeFolders(fs::path(settings_.outboxPath).parent_path().string());
+        } catch (const std::system_error&) {
+            return false;
+        }
+    }
+}
+
 void AnalyticsClient::ReportEvent(std::string_view name, const Parameters& parameters) {
     std::lock_guard lock(mutex_);
     char time[64];
@@ -252,12 +269,8 @@ void AnalyticsClient::ReportEvent(std::string_view name, const Parameters& param
     if (!WriteEventLine(line_, sessionId_, nextSequence_++, name, parameters, UtcTimestamp(time)))
         Log::Warning("[Analytics] the event \"" + std::string(name) +
                      "\" has text that is not valid UTF-8; its bad bytes are sent as U+FFFD");
-    const std::string& text = line_;
-    int fd = files::OpenForAppend(settings_.outboxPath);
-    const bool appended = fd >= 0 && files::WriteAll(fd, text.data(), text.size());
-    const int error = errno;
-    if (fd >= 0) ::close(fd);
-    if (!appended) {
+    int error = 0;
+    if (!AppendToOutbox(line_, error)) {
         ++dropped_;
         Log::Error("[Analytics] cannot add the event \"" + std::string(name) + "\" to the outbox " + settings_.outboxPath + " (" +
                    std::strerror(error) + "); the event is lost");

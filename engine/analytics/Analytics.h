@@ -105,6 +105,8 @@ private:
     void StartFetch();   // the browser's uploads
     void FetchFinished(bool ok, unsigned status, const std::set<std::string>& ids);
     std::vector<std::string> ReadOutbox() const;
+    /// Appends `text` to the outbox, making its folder again if it has gone; false with `error`.
+    bool AppendToOutbox(const std::string& text, int& error) const;
     void WriteOutbox(const std::vector<std::string>& lines) const;
     /// Moves the lines that are no event to the side file; returns the events. Holds mutex_.
     std::vector<std::string> SetAsideUnreadable(std::vector<std::string> lines);

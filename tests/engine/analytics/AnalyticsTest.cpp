@@ -298,6 +298,19 @@ TEST_F(AnalyticsTest, AnAppendThatFailsIsLoggedWithTheEvent) {
     EXPECT_EQ(client.droppedEvents(), 1u);
 }
 
+// The data folder was cleared while the game ran: the next event makes the outbox again
+// instead of being lost (and every one after it).
+TEST_F(AnalyticsTest, AnOutboxWhoseFolderWentIsMadeAgain) {
+    AnalyticsClient client(Make());
+    client.ReportEvent("level_start", Sample(1));
+    fs::remove_all(dir);
+    client.ReportEvent("level_finish", Sample(1));
+    auto lines = Outbox();
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0]["event"], "level_finish");
+    EXPECT_EQ(client.droppedEvents(), 0u);
+}
+
 // Quitting while the collector holds a request open (its timeout is ten minutes here) abandons
 // the transfer; the event stays for the next session.
 TEST_F(AnalyticsTest, QuittingDoesNotWaitForAHungCollector) {
