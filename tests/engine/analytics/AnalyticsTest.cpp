@@ -190,6 +190,20 @@ TEST_F(AnalyticsTest, EventLinesAreTheBytesAJsonDumpOfTheEventGives) {
     }
 }
 
+// A text that is not UTF-8 (a name read from a damaged file, say) neither stops the game nor
+// loses the event: its bad bytes go as U+FFFD and the log says which event had them.
+TEST_F(AnalyticsTest, BadUtf8InAnEventGoesReplacedAndIsLogged) {
+    engine::LogCapture log;
+    Parameters p;
+    p.Add("level_name", "caf\xC3 \xFF");
+    AnalyticsClient client(Make());
+    client.ReportEvent("level_start", p);
+    auto lines = Outbox();
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0]["params"]["level_name"], "caf\xEF\xBF\xBD \xEF\xBF\xBD");
+    EXPECT_TRUE(log.Contains("the event \"level_start\" has text that is not valid UTF-8"));
+}
+
 TEST_F(AnalyticsTest, AcceptedEventsLeaveTheOutboxAndRejectedOnesAreRetried) {
     LoopbackCollector collector;
     collector.status = 500;
