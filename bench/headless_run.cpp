@@ -19,6 +19,7 @@
 #include "app/Headless.h"
 #include "content/ShippedLibraries.h"
 #include "bench/support/AllocationCounter.h"
+#include "engine/analytics/Analytics.h"
 #include "engine/core/Application.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
@@ -38,6 +39,7 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <system_error>
 #include <vector>
 
 
@@ -147,6 +149,13 @@ void PlayLevel(benchmark::State& state, int level) {
         state.PauseTiming();
         fs::remove_all(dir);
         state.ResumeTiming();
+    }
+    // The analytics client stays with the data folder of the process's first run and makes its
+    // outbox there again when that run's folder has gone: that folder is ours too.
+    const fs::path outboxFolder = fs::path(engine::analytics::AnalyticsClient::Instance().settings().outboxPath).parent_path();
+    if (outboxFolder.parent_path().filename().string().rfind("quarrow-bench-headless-", 0) == 0) {
+        std::error_code ignored;
+        fs::remove_all(outboxFolder.parent_path(), ignored);
     }
     state.counters["level"] = level + 1;
     state.counters["won"] = last.result == "win" ? 1 : 0;

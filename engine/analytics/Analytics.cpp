@@ -1,5 +1,7 @@
 #include "engine/analytics/Analytics.h"
 
+#include "engine/analytics/JsonText.h"
+
 #include "engine/core/Application.h"
 #include "engine/core/Files.h"
 #include "engine/core/Log.h"
@@ -17,6 +19,7 @@
 #include <curl/curl.h>
 #endif
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
@@ -26,6 +29,7 @@
 #include <fstream>
 #include <random>
 #include <set>
+#include <type_traits>
 
 namespace engine::analytics {
 namespace fs = std::filesystem;
@@ -42,17 +46,59 @@ std::string NewSessionId() {
     return text;
 }
 
-std::string UtcTimestamp() {
+// The wall clock's time in `text`, as "2026-01-31T12:00:00.000Z".
+std::string_view UtcTimestamp(char (&text)[64]) {
     // Analytics is about when the player played: the wall clock is the right clock here.
     auto now = std::chrono::system_clock::now();
     std::time_t t = std::chrono::system_clock::to_time_t(now);
     auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() % 1000;
     std::tm tm{};
     gmtime_r(&t, &tm);
-    char text[64];
-    std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d.%03lldZ", tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday,
-                  tm.tm_hour, tm.tm_min, tm.tm_sec, static_cast<long long>(ms));
-    return text;
+    const int length = std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d.%03lldZ", tm.tm_year + 1900,
+                                     tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec, static_cast<long long>(ms));
+    return {text, size_t(std::max(length, 0))};
+}
+
+// One outbox line, with its line break:
+//   {"id":"<session>:<n>","event":...,"params":{...},"time":...,"session":"<session>"}
+// A key given twice is written once, at its first place, with its last value (as a JSON
+// object built key by key keeps it). False when some text was not valid UTF-8.
+bool WriteEventLine(std::string& out, std::string_view session, uint64_t sequence, std::string_view name,
+                    const Parameters& parameters, std::string_view time) {
+    bool clean = true;
+    out.append("{\"id\":\"");
+    clean &= AppendJsonEscaped(out, session);
+    out.push_back(':');
+    AppendJsonNumber(out, int64_t(sequence));
+    out.append("\",\"event\":");
+    clean &= AppendJsonString(out, name);
+    out.append(",\"params\":{");
+    const auto entries = parameters.entries();
+    bool first = true;
+    for (size_t i = 0; i < entries.size(); ++i) {
+        const std::string& key = entries[i].first;
+        const auto sameKey = [&](const Parameters::Entry& e) { return e.first == key; };
+        if (std::any_of(entries.begin(), entries.begin() + long(i), sameKey)) continue;
+        const Value& value = std::find_if(entries.rbegin(), entries.rend(), sameKey)->second;
+        if (!first) out.push_back(',');
+        first = false;
+        clean &= AppendJsonString(out, key);
+        out.push_back(':');
+        std::visit(
+            [&](const auto& v) {
+                using V = std::decay_t<decltype(v)>;
+                if constexpr (std::is_same_v<V, std::string>) clean &= AppendJsonString(out, v);
+                else if constexpr (std::is_same_v<V, float>) AppendJsonNumber(out, double(v));
+                else AppendJsonNumber(out, int64_t(v));
+            },
+            value);
+    }
+    out.append("},\"time\":");
+    clean &= AppendJsonString(out, time);
+    out.append(",\"session\":");
+    clean &= AppendJsonString(out, session);
+    out.append("}\n");
+    return clean;
 }
 
 std::string EnvOr(const char* name, const std::string& fallback) {
@@ -182,25 +228,51 @@ std::vector<std::string> AnalyticsClient::SetAsideUnreadable(std::vector<std::st
     return events;
 }
 
-void AnalyticsClient::ReportEvent(const std::string& name, const Parameters& parameters) {
-    nlohmann::ordered_json params = nlohmann::ordered_json::object();
-    for (const auto& [key, value] : parameters.entries())
-        std::visit([&, k = key](const auto& v) { params[k] = v; }, value);
+void Parameters::Add(std::string_view key, std::string_view value) {
+    Value& slot = Slot(key);
+    if (auto* text = std::get_if<std::string>(&slot)) text->assign(value);
+    else slot.emplace<std::string>(value);
+}
+
+void Parameters::Add(std::string_view key, const Value& value) {
+    std::visit([&](const auto& v) { Add(key, v); }, value);
+}
+
+Value& Parameters::Slot(std::string_view key) {
+    if (size_ == entries_.size()) entries_.emplace_back();
+    Entry& entry = entries_[size_++];
+    entry.first.assign(key);
+    return entry.second;
+}
+
+bool AnalyticsClient::AppendToOutbox(const std::string& text, int& error) const {
+    for (int attempt = 0;; ++attempt) {
+        int fd = files::OpenForAppend(settings_.outboxPath);
+        const bool appended = fd >= 0 && files::WriteAll(fd, text.data(), text.size());
+        error = errno;
+        if (fd >= 0) ::close(fd);
+        if (appended || fd >= 0 || error != ENOENT || attempt > 0) return appended;
+        // The outbox's folder has gone while the game ran (the data folder was cleared): made
+        // again, it keeps the events from here on.
+        try {
+            files::MakeFolders(fs::path(settings_.outboxPath).parent_path().string());
+        } catch (const std::system_error&) {
+            return false;
+        }
+    }
+}
+
+void AnalyticsClient::ReportEvent(std::string_view name, const Parameters& parameters) {
     std::lock_guard lock(mutex_);
-    nlohmann::ordered_json line;
-    line["id"] = sessionId_ + ":" + std::to_string(nextSequence_++);
-    line["event"] = name;
-    line["params"] = std::move(params);
-    line["time"] = UtcTimestamp();
-    line["session"] = sessionId_;
-    const std::string text = line.dump() + "\n";
-    int fd = files::OpenForAppend(settings_.outboxPath);
-    const bool appended = fd >= 0 && files::WriteAll(fd, text.data(), text.size());
-    const int error = errno;
-    if (fd >= 0) ::close(fd);
-    if (!appended) {
+    char time[64];
+    line_.clear();
+    if (!WriteEventLine(line_, sessionId_, nextSequence_++, name, parameters, UtcTimestamp(time)))
+        Log::Warning("[Analytics] the event \"" + std::string(name) +
+                     "\" has text that is not valid UTF-8; its bad bytes are sent as U+FFFD");
+    int error = 0;
+    if (!AppendToOutbox(line_, error)) {
         ++dropped_;
-        Log::Error("[Analytics] cannot add the event \"" + name + "\" to the outbox " + settings_.outboxPath + " (" +
+        Log::Error("[Analytics] cannot add the event \"" + std::string(name) + "\" to the outbox " + settings_.outboxPath + " (" +
                    std::strerror(error) + "); the event is lost");
         return;
     }

@@ -15,7 +15,9 @@
 #include <cstdint>
 #include <mutex>
 #include <set>
+#include <span>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <utility>
 #include <variant>
@@ -25,16 +27,32 @@ namespace engine::analytics {
 
 using Value = std::variant<int, float, std::string>;
 
-/// Named parameters in insertion order.
+/// Named parameters in insertion order. `Clear` keeps the storage of the entries (their keys
+/// and texts too), so a map made again for every event asks nothing of the heap once it has
+/// held as many entries as the event has.
 class Parameters {
 public:
-    void Add(std::string key, Value value) { entries_.emplace_back(std::move(key), std::move(value)); }
-    const std::vector<std::pair<std::string, Value>>& entries() const { return entries_; }
-    bool empty() const { return entries_.empty(); }
-    size_t size() const { return entries_.size(); }
+    using Entry = std::pair<std::string, Value>;
+
+    void Add(std::string_view key, int value) { Slot(key) = value; }
+    void Add(std::string_view key, float value) { Slot(key) = value; }
+    void Add(std::string_view key, std::string_view value);
+    void Add(std::string_view key, const std::string& value) { Add(key, std::string_view(value)); }
+    void Add(std::string_view key, const char* value) { Add(key, std::string_view(value)); }
+    void Add(std::string_view key, const Value& value);
+    /// Empties the map and keeps its storage for the next entries.
+    void Clear() { size_ = 0; }
+
+    std::span<const Entry> entries() const { return {entries_.data(), size_}; }
+    bool empty() const { return size_ == 0; }
+    size_t size() const { return size_; }
 
 private:
-    std::vector<std::pair<std::string, Value>> entries_;
+    // The value of a new last entry named `key`, made in a slot kept from before when there is one.
+    Value& Slot(std::string_view key);
+
+    std::vector<Entry> entries_;   // the first `size_` are the map; the rest wait to be reused
+    size_t size_ = 0;
 };
 
 struct Settings {
@@ -60,7 +78,9 @@ public:
 
     /// Appends the event to the outbox (with its id, a timestamp and the session id). Never
     /// blocks on the network. An append that fails is logged as an error, with the event's name.
-    void ReportEvent(const std::string& name, const Parameters& parameters);
+    /// A text that is not valid UTF-8 goes with its bad bytes replaced, and a warning says so.
+    /// A parameter named twice keeps its first place and its last value.
+    void ReportEvent(std::string_view name, const Parameters& parameters);
     /// Hands the outbox to the uploader; returns at once.
     void SendBuffer();
     /// Waits up to `seconds` (real time) until the uploader has nothing in flight (tests, quit).
@@ -85,6 +105,8 @@ private:
     void StartFetch();   // the browser's uploads
     void FetchFinished(bool ok, unsigned status, const std::set<std::string>& ids);
     std::vector<std::string> ReadOutbox() const;
+    /// Appends `text` to the outbox, making its folder again if it has gone; false with `error`.
+    bool AppendToOutbox(const std::string& text, int& error) const;
     void WriteOutbox(const std::vector<std::string>& lines) const;
     /// Moves the lines that are no event to the side file; returns the events. Holds mutex_.
     std::vector<std::string> SetAsideUnreadable(std::vector<std::string> lines);
@@ -101,6 +123,7 @@ private:
     size_t outboxLines_ = 0;             // lines in the outbox file, kept so appends need no read
     double retryDelay_ = 0;
     bool retryScheduled_ = false;        // the browser's uploads: a retry waits on a timer
+    std::string line_;                   // the event line being written, kept from event to event
     std::thread uploader_;
 };
 

@@ -6,6 +6,7 @@
 #include "engine/anim/AnimatorController.h"
 #include "engine/core/Component.h"
 #include "engine/core/Engine.h"
+#include "engine/tween/InlineVector.h"
 
 #include <cstdint>
 #include <memory>
@@ -101,7 +102,9 @@ private:
     void ApplyPose();
 
     std::shared_ptr<const AnimatorController> controller_;
-    std::vector<Value> values_;
+    // The parameters' values: a figure's handful lives in the animator itself, so the crowd's
+    // figures, made by the dozen, ask nothing of the heap for them.
+    InlineVector<Value, 8> values_;
     const AnimatorState* current_ = nullptr;
     double stateTime_ = 0;   // seconds since the state was entered (scaled by speeds)
     bool fresh_ = false;     // entered and not advanced yet: events at the entry time still fire

@@ -10,6 +10,7 @@
 #include "engine/core/Math.h"
 #include "engine/core/Color.h"
 #include "engine/tween/Ease.h"
+#include "engine/tween/InlineVector.h"
 
 #include <cstdint>
 #include <vector>
@@ -33,15 +34,18 @@ struct MinMaxFloat {
     float Pick() const;   // draws from Random only when min != max
 };
 
-/// Colour keys over a particle's normalized age 0..1, in time order, interpolated linearly.
+/// Colour keys over a particle's normalized age 0..1, in time order, interpolated linearly. Up
+/// to four keys live in the gradient itself, so an effect made from a template copies them
+/// without the heap.
 struct Gradient {
     struct Key {
         float time = 0.0f;   // 0..1
         Color color;
     };
-    std::vector<Key> keys;
+    using Keys = InlineVector<Key, 4>;
+    Keys keys;
     Gradient() = default;
-    Gradient(std::vector<Key> k) : keys(std::move(k)) {}
+    Gradient(Keys k) : keys(std::move(k)) {}
     /// Clamps outside the first and last key; white when there are no keys.
     Color Evaluate(float t) const;
 };
@@ -74,7 +78,7 @@ public:
     struct EmissionModule {
         bool enabled = true;
         MinMaxFloat rateOverTime{10.0f};  // particles per second (picked once a frame)
-        std::vector<ParticleBurst> bursts;
+        InlineVector<ParticleBurst, 2> bursts;   // more than two go to the heap
     };
     struct ShapeModule {
         bool enabled = true;              // off: every particle starts at the centre, along +z

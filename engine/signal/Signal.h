@@ -6,6 +6,8 @@
 // (even by an earlier subscriber of the same raise) it is skipped and no longer counted.
 // Components subscribe through `Subscriptions`, which the engine drops on disable and destroy.
 #include "engine/core/Object.h"
+#include "engine/core/detail/Pool.h"
+#include "engine/tween/InlineFunction.h"
 
 #include <cstring>
 #include <functional>
@@ -55,6 +57,9 @@ template <class... Args>
 class Signal {
 public:
     using Function = std::function<void(Args...)>;
+    /// What a slot calls, kept inside the slot: a receiver with its member fits, so a
+    /// subscription (a crowd's enemy makes one as it appears) asks nothing of the heap.
+    using Call = InlineFunction<void(Args...), 48>;
 
     template <class C, class R>
     void Subscribe(C* receiver, R (C::*member)(Args...)) {
@@ -71,7 +76,7 @@ public:
 
     /// `receiver`, when given, is the handle of the object that receives: the slot is
     /// skipped once that object is destroyed.
-    void Add(const SlotKey& key, Function f, std::shared_ptr<detail::Handle> receiver = nullptr,
+    void Add(const SlotKey& key, Call f, std::shared_ptr<detail::Handle> receiver = nullptr,
              std::shared_ptr<const detail::Connection> connection = nullptr) {
         Slot slot{key, std::move(f), std::move(receiver), std::move(connection)};
         if (Unshared()) {   // no call in progress holds the list: changed in place
@@ -125,7 +130,7 @@ private:
     }
     struct Slot {
         SlotKey key;
-        Function call;
+        Call call;
         std::shared_ptr<detail::Handle> receiver;
         std::shared_ptr<const detail::Connection> connection;
         bool Live() const { return (!receiver || receiver->target) && (!connection || connection->live); }
@@ -160,7 +165,7 @@ public:
     /// reads the shared flag that Clear turns off.
     template <class C, class R, class... Args>
     void Add(Signal<Args...>& signal, C* receiver, R (C::*member)(Args...)) {
-        auto connection = std::make_shared<detail::Connection>();
+        auto connection = NewConnection();
         signal.Add(SlotKey::Of(receiver, member), [receiver, member](Args... args) { (receiver->*member)(args...); },
                    Signal<Args...>::HandleOf(receiver), connection);
         connections_.push_back(std::move(connection));
@@ -168,7 +173,7 @@ public:
     /// Any callable; it is called only while this holds the subscription.
     template <class... Args, class F>
     void Add(Signal<Args...>& signal, F&& f) {
-        auto connection = std::make_shared<detail::Connection>();
+        auto connection = NewConnection();
         signal.Add(SlotKey::Tagged(this, connection.get()), std::function<void(Args...)>(std::forward<F>(f)), nullptr,
                    connection);
         connections_.push_back(std::move(connection));
@@ -194,7 +199,11 @@ public:
     size_t count() const { return connections_.size() + drops_.size(); }
 
 private:
-    std::vector<std::shared_ptr<detail::Connection>> connections_;
+    // In recycled memory: components that come and go by the dozen subscribe as they come.
+    static std::shared_ptr<detail::Connection> NewConnection() {
+        return std::allocate_shared<detail::Connection>(detail::PoolAllocator<detail::Connection>());
+    }
+    std::vector<std::shared_ptr<detail::Connection>, detail::PoolAllocator<std::shared_ptr<detail::Connection>>> connections_;
     std::vector<std::function<void()>> drops_;
 };
 

@@ -1,7 +1,8 @@
 #pragma once
 // Easing functions and curves for tweens. Default easing of every tween: OutQuad.
+#include "engine/tween/InlineVector.h"
+
 #include <span>
-#include <vector>
 
 namespace engine {
 
@@ -24,13 +25,15 @@ struct Keyframe {
 /// clamped outside the first and last key; 0 when there are no keys.
 float EvaluateCurve(std::span<const Keyframe> keys, float time);
 
-/// A curve of keyframes with cubic Hermite segments (the designer's easing curves).
+/// A curve of keyframes with cubic Hermite segments (the designer's easing curves). The keys of
+/// a usual curve (up to four) live in the curve itself, so copying it asks nothing of the heap.
 class AnimationCurve {
 public:
-    std::vector<Keyframe> keys;
+    using Keys = InlineVector<Keyframe, 4>;
+    Keys keys;
 
     AnimationCurve() = default;
-    explicit AnimationCurve(std::vector<Keyframe> k) : keys(std::move(k)) {}
+    explicit AnimationCurve(Keys k) : keys(std::move(k)) {}
     static AnimationCurve Linear(float t0 = 0, float v0 = 0, float t1 = 1, float v1 = 1);
     static AnimationCurve EaseInOut(float t0 = 0, float v0 = 0, float t1 = 1, float v1 = 1);
     static AnimationCurve Constant(float t0, float t1, float value);

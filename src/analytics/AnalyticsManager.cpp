@@ -5,13 +5,26 @@
 #include "persistence/UserData.h"
 #include "runscene/GameManager.h"
 
+#include <cstdio>
+#include <string_view>
+
 namespace Palvane::Analytics {
 namespace {
 
 using Quarrow::User::Data::UserData;
 
-void Report(const std::string& name, const engine::analytics::Parameters& parameters) {
-    engine::Log::Info("[AnalyticsManager] Parameters:\n" + DictionaryExtensions::GetString(parameters));
+// The map of the event being reported and its log line: kept from event to event, so that a
+// level's end asks nothing of the heap once the first has been reported.
+engine::analytics::Parameters& KeptParameters() {
+    static engine::analytics::Parameters parameters;
+    return parameters;
+}
+
+void Report(std::string_view name, const engine::analytics::Parameters& parameters) {
+    static std::string line;
+    line.assign("[AnalyticsManager] Parameters:\n");
+    DictionaryExtensions::AppendString(line, parameters);
+    engine::Log::Info(line);
     auto& client = engine::analytics::AnalyticsClient::Instance();
     client.ReportEvent(name, parameters);
     client.SendBuffer();
@@ -19,32 +32,37 @@ void Report(const std::string& name, const engine::analytics::Parameters& parame
 
 }
 
-engine::analytics::Parameters AnalyticsManager::CommonParameters() {
+void AnalyticsManager::CommonParameters(engine::analytics::Parameters& p) {
     const auto& controller = Quarrow::Managers::GameManager::instance;
     const int levelCount = controller ? controller->GetLevelCount() : 0;
     const int level = UserData::CurrentLevel().Value();
     const int played = UserData::TotalPlayed().Value();
-    engine::analytics::Parameters p;
+    // "{0}_level" of the level's number
+    char name[24];
+    const int nameLength = std::snprintf(name, sizeof name, "%d_level", level + 1);
+    p.Clear();
     p.Add("level_number", level + 1);
-    p.Add("level_name", std::to_string(level + 1) + "_level");
+    p.Add("level_name", std::string_view(name, size_t(nameLength)));
     p.Add("level_count", played);
-    p.Add("level_diff", std::string("normal"));
+    p.Add("level_diff", "normal");
     // The game needs at least one level; with none the loop is reported as the first.
     p.Add("level_loop", levelCount > 0 ? level / levelCount + 1 : 1);
     p.Add("level_random", 0);
-    p.Add("level_type", std::string("normal"));
-    p.Add("game_mode", std::string("classic"));
-    return p;
+    p.Add("level_type", "normal");
+    p.Add("game_mode", "classic");
 }
 
 void AnalyticsManager::SendLevelStartedEvent() {
     engine::Log::Info("[AnalyticsManager] SendLevelStartedEvent();");
-    Report("level_start", CommonParameters());
+    auto& p = KeptParameters();
+    CommonParameters(p);
+    Report("level_start", p);
 }
 
-void AnalyticsManager::SendLevelEndedEvent(float progress, const std::string& result, int passingTime) {
+void AnalyticsManager::SendLevelEndedEvent(float progress, std::string_view result, int passingTime) {
     engine::Log::Info("[AnalyticsManager] SendLevelEndedEvent();");
-    engine::analytics::Parameters p = CommonParameters();
+    auto& p = KeptParameters();
+    CommonParameters(p);
     p.Add("time", passingTime);
     p.Add("progress", progress);
     p.Add("continue", 0);

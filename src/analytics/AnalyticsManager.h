@@ -3,6 +3,7 @@
 #include "engine/analytics/Analytics.h"
 
 #include <string>
+#include <string_view>
 
 namespace Palvane::Analytics {
 
@@ -13,10 +14,11 @@ public:
     static constexpr const char* LeaveResult = "leave";
 
     static void SendLevelStartedEvent();
-    static void SendLevelEndedEvent(float progress, const std::string& result, int passingTime);
+    static void SendLevelEndedEvent(float progress, std::string_view result, int passingTime);
 
-    /// The eight parameters both events share, from the progress record and the level count.
-    static engine::analytics::Parameters CommonParameters();
+    /// Makes `p` the eight parameters both events share, from the progress record and the level
+    /// count (its storage is reused).
+    static void CommonParameters(engine::analytics::Parameters& p);
 };
 
 }

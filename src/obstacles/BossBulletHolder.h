@@ -3,8 +3,7 @@
 // seconds. Touching the character loses the level; the character's bullets shoot it down.
 #include "engine/core/Component.h"
 #include "engine/core/Ref.h"
-
-#include <functional>
+#include "engine/tween/InlineFunction.h"
 
 namespace engine {
 class Collider;
@@ -21,8 +20,9 @@ public:
     engine::Ref<engine::MeshRenderer> myMesh;          // the visible, spinning body
     float speed = 5.0f;                                // units per second down the road
     engine::Ref<engine::ParticleEffect> deathParticle; // shown when shot down
-    /// Raised each time the bullet is shot down.
-    std::function<void()> OnDeath;
+    /// Raised each time the bullet is shot down. Kept inline: a volley makes its bullets by the
+    /// second, and the boss's callback holds two references.
+    engine::InlineFunction<void()> OnDeath;
 
     /// Seconds a boss bullet lives, whatever happens to it.
     static constexpr float kLifetime = 3.0f;

@@ -15,6 +15,7 @@
 #include "runscene/SlowMotion.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <stdexcept>
 #include <string>
 
@@ -115,11 +116,16 @@ void BossHolder::ReciveDamage(int damage) {
 }
 
 void BossHolder::DisableAllBullets() {
-    engine::Log::Info("[BossHolder] DisableAllBullets(); " + std::to_string(bullets.size()));
-    // A copy: shooting a bullet down may run code that throws more into the list.
-    const auto thrown = bullets;
-    for (const auto& bullet : thrown)
+    char line[64];
+    std::snprintf(line, sizeof line, "[BossHolder] DisableAllBullets(); %zu", bullets.size());
+    engine::Log::Info(line);
+    // Only the bullets thrown so far: shooting one down may run code that throws more into the
+    // list (and moves it), so each is taken by its place and held while it goes.
+    const size_t thrown = bullets.size();
+    for (size_t i = 0; i < thrown; ++i) {
+        const engine::Ref<BossBulletHolder> bullet = bullets[i];
         if (bullet) bullet->Destroy();
+    }
 }
 
 }

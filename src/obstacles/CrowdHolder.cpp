@@ -49,6 +49,8 @@ void CrowdHolder::Init(const Quarrow::Data::CrowdData& data, engine::SplineCompu
     crowdData.count = std::clamp(engine::math::RoundToInt(float(crowdData.count) * m), kMinCount, kMaxCount);
     crowdData.hp = engine::math::RoundToInt(float(crowdData.hp) * m);
     crowdData.spawnDelay = crowdData.spawnDelay + (1.0f - m) * crowdData.spawnDelay;
+    // Room for the whole crowd, set aside while the level is built rather than as it comes.
+    spawnedList.reserve(spawnedList.size() + size_t(std::max(crowdData.count, 0)));
 }
 
 void CrowdHolder::StartSpawn() {

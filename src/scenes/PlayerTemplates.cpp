@@ -320,6 +320,29 @@ std::shared_ptr<const engine::AnimatorController> RunnerAnimatorController(bool 
     return armed ? armedController : unarmedController;
 }
 
+namespace {
+
+// The materials of one palette, made the first time a figure wears it and shared by every
+// figure after: the crowd brings a new figure every fraction of a second. A part that changes
+// its look takes its own copy (MeshRenderer::material()), so sharing changes no figure.
+struct FigureLook {
+    FigurePalette palette;
+    MaterialPtr shirt, trousers, skin, hair, shoes;
+};
+
+FigureLook LookOf(const FigurePalette& palette) {
+    static std::vector<FigureLook> looks;
+    for (const FigureLook& look : looks)
+        if (look.palette.shirt == palette.shirt && look.palette.trousers == palette.trousers &&
+            look.palette.skin == palette.skin && look.palette.hair == palette.hair && look.palette.shoes == palette.shoes)
+            return look;
+    looks.push_back({palette, Flat("Shirt", palette.shirt), Flat("Trousers", palette.trousers), Flat("Skin", palette.skin),
+                     Flat("Hair", palette.hair), Flat("Shoes", palette.shoes)});
+    return looks.back();
+}
+
+}
+
 GameObject& BuildFigure(Transform& parent, const FigurePalette& palette, bool armed) {
     static const MeshPtr pelvisMesh = engine::Primitives::SharedRoundedBox(vec3(0.36f, 0.18f, 0.24f), 0.05f, 1);
     static const MeshPtr torsoMesh = engine::Primitives::SharedRoundedBox(vec3(0.44f, 0.44f, 0.27f), 0.08f, 2);
@@ -331,11 +354,12 @@ GameObject& BuildFigure(Transform& parent, const FigurePalette& palette, bool ar
     static const MeshPtr legMesh = engine::Primitives::Capsule(0.085f, 0.56f, 8, 2);
     static const MeshPtr footMesh = engine::Primitives::SharedRoundedBox(vec3(0.14f, 0.08f, 0.24f), 0.03f, 1);
 
-    const MaterialPtr shirt = Flat("Shirt", palette.shirt);
-    const MaterialPtr trousers = Flat("Trousers", palette.trousers);
-    const MaterialPtr skin = Flat("Skin", palette.skin);
-    const MaterialPtr hair = Flat("Hair", palette.hair);
-    const MaterialPtr shoes = Flat("Shoes", palette.shoes);
+    const FigureLook look = LookOf(palette);
+    const MaterialPtr& shirt = look.shirt;
+    const MaterialPtr& trousers = look.trousers;
+    const MaterialPtr& skin = look.skin;
+    const MaterialPtr& hair = look.hair;
+    const MaterialPtr& shoes = look.shoes;
 
     GameObject& model = Part("Model", parent, vec3(0.0f));
     Transform& m = model.transform();

@@ -13,6 +13,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <mutex>
 #include <set>
 #include <thread>
@@ -149,6 +150,60 @@ TEST_F(AnalyticsTest, WithoutCollectorEventsStayInTheOutboxInOrder) {
     EXPECT_EQ(lines[0]["params"]["level_name"], "1_level");
 }
 
+// The outbox line is the bytes that building the event as a JSON object and dumping it gave:
+// awkward texts, floats, a key given twice (first place, last value), and a map refilled after
+// Clear with values of other kinds in the same places.
+TEST_F(AnalyticsTest, EventLinesAreTheBytesAJsonDumpOfTheEventGives) {
+    Parameters p;
+    p.Add("level_name", "old text that the next map replaces");
+    p.Add("count", 3);
+    p.Clear();
+    p.Add("count", 7);
+    p.Add("quote\"key", "say \"hi\"\\ \t\x01\x1f\x7f caf\xC3\xA9 \xD0\x9F\xD1\x80\xD0\xB8 \xF0\x9F\x98\x80");
+    p.Add("progress", 0.1f);
+    p.Add("big", 1e16f);
+    p.Add("count", "last");
+    p.Add("empty", "");
+    ASSERT_EQ(p.size(), 6u);
+    AnalyticsClient client(Make());
+    client.ReportEvent("level \"finish\"\n", p);
+    client.ReportEvent("e", Parameters{});
+
+    std::ifstream in(dir / "analytics" / "outbox.jsonl", std::ios::binary);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::vector<std::string> lines;
+    for (size_t start = 0, end; (end = text.find('\n', start)) != std::string::npos; start = end + 1)
+        lines.push_back(text.substr(start, end - start));
+    ASSERT_EQ(lines.size(), 2u);
+    for (size_t i = 0; i < lines.size(); ++i) {
+        const auto written = nlohmann::ordered_json::parse(lines[i]);
+        nlohmann::ordered_json params = nlohmann::ordered_json::object();
+        if (i == 0)
+            for (const auto& [key, value] : p.entries()) std::visit([&, k = key](const auto& v) { params[k] = v; }, value);
+        nlohmann::ordered_json line;
+        line["id"] = client.sessionId() + ":" + std::to_string(i + 1);
+        line["event"] = i == 0 ? "level \"finish\"\n" : "e";
+        line["params"] = std::move(params);
+        line["time"] = written["time"];
+        line["session"] = client.sessionId();
+        EXPECT_EQ(lines[i], line.dump());
+    }
+}
+
+// A text that is not UTF-8 (a name read from a damaged file, say) neither stops the game nor
+// loses the event: its bad bytes go as U+FFFD and the log says which event had them.
+TEST_F(AnalyticsTest, BadUtf8InAnEventGoesReplacedAndIsLogged) {
+    engine::LogCapture log;
+    Parameters p;
+    p.Add("level_name", "caf\xC3 \xFF");
+    AnalyticsClient client(Make());
+    client.ReportEvent("level_start", p);
+    auto lines = Outbox();
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0]["params"]["level_name"], "caf\xEF\xBF\xBD \xEF\xBF\xBD");
+    EXPECT_TRUE(log.Contains("the event \"level_start\" has text that is not valid UTF-8"));
+}
+
 TEST_F(AnalyticsTest, AcceptedEventsLeaveTheOutboxAndRejectedOnesAreRetried) {
     LoopbackCollector collector;
     collector.status = 500;
@@ -255,6 +310,19 @@ TEST_F(AnalyticsTest, AnAppendThatFailsIsLoggedWithTheEvent) {
     client.ReportEvent("level_finish", Sample(1));
     EXPECT_TRUE(log.Contains("cannot add the event \"level_finish\" to the outbox"));
     EXPECT_EQ(client.droppedEvents(), 1u);
+}
+
+// The data folder was cleared while the game ran: the next event makes the outbox again
+// instead of being lost (and every one after it).
+TEST_F(AnalyticsTest, AnOutboxWhoseFolderWentIsMadeAgain) {
+    AnalyticsClient client(Make());
+    client.ReportEvent("level_start", Sample(1));
+    fs::remove_all(dir);
+    client.ReportEvent("level_finish", Sample(1));
+    auto lines = Outbox();
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0]["event"], "level_finish");
+    EXPECT_EQ(client.droppedEvents(), 0u);
 }
 
 // Quitting while the collector holds a request open (its timeout is ten minutes here) abandons
