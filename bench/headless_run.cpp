@@ -13,8 +13,9 @@
 // is how many of the last run's were made in its result frame (the level-end event and the
 // result panel), which the two averages include.
 // HEADLESS_TRACE_FRAME=N (or N-M, frames N to M) prints where each allocation of those frames
-// of the last run comes from, to stderr, each after a line "---- allocation in frame N" (the
-// program is linked with -rdynamic, so the stacks have names).
+// of the last run (or of run K with HEADLESS_TRACE_RUN=K) comes from, to stderr, each after a
+// line "---- allocation in frame N" (the program is linked with -rdynamic, so the stacks have
+// names).
 #include "app/Game.h"
 #include "app/Headless.h"
 #include "content/ShippedLibraries.h"
@@ -107,6 +108,9 @@ void PlayLevel(benchmark::State& state, int level) {
         if (const char* dash = std::strchr(traceEnv, '-')) traceLast = std::atoll(dash + 1);
     }
     int64_t run = 0;
+    // HEADLESS_TRACE_RUN=K traces the K-th run (from 1) instead of the last.
+    const char* runEnv = std::getenv("HEADLESS_TRACE_RUN");
+    const int64_t traceRun = runEnv ? std::atoll(runEnv) : int64_t(state.max_iterations);
     uint64_t steadyAllocs = 0, steadyFrames = 0;
     double lastRunAllocs = 0.0;   // the last run's alone: the block cuts made by the first are kept
     double resultFrameAllocs = 0.0;   // the last run's result frame alone
@@ -129,7 +133,7 @@ void PlayLevel(benchmark::State& state, int level) {
                 allocsNow = bench_support::Allocations();
                 if (frame == kSteadyFrom) allocsAtSteady = allocsNow;
                 ++frame;   // the frame that comes next
-                if (traceFirst >= 0 && run + 1 == int64_t(state.max_iterations)) {
+                if (traceFirst >= 0 && run + 1 == traceRun) {
                     const auto next = (long long)frame;
                     bench_support::TraceAllocations(next >= traceFirst && next <= traceLast, next);
                 }

@@ -20,6 +20,7 @@ constexpr off_t kMaxLogBytes = 4 << 20;
 struct LogState {
     std::mutex mutex;
     int file = -1;       // opened without following a link, created 0600
+    std::string line;    // the line being written, kept from line to line
     off_t size = 0;
     std::string path;
     bool echo = true;
@@ -75,8 +76,8 @@ void Log::Write(LogLevel level, std::string_view message) {
         std::lock_guard lock(s.mutex);
         if (s.echo) std::fprintf(stderr, "%s%.*s\n", Prefix(level), int(message.size()), message.data());
         if (s.file >= 0) {
-            std::string line = Prefix(level);
-            line.append(message).append(1, '\n');
+            std::string& line = s.line;  // kept: a line written asks nothing of the heap once warm
+            line.assign(Prefix(level)).append(message).append(1, '\n');
             if (files::WriteAll(s.file, line.data(), line.size())) s.size += off_t(line.size());
             if (s.size > kMaxLogBytes) RollOver(s);
         }
