@@ -2,6 +2,8 @@
 
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
+#include "engine/core/Engine.h"
+#include "engine/fracture/CutsAhead.h"
 #include "engine/fracture/SharedCut.h"
 #include "engine/physics/Collider.h"
 #include "engine/physics/Rigidbody.h"
@@ -54,6 +56,10 @@ const std::vector<MeshPtr>& DemolitionBody::pieceMeshes() const { return TheCut(
 const std::vector<vec3>& DemolitionBody::pieceCentres() const { return TheCut().centres; }
 const std::vector<float>& DemolitionBody::pieceVolumes() const { return TheCut().volumes; }
 float DemolitionBody::wholeVolume() const { return TheCut().wholeVolume; }
+
+void DemolitionBody::CutAhead() {
+    if (initialized_ && !cut_) Engine::Current().Service<fracture::CutsAhead>().Queue(source_, settings_);
+}
 
 void DemolitionBody::Activate() {
     if (!initialized_) Initialize();

@@ -49,6 +49,9 @@ public:
     bool Initialize();
     /// Arms the body (initialising it first when needed): from now on Demolish breaks it.
     void Activate();
+    /// Asks for the cut of the settings Initialize took to be made at the end of a coming frame
+    /// (one cut a frame, shared cuts once), rather than when the body breaks.
+    void CutAhead();
     /// Breaks the body: cuts the mesh (or takes the shared cut), creates the fragments, hides
     /// the original (its object is deactivated) and returns the fragments. Returns none when
     /// not activated or already demolished.

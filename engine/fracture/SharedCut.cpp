@@ -17,11 +17,6 @@ struct MeshKey {
     bool Is(const MeshPtr& m) const { return address == m.get() && version == m->version() && !mesh.expired(); }
 };
 
-bool SameSettings(const SeedSettings& a, const SeedSettings& b) {
-    return a.count == b.count && a.patternVariation == b.patternVariation && a.seed == b.seed &&
-           a.contactBias == b.contactBias && a.depthFade == b.depthFade && a.contactPoint == b.contactPoint;
-}
-
 struct KeptVolume {
     MeshKey key;
     std::shared_ptr<const ConvexPolyhedron> volume;
@@ -119,6 +114,18 @@ std::shared_ptr<const ConvexPolyhedron> VolumeOf(const MeshPtr& mesh) {
     std::erase_if(store.volumes, [&](const KeptVolume& v) { return v.key.address == mesh.get(); });  // an older version
     store.volumes.push_back({{mesh, mesh.get(), mesh->version()}, volume});
     return volume;
+}
+
+bool SameSettings(const SeedSettings& a, const SeedSettings& b) {
+    return a.count == b.count && a.patternVariation == b.patternVariation && a.seed == b.seed &&
+           a.contactBias == b.contactBias && a.depthFade == b.depthFade && a.contactPoint == b.contactPoint;
+}
+
+bool IsCut(const MeshPtr& mesh, const SeedSettings& settings) {
+    if (!mesh) return false;
+    const Store& store = TheStore();
+    return std::any_of(store.cuts.begin(), store.cuts.end(),
+                       [&](const KeptCut& kept) { return kept.key.Is(mesh) && SameSettings(kept.settings, settings); });
 }
 
 std::shared_ptr<const Cut> CutOf(const MeshPtr& mesh, const SeedSettings& settings) {

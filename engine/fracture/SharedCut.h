@@ -33,6 +33,10 @@ std::shared_ptr<const ConvexPolyhedron> VolumeOf(const MeshPtr& mesh);
 /// volume. The last `kKeptCuts` cuts asked for are kept.
 std::shared_ptr<const Cut> CutOf(const MeshPtr& mesh, const SeedSettings& settings);
 inline constexpr size_t kKeptCuts = 64;
+/// Whether that cut is kept now (CutOf would share it rather than make it).
+bool IsCut(const MeshPtr& mesh, const SeedSettings& settings);
+/// Whether two settings give the same cut.
+bool SameSettings(const SeedSettings& a, const SeedSettings& b);
 
 /// How many cuts are kept now, and forgetting them all (tests that count cuts).
 size_t KeptCutCount();

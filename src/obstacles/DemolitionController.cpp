@@ -41,9 +41,11 @@ void DemolitionController::Arm() {
     rigid->patternVariation = kPatterns[pattern].patternVariation;
     rigid->contactBias = kPatterns[pattern].contactBias;
     rigid->depthFade = kPatterns[pattern].depthFade;
-    // Cheap: the cut waits until the block breaks.
+    // Cheap: the cut is made at the end of a coming frame (one a frame, each pattern once), or
+    // when the block breaks if that comes first.
     rigid->Initialize();
     rigid->Activate();
+    rigid->CutAhead();
 }
 
 void DemolitionController::Demolish() {

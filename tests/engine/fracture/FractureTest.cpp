@@ -2,6 +2,7 @@
 // leaves in the world (bodies that fall onto the road and stay on it).
 #include "engine/core/Log.h"
 #include "engine/core/World.h"
+#include "engine/fracture/CutsAhead.h"
 #include "engine/fracture/DemolitionBody.h"
 #include "engine/fracture/SharedCut.h"
 #include "engine/fracture/VoronoiCut.h"
@@ -266,6 +267,47 @@ TEST_F(DemolitionTest, BodiesBreakingOneMeshAlikeShareOneCutMadeWhenTheFirstBrea
     shape->MarkChanged();
     body({9, 0, 0}, 5).Demolish();
     EXPECT_EQ(KeptCutCount(), 3u);
+    ForgetCuts();
+}
+
+// Cuts asked for ahead are made at the ends of the frames that follow, one a frame and each
+// shared cut once; a body that breaks before its turn cuts at once, and its turn then makes
+// nothing; a cut whose mesh went is passed by.
+TEST_F(DemolitionTest, CutsAskedForAheadAreMadeOneAFrameBeforeAnythingBreaks) {
+    ForgetCuts();
+    const MeshPtr shape = Primitives::Box(vec3(1.0f));
+    auto body = [&](vec3 at, int seed) -> DemolitionBody& {
+        DemolitionBody& b = Block(at, 9, seed);
+        b.mesh = shape;
+        b.Activate();
+        b.CutAhead();
+        return b;
+    };
+    body({0, 0, 0}, 1);
+    body({3, 0, 0}, 1);  // the same cut: asked for once
+    DemolitionBody& early = body({6, 0, 0}, 2);
+    body({9, 0, 0}, 3);
+    {
+        DemolitionBody& gone = Block({12, 0, 0}, 9, 4);
+        gone.mesh = Primitives::Box(vec3(2.0f));
+        gone.Activate();
+        gone.CutAhead();
+        gone.mesh = nullptr;
+        gone.Initialize();  // takes the MeshFilter's mesh: the one asked for has no owner left
+    }
+    auto& ahead = world.engine().Service<CutsAhead>();
+    EXPECT_EQ(ahead.waiting(), 4u);
+    EXPECT_EQ(KeptCutCount(), 0u) << "asking cuts nothing";
+
+    world.Step();
+    EXPECT_EQ(KeptCutCount(), 1u) << "one cut at the end of a frame";
+    early.Demolish();  // breaks before its turn: cuts now
+    EXPECT_EQ(KeptCutCount(), 2u);
+    world.Step();  // its turn makes nothing; the next is made
+    EXPECT_EQ(KeptCutCount(), 3u);
+    world.Step(3);  // the gone mesh's turn makes nothing
+    EXPECT_EQ(KeptCutCount(), 3u);
+    EXPECT_EQ(ahead.waiting(), 0u);
     ForgetCuts();
 }
 
