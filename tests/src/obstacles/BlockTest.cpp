@@ -329,13 +329,13 @@ TEST_F(ObstacleTest, BrokenBlockBurstsIntoFragmentsThatShrinkAndVanishAndTheBloc
     EXPECT_FALSE(blockObject) << "the block's remains go when its burst has played";
 }
 
-TEST_F(ObstacleTest, BlocksDrawTheirBreakFromAFewPatternsAndAreCutOnlyWhenTheyBreak) {
+TEST_F(ObstacleTest, BlocksDrawTheirBreakFromAFewPatternsAndHaveThemCutAheadOneAFrame) {
     using Quarrow::Controllers::DemolitionController;
     engine::fracture::ForgetCuts();
     std::vector<BlockHolder*> blocks;
     for (int i = 0; i < 12; ++i) blocks.push_back(&PlaceBlock(1, 0.2f + 0.05f * float(i)));
     Step();
-    EXPECT_EQ(engine::fracture::KeptCutCount(), 0u) << "a whole block has not been cut";
+    EXPECT_EQ(engine::fracture::KeptCutCount(), 1u) << "armed, the blocks' patterns are cut one a frame";
 
     std::set<std::pair<int, int>> breaks;
     for (BlockHolder* block : blocks) {
@@ -350,10 +350,12 @@ TEST_F(ObstacleTest, BlocksDrawTheirBreakFromAFewPatternsAndAreCutOnlyWhenTheyBr
         EXPECT_EQ(body.depthFade, pattern.depthFade);
         breaks.insert({body.fragmentCount, body.seed});
     }
+    Step(int(breaks.size()));
+    EXPECT_EQ(engine::fracture::KeptCutCount(), breaks.size()) << "one cut for each way the blocks break";
+    EXPECT_LT(breaks.size(), blocks.size());
     for (BlockHolder* block : blocks) block->ReciveDamage(1);
     Step();
-    EXPECT_EQ(engine::fracture::KeptCutCount(), breaks.size()) << "one cut for each way the blocks broke";
-    EXPECT_LT(breaks.size(), blocks.size());
+    EXPECT_EQ(engine::fracture::KeptCutCount(), breaks.size()) << "breaking them cuts nothing more";
     engine::fracture::ForgetCuts();
 }
 
