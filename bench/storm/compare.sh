@@ -5,12 +5,18 @@
 #
 #   bench/storm/compare.sh [ROUNDS] [CORE]        (default 5 rounds on core 2)
 #
+# One run of ours lasts a few dozen milliseconds, one of the peer's a second and a half, so a
+# burst of the host's load can fall wholly on one of ours. Each of our rounds therefore plays
+# the scenario OURS_RUNS times back to back (default 25, about as long as one of the peer's
+# runs) and takes the frames over the wall time of them all; OURS_RUNS=1 times single runs.
+#
 # Needs: our build (cmake --build --preset ci, or BENCH_STORM=path/to/bench_storm), and the
 # peer's project with its run.sh (GODOT_STORM_DIR, default ../shared/bench/godot-storm beside
 # the checkout) with apt-get install godot3-runner time xvfb.
 set -eu
 rounds="${1:-5}"
 core="${2:-2}"
+runs="${OURS_RUNS:-25}"
 here="$(cd "$(dirname "$0")" && pwd)"
 repo="$(cd "$here/../.." && pwd)"
 ours="${BENCH_STORM:-}"
@@ -34,9 +40,17 @@ trap 'rm -rf "$tmp"' EXIT
 for variant in storm crowd; do
   i=1
   while [ "$i" -le "$rounds" ]; do
-    line="$(taskset -c "$core" "$ours" "$variant")"
-    echo "ours  $line" >&2
-    field fps "$line" >>"$tmp/ours-$variant-fps"
+    frames=0
+    wall=0
+    j=1
+    while [ "$j" -le "$runs" ]; do
+      line="$(taskset -c "$core" "$ours" "$variant")"
+      frames=$((frames + $(field frames "$line")))
+      wall="$(echo "$wall $(field frames "$line") $(field fps "$line")" | awk '{ printf "%.6f", $1 + $2 / $3 }')"  # wall_s has ms steps
+      j=$((j + 1))
+    done
+    echo "ours  $line (round of $runs runs: $frames frames in $wall s)" >&2
+    echo "$frames $wall" | awk '{ print $1 / $2 }' >>"$tmp/ours-$variant-fps"
     field peak_rss_kb "$line" >>"$tmp/ours-$variant-rss"
     field allocs_per_frame "$line" >>"$tmp/ours-$variant-allocs"
     case "$line" in *" bullets=18000 "*" peak_live_bullets=305 "*) ;; *) echo "$0: our counts are off" >&2; exit 1 ;; esac
@@ -55,4 +69,4 @@ for variant in storm crowd; do
   r="$(median <"$tmp/ours-$variant-rss")"
   printf '%-7s %12.0f %12.0f %7.1fx %16s %12s\n' "$variant" "$o" "$p" "$(echo "$o $p" | awk '{ print $1 / $2 }')" "$a" "$r"
 done
-echo "(medians of $rounds interleaved rounds, each run pinned to core $core; peer: godot3-runner, bullets see targets only)"
+echo "(medians of $rounds interleaved rounds, each run pinned to core $core, ours $runs runs a round; peer: godot3-runner, bullets see targets only)"
