@@ -129,6 +129,13 @@ struct DemolitionTest : ::testing::Test {
         body.patternVariation = 40;
         return body;
     }
+    // A block breaking `shape` (9 pieces), armed.
+    DemolitionBody& Armed(const MeshPtr& shape, vec3 at, int seed) {
+        DemolitionBody& b = Block(at, 9, seed);
+        b.mesh = shape;
+        b.Activate();
+        return b;
+    }
 };
 
 }
@@ -224,12 +231,7 @@ TEST_F(DemolitionTest, NothingToBreakIsReported) {
 TEST_F(DemolitionTest, BodiesBreakingOneMeshAlikeShareOneCutMadeWhenTheFirstBreaks) {
     ForgetCuts();
     const MeshPtr shape = Primitives::Box(vec3(1.0f));
-    auto body = [&](vec3 at, int seed) -> DemolitionBody& {
-        DemolitionBody& b = Block(at, 9, seed);
-        b.mesh = shape;
-        b.Activate();
-        return b;
-    };
+    auto body = [&](vec3 at, int seed) -> DemolitionBody& { return Armed(shape, at, seed); };
     DemolitionBody& a = body({0, 0, 0}, 5);
     DemolitionBody& b = body({3, 0, 0}, 5);
     DemolitionBody& c = body({6, 0, 0}, 6);
@@ -277,9 +279,7 @@ TEST_F(DemolitionTest, CutsAskedForAheadAreMadeOneAFrameBeforeAnythingBreaks) {
     ForgetCuts();
     const MeshPtr shape = Primitives::Box(vec3(1.0f));
     auto body = [&](vec3 at, int seed) -> DemolitionBody& {
-        DemolitionBody& b = Block(at, 9, seed);
-        b.mesh = shape;
-        b.Activate();
+        DemolitionBody& b = Armed(shape, at, seed);
         b.CutAhead();
         return b;
     };
@@ -288,9 +288,7 @@ TEST_F(DemolitionTest, CutsAskedForAheadAreMadeOneAFrameBeforeAnythingBreaks) {
     DemolitionBody& early = body({6, 0, 0}, 2);
     body({9, 0, 0}, 3);
     {
-        DemolitionBody& gone = Block({12, 0, 0}, 9, 4);
-        gone.mesh = Primitives::Box(vec3(2.0f));
-        gone.Activate();
+        DemolitionBody& gone = Armed(Primitives::Box(vec3(2.0f)), {12, 0, 0}, 4);
         gone.CutAhead();
         gone.mesh = nullptr;
         gone.Initialize();  // takes the MeshFilter's mesh: the one asked for has no owner left
