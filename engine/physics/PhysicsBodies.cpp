@@ -355,9 +355,10 @@ void PhysicsWorld::Impl::BuildBody(int slot) {
     b.kinematic = body.isKinematic;
     b.useGravity = body.useGravity;
     b.detect = body.detectCollisions;
-    b.mass = std::max(body.mass.value(), 1e-4f);
-    b.drag = std::max(body.drag.value(), 0.0f);
-    b.angularDrag = std::max(body.angularDrag.value(), 0.0f);
+    const Damping damping = DampingOf(body);
+    b.mass = damping.mass;
+    b.drag = damping.drag;
+    b.angularDrag = damping.angularDrag;
     b.layer = body.gameObject().layer;
     b.solids.clear();
     for (int cs : b.colliders) {
@@ -469,10 +470,10 @@ void PhysicsWorld::Impl::Sync(bool forQuery) {
                     C(cs).built = false;
                     DropPairsOf(C(cs).id);  // switching detection off ends contacts silently
                 }
+            const Damping damping = DampingOf(body);
             if (body.isKinematic != b.kinematic || body.useGravity != b.useGravity ||
-                body.detectCollisions != b.detect || std::max(body.mass.value(), 1e-4f) != b.mass ||
-                std::max(body.drag.value(), 0.0f) != b.drag || std::max(body.angularDrag.value(), 0.0f) != b.angularDrag ||
-                b.owner->layer != b.layer)
+                body.detectCollisions != b.detect || damping.mass != b.mass || damping.drag != b.drag ||
+                damping.angularDrag != b.angularDrag || b.owner->layer != b.layer)
                 Dirty(b);
         }
     }

@@ -30,6 +30,7 @@
 #include <btBulletDynamicsCommon.h>
 #include <BulletCollision/CollisionShapes/btEmptyShape.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <span>
@@ -149,6 +150,14 @@ struct alignas(64) BodyEntry {
     quat boxRot{1.0f, 0.0f, 0.0f, 0.0f};
     btVector3 boxExtent{0, 0, 0};
 };
+
+// A body's mass and damping as the world builds from them (mass above zero, no negative damping).
+struct Damping {
+    float mass, drag, angularDrag;
+};
+inline Damping DampingOf(const Rigidbody& body) {
+    return {std::max(body.mass.value(), 1e-4f), std::max(body.drag.value(), 0.0f), std::max(body.angularDrag.value(), 0.0f)};
+}
 
 // Entries outlive their world: a world that goes leaves them, emptied of Bullet's objects, to
 // the next world made on the same thread, so that a level played again fills its tables
