@@ -13,7 +13,7 @@
 #include "player/AnimatonController.h"
 #include "player/PlayerMain.h"
 #include "runscene/GameManager.h"
-#include "scenes/Layers.h"
+#include "runflow/Layers.h"
 
 #include <algorithm>
 #include <array>

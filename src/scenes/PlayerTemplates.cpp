@@ -32,7 +32,7 @@
 #include "runscene/CameraManager.h"
 #include "runscene/GameManager.h"
 #include "runscene/ScreenShake.h"
-#include "scenes/Layers.h"
+#include "runflow/Layers.h"
 
 #include <cmath>
 #include <numbers>

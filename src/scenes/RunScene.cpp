@@ -36,7 +36,7 @@
 #include "runscene/RoadMesh.h"
 #include "runscene/RunLabels.h"
 #include "runscene/ScreenHolder.h"
-#include "scenes/Layers.h"
+#include "runflow/Layers.h"
 #include "scenes/ObstacleTemplates.h"
 #include "scenes/PlayerTemplates.h"
 #include "scenes/UpgradeScene.h"

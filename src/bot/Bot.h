@@ -9,8 +9,8 @@
 // The bot reads the scene but never the shared random generator, so a seeded run repeats.
 #include "engine/core/Math.h"
 #include "engine/core/Ref.h"
-#include "app/BotPlanner.h"
-#include "app/SeenPlace.h"
+#include "bot/BotPlanner.h"
+#include "bot/SeenPlace.h"
 #include "engine/input/Input.h"
 
 #include <cstdint>
