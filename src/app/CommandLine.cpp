@@ -1,7 +1,6 @@
 #include "app/CommandLine.h"
 
 #include "app/BalanceCommand.h"
-#include "bot/Bot.h"
 #include "app/EditCommand.h"
 #include "app/Game.h"
 #include "app/Headless.h"
@@ -9,6 +8,8 @@
 #include "authoring/EditorHost.h"
 #include "authoring/EditorPanels.h"
 #include "authoring/PlayTest.h"
+#include "bot/Bot.h"
+#include "bot/PlaySession.h"
 #include "content/ShippedLibraries.h"
 #include "engine/core/Application.h"
 #include "engine/core/Engine.h"

@@ -1,10 +1,10 @@
 #include "app/EditCommand.h"
 
-#include "app/Headless.h"
 #include "app/Options.h"
 #include "authoring/EditorHost.h"
 #include "authoring/LevelEditor.h"
 #include "authoring/PlayTest.h"
+#include "bot/PlaySession.h"
 #include "engine/core/Application.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
