@@ -7,6 +7,7 @@
 #include "app/Options.h"
 #include "authoring/EditorHost.h"
 #include "authoring/EditorPanels.h"
+#include "authoring/EditorScene.h"
 #include "authoring/PlayTest.h"
 #include "bot/Bot.h"
 #include "bot/PlaySession.h"
@@ -19,7 +20,6 @@
 #include "persistence/PendingSaves.h"
 #include "persistence/UserData.h"
 #include "persistence/UserPrefs.h"
-#include "scenes/EditorScene.h"
 
 #include <cstdio>
 #include <exception>

@@ -2,6 +2,7 @@
 
 #include "app/Options.h"
 #include "authoring/EditorHost.h"
+#include "authoring/EditorScene.h"
 #include "authoring/LevelEditor.h"
 #include "authoring/PlayTest.h"
 #include "bot/PlaySession.h"
@@ -11,7 +12,6 @@
 #include "engine/core/World.h"
 #include "persistence/MetaMuzzleMainCell.h"
 #include "persistence/UserData.h"
-#include "scenes/EditorScene.h"
 #include "scenes/RunScene.h"
 
 #include "content/LibraryFiles.h"
