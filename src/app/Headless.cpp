@@ -1,6 +1,6 @@
 #include "app/Headless.h"
 
-#include "app/Bot.h"
+#include "bot/Bot.h"
 #include "engine/core/Application.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Files.h"

@@ -9,7 +9,7 @@
 // A recording holds what a replay needs to play the same session again, frame for frame: the
 // seed, the progress it started from, every input event by frame, and the results it gave.
 #include "app/Options.h"
-#include "app/SkillProfile.h"
+#include "bot/SkillProfile.h"
 #include "engine/input/Input.h"
 
 #include <cstdint>

@@ -16,7 +16,7 @@
 // Seeds (and levels of the strength search) run in worker processes, one engine each: the
 // game's class-wide signals, the shared random generator, the clock and the progress store
 // are process-wide by design, so two worlds cannot share a process.
-#include "app/SkillProfile.h"
+#include "bot/SkillProfile.h"
 #include "balance/UpgradePolicy.h"
 
 #include <array>

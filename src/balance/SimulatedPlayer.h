@@ -3,7 +3,7 @@
 // bot plays each run; when a run has ended it taps the result panel's upgrade button; in the
 // upgrade scene it carries out the upgrade policy's choices (taps on BUY, drags on the grid)
 // and finally taps PLAY, which takes it back to the next run.
-#include "app/Bot.h"
+#include "bot/Bot.h"
 #include "balance/UpgradePolicy.h"
 #include "engine/core/Math.h"
 #include "engine/core/Ref.h"

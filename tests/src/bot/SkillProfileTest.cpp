@@ -2,7 +2,7 @@
 // slides slowly, runs into it.
 #include "app/Game.h"
 #include "app/Headless.h"
-#include "app/SkillProfile.h"
+#include "bot/SkillProfile.h"
 #include "content/ShippedLibraries.h"
 #include "engine/core/Application.h"
 #include "engine/core/Engine.h"

@@ -9,9 +9,9 @@
 // The bot reads the scene but never the shared random generator, so a seeded run repeats.
 #include "engine/core/Math.h"
 #include "engine/core/Ref.h"
-#include "app/BotPlanner.h"
-#include "app/SeenPlace.h"
-#include "app/SkillProfile.h"
+#include "bot/BotPlanner.h"
+#include "bot/SeenPlace.h"
+#include "bot/SkillProfile.h"
 #include "engine/input/Input.h"
 
 #include <cstdint>

@@ -1,4 +1,4 @@
-#include "app/Bot.h"
+#include "bot/Bot.h"
 
 #include "engine/core/Engine.h"
 #include "engine/core/GameObject.h"

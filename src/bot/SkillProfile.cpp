@@ -1,4 +1,4 @@
-#include "app/SkillProfile.h"
+#include "bot/SkillProfile.h"
 
 #include <array>
 
