@@ -34,7 +34,8 @@ public:
     static constexpr int kMaxFailedMoves = 3;     // moves that change nothing before the player gives up and plays
     static constexpr int kMaxMovesPerVisit = 200;
 
-    SimulatedPlayer();
+    /// A player of this skill; `seed` feeds its own draws (aim errors, finger lifts).
+    explicit SimulatedPlayer(const App::SkillProfile& profile = {}, uint64_t seed = 0);
 
     /// Appends the finger's events for `frame`: the live input of a headless session.
     void Poll(uint64_t frame, std::vector<engine::InputEvent>& out);

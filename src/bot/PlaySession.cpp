@@ -117,6 +117,8 @@ SessionResult PlaySession(engine::Engine& engine, const SessionSettings& setting
 
     engine::ScriptedInput script;
     Bot bot;
+    bot.profile = settings.profile;
+    bot.noiseSeed = settings.seed;
     if (settings.replay) {
         for (const auto& [frame, events] : settings.replay->frames)
             for (const auto& e : events) script.At(frame, e);

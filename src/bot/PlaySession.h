@@ -3,6 +3,7 @@
 // without a window, with a fixed frame time of 1/60 s, scene after scene as the result panels'
 // buttons take it (a win plays the next level, a loss retries).
 #include "bot/Recording.h"
+#include "bot/SkillProfile.h"
 #include "engine/input/Input.h"
 
 #include <cstdint>
@@ -40,6 +41,8 @@ struct SessionSettings {
     /// A run that has not ended after this many frames is reported as "timeout" and ends the
     /// session (ten minutes of game time).
     uint64_t maxFramesPerRun = 60ull * 60ull * 10ull;
+    /// How well the bot plays (its own perfect play unless told).
+    SkillProfile profile;
     /// Plays instead of the bot when set (a simulated player that also visits the upgrade scene).
     std::function<void(uint64_t frame, std::vector<engine::InputEvent>& out)> player;
     /// Called with every finished run as it happens.
