@@ -8,17 +8,33 @@
 namespace engine {
 
 void PhysicsWorld::Impl::Sync(bool forQuery) {
-    if (Physics::gravity != gravity) {
-        gravity = Physics::gravity;
-        world.setGravity(ToBt(gravity));
-    }
+    TakeGravity();
     if (!forQuery) sweep.BeginStep();
-    // Settings are looked at only when one that the world watches changed since the last look:
-    // a thousand bodies and colliders at rest cost their pose's stamp, and nothing of their own.
+    const bool recheck = SettingsChanged();
+    TakeAskedMoves();  // first, so that the colliders below follow them
+    if (recheck) RecheckBodies();
+    SyncColliders(recheck, forQuery);
+    SyncBodies(forQuery);
+    if (!forQuery) ApplyPushes();
+    PlaceKinematicBodies();
+}
+
+void PhysicsWorld::Impl::TakeGravity() {
+    if (Physics::gravity == gravity) return;
+    gravity = Physics::gravity;
+    world.setGravity(ToBt(gravity));
+}
+
+// Settings are looked at only when one that the world watches changed since the last look:
+// a thousand bodies and colliders at rest cost their pose's stamp, and nothing of their own.
+bool PhysicsWorld::Impl::SettingsChanged() {
     const uint64_t settings = SettingsClock();
-    const bool recheck = settings != settingsSeen;
+    const bool changed = settings != settingsSeen;
     settingsSeen = settings;
-    // Moves asked for take effect first, so the colliders below follow them.
+    return changed;
+}
+
+void PhysicsWorld::Impl::TakeAskedMoves() {
     for (int slot : asked) {
         BodyEntry& b = *bodies[size_t(slot)];
         if (!b.live) continue;
@@ -29,71 +45,80 @@ void PhysicsWorld::Impl::Sync(bool forQuery) {
         if (body.hasMoveRotation_) t.SetRotation(body.moveRotation_);
         body.hasMovePosition_ = body.hasMoveRotation_ = false;
     }
-    // Bodies whose settings changed are rebuilt (their colliders too when detection changed).
-    if (recheck) {
-        for (size_t i = 0; i < bodies.size(); ++i) {
-            BodyEntry& b = *bodies[i];
-            if (!b.live) continue;
-            const Rigidbody& body = *b.body;
-            if (body.detectCollisions != b.detect)
-                for (int cs : b.colliders) {
-                    C(cs).built = false;
-                    contacts.DropPairsOf(C(cs).id);  // switching detection off ends contacts silently
-                }
-            const Damping damping = DampingOf(body);
-            if (body.isKinematic != b.kinematic || body.useGravity != b.useGravity ||
-                body.detectCollisions != b.detect || damping.mass != b.mass || damping.drag != b.drag ||
-                damping.angularDrag != b.angularDrag || b.owner->layer != b.layer)
-                Dirty(b);
-        }
+}
+
+// Bodies whose settings changed are rebuilt (their colliders too when detection changed).
+void PhysicsWorld::Impl::RecheckBodies() {
+    for (size_t i = 0; i < bodies.size(); ++i) {
+        BodyEntry& b = *bodies[i];
+        if (!b.live) continue;
+        const Rigidbody& body = *b.body;
+        if (body.detectCollisions != b.detect)
+            for (int cs : b.colliders) {
+                C(cs).built = false;
+                contacts.DropPairsOf(C(cs).id);  // switching detection off ends contacts silently
+            }
+        const Damping damping = DampingOf(body);
+        if (body.isKinematic != b.kinematic || body.useGravity != b.useGravity || body.detectCollisions != b.detect ||
+            damping.mass != b.mass || damping.drag != b.drag || damping.angularDrag != b.angularDrag ||
+            b.owner->layer != b.layer)
+            Dirty(b);
     }
-    // Static colliders' transforms (and all above them) are watched: while no watched place
-    // changed, and no setting, the step passes them by without looking at their transforms.
+}
+
+// Colliders: rebuild what changed, pose own objects. Static colliders' transforms (and all
+// above them) are watched: while no watched place changed, and no setting, the step passes
+// them by without looking at their transforms.
+void PhysicsWorld::Impl::SyncColliders(bool recheck, bool forQuery) {
     const uint64_t places = Transform::watchedChanges();
     const bool staticsStill = !recheck && places == placesSeen;
     placesSeen = places;
-    // Colliders: rebuild what changed, pose own objects.
     for (size_t i = 0; i < colliders.size(); ++i) {
         if (staticsStill && restingStatics[i]) continue;
-        ColliderEntry& e = *colliders[i];
-        if (!e.live) continue;
-        const bool asBuilt = e.built && (!recheck || (e.collider->isTrigger == e.trigger &&
-                                                      e.collider->shapeVersion() == e.shapeVersion &&
-                                                      e.owner->layer == e.layer));
-        const Transform& t = *e.transform;
-        if (asBuilt && t.ChangedAt() <= e.synced) continue;  // nothing moved it
-        e.synced = Transform::changeClock();
-        if (asBuilt && !t.parent() && t.localScale() == e.scale) {
-            if (!e.object) continue;  // a part of its body's shape: the body takes the pose
-            if (e.ball) {
-                // A ball centred on a root object (a shot): only where it is matters.
-                if (t.localPosition() == e.pos) continue;
-                e.pos = t.localPosition();
-                e.object->getWorldTransform().setOrigin(ToBt(e.pos));
-                if (e.inWorld) world.updateSingleAabb(e.object.get());
-                if (e.resting) sweep.RestingChanged();
-                // A shot in flight: bounded for the sweep now, while its entry is at hand.
-                if (e.listed && !forQuery && e.sensor && e.body >= 0 && e.detect) sweep.Posed(e);
-                continue;
-            }
-        }
-        const WorldPose pose = PoseOf(t);
-        if (!asBuilt || (pose.scale != e.scale && !Rescale(int(i), pose.scale))) {
-            BuildCollider(int(i), pose);
-            continue;
-        }
-        if (!e.object) continue;
-        if (pose.position != e.pos || pose.rotation != e.rot) {
-            e.pos = pose.position;
-            e.rot = pose.rotation;
-            e.object->setWorldTransform(e.centred ? Pose(pose.position, pose.rotation)
-                                                  : Pose(pose.position, pose.rotation) * e.local);
-            e.alignedBox = IsAlignedBox(*e.object);
+        SyncCollider(int(i), recheck, forQuery);
+    }
+}
+
+void PhysicsWorld::Impl::SyncCollider(int slot, bool recheck, bool forQuery) {
+    ColliderEntry& e = C(slot);
+    if (!e.live) return;
+    const bool asBuilt = e.built && (!recheck || (e.collider->isTrigger == e.trigger &&
+                                                  e.collider->shapeVersion() == e.shapeVersion &&
+                                                  e.owner->layer == e.layer));
+    const Transform& t = *e.transform;
+    if (asBuilt && t.ChangedAt() <= e.synced) return;  // nothing moved it
+    e.synced = Transform::changeClock();
+    if (asBuilt && !t.parent() && t.localScale() == e.scale) {
+        if (!e.object) return;  // a part of its body's shape: the body takes the pose
+        if (e.ball) {
+            // A ball centred on a root object (a shot): only where it is matters.
+            if (t.localPosition() == e.pos) return;
+            e.pos = t.localPosition();
+            e.object->getWorldTransform().setOrigin(ToBt(e.pos));
             if (e.inWorld) world.updateSingleAabb(e.object.get());
             if (e.resting) sweep.RestingChanged();
+            // A shot in flight: bounded for the sweep now, while its entry is at hand.
+            if (e.listed && !forQuery && e.sensor && e.body >= 0 && e.detect) sweep.Posed(e);
+            return;
         }
     }
-    // Bodies: rebuild, take kinematic poses, notice teleports.
+    const WorldPose pose = PoseOf(t);
+    if (!asBuilt || (pose.scale != e.scale && !Rescale(slot, pose.scale))) {
+        BuildCollider(slot, pose);
+        return;
+    }
+    if (!e.object) return;
+    if (pose.position == e.pos && pose.rotation == e.rot) return;
+    e.pos = pose.position;
+    e.rot = pose.rotation;
+    e.object->setWorldTransform(e.centred ? Pose(pose.position, pose.rotation) : Pose(pose.position, pose.rotation) * e.local);
+    e.alignedBox = IsAlignedBox(*e.object);
+    if (e.inWorld) world.updateSingleAabb(e.object.get());
+    if (e.resting) sweep.RestingChanged();
+}
+
+// Bodies: rebuild, take kinematic poses, notice teleports.
+void PhysicsWorld::Impl::SyncBodies(bool forQuery) {
     if (!forQuery) dynamicBodies = 0;
     for (size_t i = 0; i < bodies.size(); ++i) {
         if (!bodySteps[i]) continue;
@@ -104,33 +129,35 @@ void PhysicsWorld::Impl::Sync(bool forQuery) {
             continue;
         }
         if (!b.kinematic && !forQuery) ++dynamicBodies;
-        const Transform& t = *b.transform;
-        const bool moved = t.ChangedAt() > b.synced;
-        b.synced = Transform::changeClock();
-        const WorldPose pose = moved ? PoseOf(t) : WorldPose{b.pos, b.rot, vec3(1.0f)};
-        if (moved && (pose.position != b.pos || pose.rotation != b.rot)) {
-            const bool turned = pose.rotation != b.rot;
-            b.pos = pose.position;
-            b.rot = pose.rotation;
-            btTransform bt;
-            if (b.offsetless && !turned) {  // moved, not turned (a chaser on the road): a new origin
-                bt = b.rb->getWorldTransform();
-                bt.setOrigin(ToBt(pose.position));
-            } else {
-                bt = b.offsetless ? Pose(pose.position, pose.rotation) : Pose(pose.position, pose.rotation) * b.offset;
-            }
-            b.rb->setWorldTransform(bt);
-            if (!b.kinematic) {
-                b.rb->setInterpolationWorldTransform(bt);
-                b.rb->activate(true);
-            }
-            if (forQuery && b.inWorld) world.updateSingleAabb(b.rb.get());
-            // A walker: bounded for the sweep now, while its entry is at hand.
-            if (b.listed && !forQuery && b.info.detect) sweep.Posed(b);
-        }
+        PoseBody(b, forQuery);
     }
-    if (!forQuery) ApplyPushes();
-    PlaceKinematicBodies();
+}
+
+void PhysicsWorld::Impl::PoseBody(BodyEntry& b, bool forQuery) {
+    const Transform& t = *b.transform;
+    const bool moved = t.ChangedAt() > b.synced;
+    b.synced = Transform::changeClock();
+    if (!moved) return;
+    const WorldPose pose = PoseOf(t);
+    if (pose.position == b.pos && pose.rotation == b.rot) return;
+    const bool turned = pose.rotation != b.rot;
+    b.pos = pose.position;
+    b.rot = pose.rotation;
+    btTransform bt;
+    if (b.offsetless && !turned) {  // moved, not turned (a chaser on the road): a new origin
+        bt = b.rb->getWorldTransform();
+        bt.setOrigin(ToBt(pose.position));
+    } else {
+        bt = b.offsetless ? Pose(pose.position, pose.rotation) : Pose(pose.position, pose.rotation) * b.offset;
+    }
+    b.rb->setWorldTransform(bt);
+    if (!b.kinematic) {
+        b.rb->setInterpolationWorldTransform(bt);
+        b.rb->activate(true);
+    }
+    if (forQuery && b.inWorld) world.updateSingleAabb(b.rb.get());
+    // A walker: bounded for the sweep now, while its entry is at hand.
+    if (b.listed && !forQuery && b.info.detect) sweep.Posed(b);
 }
 
 // Forces and impulses asked for since the last step go to the dynamic bodies; a kinematic one

@@ -144,6 +144,14 @@ struct PhysicsWorld::Impl : EntryTables {
     // ---- keeping Bullet's copy in step (PhysicsSync.cpp) ----
 
     void Sync(bool forQuery);
+    void TakeGravity();
+    bool SettingsChanged();
+    void TakeAskedMoves();
+    void RecheckBodies();
+    void SyncColliders(bool recheck, bool forQuery);
+    void SyncCollider(int slot, bool recheck, bool forQuery);
+    void SyncBodies(bool forQuery);
+    void PoseBody(BodyEntry& b, bool forQuery);
     void ApplyPushes();
     void PlaceKinematicBodies();
     // A kinematic body that detects and is kept out of Bullet's world: queries test it by hand.
