@@ -1,14 +1,16 @@
 #include "app/CommandLine.h"
 
 #include "app/BalanceCommand.h"
-#include "app/Bot.h"
 #include "app/EditCommand.h"
 #include "app/Game.h"
 #include "app/Headless.h"
 #include "app/Options.h"
 #include "authoring/EditorHost.h"
 #include "authoring/EditorPanels.h"
+#include "authoring/EditorScene.h"
 #include "authoring/PlayTest.h"
+#include "bot/Bot.h"
+#include "bot/PlaySession.h"
 #ifndef __EMSCRIPTEN__
 #include "collector/FunnelCommand.h"
 #endif
@@ -21,7 +23,6 @@
 #include "persistence/PendingSaves.h"
 #include "persistence/UserData.h"
 #include "persistence/UserPrefs.h"
-#include "scenes/EditorScene.h"
 
 #include <cstdio>
 #include <exception>
