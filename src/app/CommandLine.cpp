@@ -113,13 +113,16 @@ int RunEdit(const std::vector<std::string>& args) {
         std::fprintf(stderr, "quarrow: %s\n%s", e.what(), EditUsageText());
         return 2;
     }
+    InstallGame();
+    // A bot play-test plays in a private copy of the player's progress, never in their folder.
+    std::unique_ptr<PrivateDataFolder> privateFolder;
     try {
-        engine::Application::SetupDataFolder("");
-    } catch (const engine::DataFolderError& e) {
+        if (PlaysTheBot(command)) privateFolder = std::make_unique<PrivateDataFolder>();
+        else engine::Application::SetupDataFolder("");
+    } catch (const std::exception& e) {
         std::fprintf(stderr, "quarrow: %s\n", e.what());
         return 1;
     }
-    InstallGame();
     try {
         return RunEditCommand(command);
     } catch (const std::exception& e) {
