@@ -1,7 +1,7 @@
 #include "app/CommandLine.h"
 
 #include "app/BalanceCommand.h"
-#include "app/Bot.h"
+#include "bot/Bot.h"
 #include "app/EditCommand.h"
 #include "app/Game.h"
 #include "app/Headless.h"

@@ -1,6 +1,6 @@
 #include "app/Headless.h"
 
-#include "app/Bot.h"
+#include "bot/Bot.h"
 #include "engine/core/Application.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Files.h"
@@ -347,6 +347,8 @@ SessionResult PlaySession(engine::Engine& engine, const SessionSettings& setting
 
     engine::ScriptedInput script;
     Bot bot;
+    bot.profile = settings.profile;
+    bot.noiseSeed = settings.seed;
     if (settings.replay) {
         for (const auto& [frame, events] : settings.replay->frames)
             for (const auto& e : events) script.At(frame, e);

@@ -9,6 +9,7 @@
 // A recording holds what a replay needs to play the same session again, frame for frame: the
 // seed, the progress it started from, every input event by frame, and the results it gave.
 #include "app/Options.h"
+#include "bot/SkillProfile.h"
 #include "engine/input/Input.h"
 
 #include <cstdint>
@@ -89,6 +90,8 @@ struct SessionSettings {
     /// A run that has not ended after this many frames is reported as "timeout" and ends the
     /// session (ten minutes of game time).
     uint64_t maxFramesPerRun = 60ull * 60ull * 10ull;
+    /// How well the bot plays (its own perfect play unless told).
+    SkillProfile profile;
     /// Plays instead of the bot when set (a simulated player that also visits the upgrade scene).
     std::function<void(uint64_t frame, std::vector<engine::InputEvent>& out)> player;
     /// Called with every finished run as it happens.

@@ -2,7 +2,7 @@
 // bot against a wall with one way through, record and replay, damaged recordings, and the
 // command line's headless mode.
 #include "app/Game.h"
-#include "app/Bot.h"
+#include "bot/Bot.h"
 #include "app/Headless.h"
 #include "content/ShippedLibraries.h"
 #include "engine/analytics/Analytics.h"
