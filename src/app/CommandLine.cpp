@@ -72,8 +72,8 @@ int RunEditor(const Options& options) {
     Authoring::EditorHost::SetStartLevel(options.editorLevel);
     Authoring::SetBotPlayer([](const Data::LevelData& level) { return PlayLevelInChildProcess(level); });
     engine::DriverOptions driver;
-    driver.width = 1280;
-    driver.height = 800;
+    driver.width = options.windowGiven ? options.windowWidth : 1280;
+    driver.height = options.windowGiven ? options.windowHeight : 800;
     driver.startScene = options.scene != 0 ? options.scene : Scenes::kEditorSceneIndex;
     driver.screenshotPath = options.screenshotPath;
     driver.screenshotAfter = options.screenshotAfter;
@@ -87,6 +87,7 @@ int RunEditor(const Options& options) {
         return true;
     };
     driver.confirmQuit = [] { return EditorPanels::ConfirmQuit(); };
+    driver.gameArea = &Authoring::EditorHost::WindowArea;
     try {
         engine::Engine engine;
         engine::WindowDriver window;
