@@ -1,10 +1,11 @@
 #include "app/EditCommand.h"
 
-#include "app/Headless.h"
 #include "app/Options.h"
 #include "authoring/EditorHost.h"
+#include "authoring/EditorScene.h"
 #include "authoring/LevelEditor.h"
 #include "authoring/PlayTest.h"
+#include "bot/PlaySession.h"
 #include "engine/core/Application.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
@@ -12,7 +13,6 @@
 #include "persistence/MetaMuzzleMainCell.h"
 #include "persistence/UserData.h"
 #include "persistence/UserPrefs.h"
-#include "scenes/EditorScene.h"
 #include "scenes/RunScene.h"
 
 #include "content/LibraryFiles.h"
