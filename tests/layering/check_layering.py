@@ -11,6 +11,8 @@ The rules:
   - the game includes no engine header from a module's detail/ folder;
   - game logic reads no clock and no random device: std::chrono and std::random_device only in
     src/app and src/balance (the command line and the balance lab), so that a seed replays a run;
+  - src/collector, the analytics collector, is a program of its own with no scene code: it may
+    use curl and the clock;
   - no folder of src/ includes, directly or through other folders, a folder that includes it.
 Every fault is printed as "path:line: what is wrong" (a cycle as the folders around it).
 """
@@ -27,6 +29,7 @@ IMGUI = re.compile(r'^(imgui/)?imgui[^/]*\.h$')
 CLOCK = re.compile(r'std::chrono|std::random_device|#\s*include\s*<chrono>')
 SOURCE_ENDINGS = ('.h', '.hpp', '.cpp', '.cc', '.inl')
 CLOCK_FOLDERS = ('app', 'balance')
+OWN_PROGRAMS = ('collector',)   # not the game: no scene code, libraries of their own
 
 
 def sources(root, top):
@@ -90,14 +93,14 @@ def check(root):
         parts = rel.split('/')
         folder = parts[1] if len(parts) > 2 else ''
         for number, line in code_lines(path):
-            if CLOCK.search(line) and folder not in CLOCK_FOLDERS:
+            if CLOCK.search(line) and folder not in CLOCK_FOLDERS + OWN_PROGRAMS:
                 faults.append(f'{rel}:{number}: game logic reads the clock or a random device '
                               f'(only src/app and src/balance may)')
             m = INCLUDE.match(line)
             if not m:
                 continue
             target = m.group(2)
-            if THIRD_PARTY.match(target):
+            if THIRD_PARTY.match(target) and folder not in OWN_PROGRAMS:
                 faults.append(f'{rel}:{number}: the game includes a library the engine wraps (<{target}>)')
             if IMGUI.match(target) and folder != 'authoring':
                 faults.append(f'{rel}:{number}: Dear ImGui outside the level editor (<{target}>)')
@@ -141,6 +144,7 @@ def self_test():
         ('clean', {'src/a/A.cpp': '#include "b/B.h"\n// std::chrono in a comment\n', 'src/b/B.h': '\n',
                    'src/app/Main.cpp': '#include <chrono>\nauto r = std::random_device{}();\n',
                    'src/authoring/Panel.cpp': '#include <imgui.h>\n',
+                   'src/collector/Store.cpp': '#include <curl/curl.h>\nauto t = std::chrono::seconds(1);\n',
                    'engine/core/X.cpp': '#include "engine/core/detail/Y.h"\n#include <SDL.h>\n'}, None),
         ('engine includes the game', {'engine/core/X.cpp': '#include "runscene/GameManager.h"\n',
                                       'src/runscene/GameManager.h': '\n'}, 'the engine includes the game'),
