@@ -1,14 +1,19 @@
 #include "app/CommandLine.h"
 
 #include "app/BalanceCommand.h"
-#include "app/Bot.h"
 #include "app/EditCommand.h"
 #include "app/Game.h"
 #include "app/Headless.h"
 #include "app/Options.h"
 #include "authoring/EditorHost.h"
 #include "authoring/EditorPanels.h"
+#include "authoring/EditorScene.h"
 #include "authoring/PlayTest.h"
+#include "bot/Bot.h"
+#include "bot/PlaySession.h"
+#ifndef __EMSCRIPTEN__
+#include "collector/FunnelCommand.h"
+#endif
 #include "content/ShippedLibraries.h"
 #include "engine/core/Application.h"
 #include "engine/core/Engine.h"
@@ -18,7 +23,6 @@
 #include "persistence/PendingSaves.h"
 #include "persistence/UserData.h"
 #include "persistence/UserPrefs.h"
-#include "scenes/EditorScene.h"
 
 #include <cstdio>
 #include <exception>
@@ -194,6 +198,10 @@ int Main(int argc, char** argv) {
     std::vector<std::string> args(argv + 1, argv + argc);
     if (!args.empty() && args[0] == "edit") return RunEdit(std::vector<std::string>(args.begin() + 1, args.end()));
     if (!args.empty() && args.front() == "balance") return RunBalanceMode(args);
+#ifndef __EMSCRIPTEN__
+    // The funnel reads the collector's store; it needs no game, no data folder.
+    if (!args.empty() && args.front() == "funnel") return Collector::RunFunnel(std::vector<std::string>(args.begin() + 1, args.end()));
+#endif
     Options options;
     try {
         options = ParseOptions(args);

@@ -1,5 +1,6 @@
 #include "authoring/PlayTest.h"
 
+#include "authoring/EditorScene.h"
 #include "authoring/EditorSession.h"
 #include "authoring/LevelEditor.h"
 #include "engine/core/Component.h"
@@ -11,7 +12,6 @@
 #include "persistence/MetaMuzzleMainCell.h"
 #include "persistence/UserData.h"
 #include "persistence/UserPrefs.h"
-#include "scenes/EditorScene.h"
 #include "scenes/RunScene.h"
 
 #include <imgui.h>
