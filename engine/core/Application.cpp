@@ -60,6 +60,11 @@ std::string Trimmed(std::string folder) {
 // Holds `folder` for this process. The lock belongs to the open file, so the system lets go of
 // it however the process ends; a fork's child shares it and never lets go of the parent's.
 void HoldFolder(AppState& s, const std::string& folder) {
+#ifdef __EMSCRIPTEN__
+    // The browser's tabs are held apart by the page (one tab per data folder), not by a file.
+    (void)s;
+    (void)folder;
+#else
     if (s.lock >= 0 && s.lockedFolder == folder && s.lockedBy == ::getpid()) return;
     const std::string path = (fs::path(folder) / "lock").string();
     int fd = files::OpenForAppend(path);
@@ -75,6 +80,7 @@ void HoldFolder(AppState& s, const std::string& folder) {
     s.lock = fd;
     s.lockedFolder = folder;
     s.lockedBy = ::getpid();
+#endif
 }
 
 }

@@ -159,6 +159,7 @@ void Append(LogState& s, const std::string& line) {
     s.used += line.size();
 }
 
+#ifndef __EMSCRIPTEN__
 // A crash writes out the buffered lines with nothing but write(), then lets the signal go on to
 // whoever handled it before (the default, or a sanitizer's report).
 constexpr std::array kCrashSignals = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
@@ -186,9 +187,15 @@ void FlushAtExit() {
     FlushLines(s);
 }
 
+#endif
+
 // Once per process that writes a file: the crash handlers, the last flush at exit, a fork that
 // never finds the mutex held, and the thread that flushes at least once a second.
 void StartFlushing(LogState& s) {
+#ifdef __EMSCRIPTEN__
+    // The page has neither threads nor crash signals; each line flushes what a second holds.
+    (void)s;
+#else
     static std::once_flag installed;
     std::call_once(installed, [] {
         struct sigaction action {};
@@ -208,6 +215,7 @@ void StartFlushing(LogState& s) {
             if (state.used > 0 && Clock::now() - state.lastFlush >= kFlushEvery) FlushLines(state);
         }
     }).detach();
+#endif
 }
 
 const char* Prefix(LogLevel level) {
