@@ -2,6 +2,7 @@
 
 #include "authoring/EditorCamera.h"
 #include "authoring/EditorHost.h"
+#include "authoring/EditorLayout.h"
 #include "authoring/EditorSession.h"
 #include "authoring/LevelEditor.h"
 #include "authoring/PlayTest.h"
@@ -23,10 +24,11 @@ using Quarrow::Authoring::PlacedObject;
 
 namespace {
 
-constexpr float kMenuHeight = 22.0f;
-constexpr float kStatusHeight = 28.0f;
-constexpr float kHierarchyWidth = 250.0f;
-constexpr float kInspectorWidth = 400.0f;
+using Layout = Quarrow::Authoring::EditorLayout;
+constexpr float kMenuHeight = Layout::kMenuHeight;
+constexpr float kStatusHeight = Layout::kStatusHeight;
+constexpr float kHierarchyWidth = Layout::kHierarchyWidth;
+constexpr float kInspectorWidth = Layout::kInspectorWidth;
 
 bool g_quitAsked = false;
 
