@@ -155,6 +155,27 @@ TEST_F(EditorTest, SaveKeepsTheLibrarysModeAndNeverWritesThroughALinkAtItsTempor
     EXPECT_EQ(Quarrow::Content::LoadLevelLibrary(libraryPath).Levels.size(), 2u);
 }
 
+TEST_F(EditorTest, StoringALevelWarnsThatItsLevelPercentIsZero) {
+    LevelData tuned = BossLevel(100);
+    tuned.levelPercent = 0.35f;
+    auto& session = Open({{tuned}});
+    ASSERT_TRUE(Press(&LevelEditor::LoadLevel));
+    EXPECT_FALSE(session.status().warning);
+    editor().resaveLevel = true;
+    editor().saveIntoLevelId = 0;
+    ASSERT_TRUE(Press(&LevelEditor::SaveLevel));
+    EXPECT_TRUE(session.status().warning);
+    EXPECT_FALSE(session.status().error);
+    for (const char* says : {"level 0", "levelPercent of 0", "(it was 0.35)"})
+        EXPECT_NE(session.status().text.find(says), std::string::npos) << session.status().text;
+
+    editor().resaveLevel = false;
+    ASSERT_TRUE(Press(&LevelEditor::SaveLevel));
+    EXPECT_NE(session.status().text.find("level 1 has"), std::string::npos) << session.status().text;
+    ASSERT_TRUE(Press(&LevelEditor::ResizeSpline));
+    EXPECT_FALSE(session.status().warning);
+}
+
 TEST_F(EditorTest, DamagedLibraryOpensEmptyShowsTheErrorAndIsNeverWrittenOver) {
     { std::ofstream(libraryPath) << "{\"Levels\": [ {\"blocks\": 3 } ]"; }
     const std::string damaged = ReadText(libraryPath);
