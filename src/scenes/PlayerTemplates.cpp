@@ -29,6 +29,7 @@
 #include "player/PlayerManager.h"
 #include "player/UserInput.h"
 #include "runscene/CameraFollowRoot.h"
+#include "runscene/CameraLensFit.h"
 #include "runscene/CameraManager.h"
 #include "runscene/GameManager.h"
 #include "runscene/ScreenShake.h"
@@ -565,12 +566,14 @@ CameraRig BuildCameraRig(Transform& character) {
     auto& band = rig.AddComponent<CameraFollowRoot>();
     band.m_XPosition = Tuning::kCameraXPosition;
     rig.AddComponent<ScreenShake>();
+    auto& lensFit = rig.AddComponent<CameraLensFit>();
+    lensFit.horizontalFieldOfView = Tuning::kCameraHorizontalFieldOfView;
 
     GameObject& managerObject = GameObject::Create("CameraManager");
     auto& manager = managerObject.AddComponent<Quarrow::Managers::CameraManager>();
     manager.virtualCamera = vcam;
 
-    return CameraRig{camera, vcam, follow, band, manager};
+    return CameraRig{camera, vcam, follow, band, lensFit, manager};
 }
 
 UserInput& BuildTouchReader(Transform* parent) {
