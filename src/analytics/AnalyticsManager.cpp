@@ -3,7 +3,7 @@
 #include "analytics/DictionaryExtensions.h"
 #include "engine/core/Log.h"
 #include "persistence/UserData.h"
-#include "runscene/GameManager.h"
+#include "runflow/RunFlow.h"
 
 #include <cstdio>
 #include <string_view>
@@ -33,7 +33,7 @@ void Report(std::string_view name, const engine::analytics::Parameters& paramete
 }
 
 void AnalyticsManager::CommonParameters(engine::analytics::Parameters& p) {
-    const auto& controller = Quarrow::Managers::GameManager::instance;
+    const auto& controller = Quarrow::Managers::RunFlow::active;
     const int levelCount = controller ? controller->GetLevelCount() : 0;
     const int level = UserData::CurrentLevel().Value();
     const int played = UserData::TotalPlayed().Value();

@@ -51,6 +51,11 @@ Balance::LabSettings ParseBalance(const std::vector<std::string>& args) {
         } else if (a == "--library") {
             s.libraryPath = value();
             if (s.libraryPath.empty()) throw UsageError("--library expects a file, got an empty name");
+        } else if (a == "--profile") {
+            const std::string& name = value();
+            const App::SkillProfile* profile = App::FindSkillProfile(name);
+            if (!profile) throw UsageError("--profile expects one of " + App::SkillProfileNames() + ", got \"" + name + "\"");
+            s.profile = *profile;
         } else if (a == "--quiet") s.progress = false;
         else throw UsageError("balance: unknown argument \"" + a + "\"");
     }
@@ -60,9 +65,12 @@ Balance::LabSettings ParseBalance(const std::vector<std::string>& args) {
 }
 
 const char* BalanceUsage() {
-    return "       quarrow balance [--runs N] [--seeds K] [--out DIR] [--library PATH] [--retries R] [--margin M]\n"
-           "                                          the bot plays the whole economy K times (N runs at most each),\n"
-           "                                          writes DIR/balance.json and two SVG plots, names the stalls\n";
+    return "       quarrow balance [--profile casual|average|expert|perfect] [--runs N] [--seeds K] [--first-seed S]\n"
+           "                       [--workers W] [--out DIR] [--library PATH] [--retries R] [--margin M] [--quiet]\n"
+           "                                          a player of that skill (average unless told) plays the whole\n"
+           "                                          economy K times from seed S on (N runs at most each) in W worker\n"
+           "                                          processes, writes DIR/balance.json and two SVG plots, names the\n"
+           "                                          stalls; --quiet drops the progress bar\n";
 }
 
 int RunBalance(const std::vector<std::string>& args) {
@@ -74,6 +82,7 @@ int RunBalance(const std::vector<std::string>& args) {
         return 2;
     }
     try {
+        Balance::PrepareReportFolder(settings.outDir);
         const Balance::LabReport report = Balance::RunLab(settings);
         Balance::WriteReport(report, settings.outDir);
         std::fputs(Balance::Summary(report).c_str(), stdout);

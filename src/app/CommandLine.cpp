@@ -1,14 +1,16 @@
 #include "app/CommandLine.h"
 
 #include "app/BalanceCommand.h"
-#include "app/Bot.h"
 #include "app/EditCommand.h"
 #include "app/Game.h"
 #include "app/Headless.h"
 #include "app/Options.h"
 #include "authoring/EditorHost.h"
 #include "authoring/EditorPanels.h"
+#include "authoring/EditorScene.h"
 #include "authoring/PlayTest.h"
+#include "bot/Bot.h"
+#include "bot/PlaySession.h"
 #include "content/ShippedLibraries.h"
 #include "engine/core/Application.h"
 #include "engine/core/Engine.h"
@@ -18,7 +20,6 @@
 #include "persistence/PendingSaves.h"
 #include "persistence/UserData.h"
 #include "persistence/UserPrefs.h"
-#include "scenes/EditorScene.h"
 
 #include <cstdio>
 #include <exception>

@@ -1,5 +1,6 @@
 #include "authoring/PlayTest.h"
 
+#include "authoring/EditorScene.h"
 #include "authoring/EditorSession.h"
 #include "authoring/LevelEditor.h"
 #include "engine/core/Component.h"
@@ -10,7 +11,6 @@
 #include "persistence/MetaMuzzleCell.h"
 #include "persistence/MetaMuzzleMainCell.h"
 #include "persistence/UserData.h"
-#include "scenes/EditorScene.h"
 #include "scenes/RunScene.h"
 
 #include <imgui.h>

@@ -1,8 +1,8 @@
 #include "balance/BalanceLab.h"
 
-#include "app/Headless.h"
 #include "balance/SimulatedPlayer.h"
 #include "balance/Workers.h"
+#include "bot/PlaySession.h"
 #include "content/LibraryFiles.h"
 #include "content/ShippedLibraries.h"
 #include "engine/core/Application.h"
@@ -97,7 +97,7 @@ RequiredStrength RequiredFromJson(const Json& j) {
 }
 
 // One run of `level` (one-based) with `row` as the stored main row.
-bool WinsWith(int level, const MainRow& row, uint64_t seed) {
+bool WinsWith(int level, const MainRow& row, uint64_t seed, const App::SkillProfile& profile) {
     engine::Application::RunBeforeSceneLoadHooks();
     UserData::FirstTime().SetValue(false);
     UserData::CurrentLevel().SetValue(level - 1);
@@ -107,6 +107,7 @@ bool WinsWith(int level, const MainRow& row, uint64_t seed) {
     App::SessionSettings session;
     session.runs = 1;
     session.seed = seed;
+    session.profile = profile;
     session.maxFramesPerRun = kMaxFramesPerRun;
     const App::SessionResult result = App::PlaySession(engine, session);
     return !result.runs.empty() && result.runs.front().result == "win";
@@ -139,12 +140,13 @@ std::vector<MainRow> StrengthLadder() {
     return ladder;
 }
 
-EconomyResult PlayEconomy(uint64_t seed, int maxRuns, int levelCount, const std::function<void()>& onRun) {
+EconomyResult PlayEconomy(uint64_t seed, int maxRuns, int levelCount, const std::function<void()>& onRun,
+                          const App::SkillProfile& profile) {
     const auto start = std::chrono::steady_clock::now();
     engine::Application::RunBeforeSceneLoadHooks();
     EconomyResult economy;
     economy.seed = seed;
-    SimulatedPlayer player;
+    SimulatedPlayer player(profile, seed);
     std::map<int, size_t> visitOf;
     int highestWon = 0;
     int coinsInHand = UserData::Coins().Value();
@@ -179,7 +181,8 @@ EconomyResult PlayEconomy(uint64_t seed, int maxRuns, int levelCount, const std:
     return economy;
 }
 
-RequiredStrength FindRequiredStrength(int level, uint64_t seed, const std::function<void()>& onRun) {
+RequiredStrength FindRequiredStrength(int level, uint64_t seed, const std::function<void()>& onRun,
+                                      const App::SkillProfile& profile) {
     const std::vector<MainRow> ladder = StrengthLadder();
     RequiredStrength required;
     required.level = level;
@@ -187,7 +190,7 @@ RequiredStrength FindRequiredStrength(int level, uint64_t seed, const std::funct
     auto wins = [&](size_t rung) {
         auto it = tried.find(rung);
         if (it != tried.end()) return it->second;
-        const bool won = WinsWith(level, ladder[rung], seed);
+        const bool won = WinsWith(level, ladder[rung], seed, profile);
         ++required.runs;
         if (onRun) onRun();
         return tried[rung] = won;
@@ -303,12 +306,12 @@ LabReport RunLab(const LabSettings& settings) {
     for (int s = 0; s < settings.seeds; ++s) {
         const uint64_t seed = settings.firstSeed + uint64_t(s);
         jobs.push_back({"economy of seed " + std::to_string(seed), [seed, &settings, levelCount](const std::function<void()>& tick) {
-                            return ToJson(PlayEconomy(seed, settings.runs, levelCount, tick)).dump();
+                            return ToJson(PlayEconomy(seed, settings.runs, levelCount, tick, settings.profile)).dump();
                         }});
     }
     for (int level = 1; level <= levelCount; ++level)
         jobs.push_back({"strength of level " + std::to_string(level), [level, &settings](const std::function<void()>& tick) {
-                            return ToJson(FindRequiredStrength(level, settings.firstSeed, tick)).dump();
+                            return ToJson(FindRequiredStrength(level, settings.firstSeed, tick, settings.profile)).dump();
                         }});
 
     const int workers = settings.workers > 0 ? settings.workers : DefaultWorkers(settings.seeds);

@@ -11,7 +11,7 @@
 #include "engine/render/MeshRenderer.h"
 #include "obstacles/BlockHolder.h"
 #include "obstacles/EnemyHolder.h"
-#include "runscene/ScreenShake.h"
+#include "runflow/ScreenShake.h"
 
 #include <array>
 #include <stdexcept>

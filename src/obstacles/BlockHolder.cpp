@@ -18,7 +18,7 @@
 #include "persistence/ProgressLimits.h"
 #include "persistence/UserData.h"
 #include "player/PlayerMain.h"
-#include "runscene/GameManager.h"
+#include "runflow/RunFlow.h"
 
 #include <algorithm>
 #include <stdexcept>
@@ -27,7 +27,7 @@
 namespace Quarrow::Obstacle {
 
 using Quarrow::Character::PlayerMain;
-using Quarrow::Managers::GameManager;
+using Quarrow::Managers::RunFlow;
 
 namespace {
 constexpr const char* kEmissionKeyword = "_EMISSION";
@@ -146,7 +146,7 @@ void BlockHolder::Break() {
 void BlockHolder::OnTriggerEnter(engine::Collider& other) {
     if (broken_) return;
     engine::GameObject& entering = other.gameObject();
-    if (entering.GetComponent<PlayerMain>() && GameManager::instance) GameManager::instance->Lose();
+    if (entering.GetComponent<PlayerMain>() && RunFlow::active) RunFlow::active->Lose();
     if (auto* enemy = entering.GetComponent<Quarrow::Enemy::EnemyHolder>(); enemy && enemy->canBeKilled)
         enemy->ReciveDamage(kEnemyDamage);
 }

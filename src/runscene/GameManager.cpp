@@ -26,10 +26,6 @@ using Quarrow::User::Data::SaturatingAdd;
 using Quarrow::User::Data::UserData;
 
 engine::Ref<GameManager> GameManager::instance;
-engine::Signal<> GameManager::OnPlayerEndRoadReached;
-engine::Signal<> GameManager::OnPlayerLose;
-int GameManager::RewardMultiplier = 0;
-int GameManager::DefaultReward = 0;
 
 void GameManager::Awake() {
     if (instance && instance.get() != this) {
@@ -39,6 +35,7 @@ void GameManager::Awake() {
         return;
     }
     instance = this;
+    active = this;
     RewardMultiplier = rewardMultiplier;
     DefaultReward = defaultLevelReward;
     PrepareRefs();

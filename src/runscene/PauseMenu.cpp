@@ -4,7 +4,7 @@
 #include "engine/input/Input.h"
 #include "engine/ui/Graphic.h"
 #include "persistence/GameSettings.h"
-#include "runscene/ScreenShake.h"
+#include "runflow/ScreenShake.h"
 
 namespace {
 

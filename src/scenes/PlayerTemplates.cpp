@@ -1,5 +1,5 @@
-#include "scenes/SceneParts.h"
 #include "scenes/PlayerTemplates.h"
+#include "scenes/SceneParts.h"
 
 #include "engine/anim/Animator.h"
 #include "engine/anim/AnimatorController.h"
@@ -28,12 +28,12 @@
 #include "player/PlayerMain.h"
 #include "player/PlayerManager.h"
 #include "player/UserInput.h"
+#include "runflow/Layers.h"
+#include "runflow/ScreenShake.h"
 #include "runscene/CameraFollowRoot.h"
 #include "runscene/CameraLensFit.h"
 #include "runscene/CameraManager.h"
 #include "runscene/GameManager.h"
-#include "runscene/ScreenShake.h"
-#include "scenes/Layers.h"
 
 #include <cmath>
 #include <numbers>

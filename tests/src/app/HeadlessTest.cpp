@@ -2,23 +2,23 @@
 // bot against a wall with one way through, record and replay, damaged recordings, and the
 // command line's headless mode.
 #include "app/Game.h"
-#include "app/Bot.h"
-#include "app/Headless.h"
+#include "bot/Bot.h"
+#include "bot/PlaySession.h"
 #include "content/ShippedLibraries.h"
 #include "engine/analytics/Analytics.h"
 #include "engine/core/Application.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
 #include "engine/core/Random.h"
+#include "engine/core/Scene.h"
 #include "engine/input/ScriptedInput.h"
 #include "engine/platform/Drivers.h"
-#include "engine/core/Scene.h"
 #include "obstacles/BlockHolder.h"
+#include "persistence/UserData.h"
 #include "player/BulletHolder.h"
 #include "player/GunHolder.h"
 #include "player/MuzzleHolder.h"
 #include "player/PlayerMain.h"
-#include "persistence/UserData.h"
 #include "runscene/GameManager.h"
 
 #include <nlohmann/json.hpp>

@@ -1,8 +1,8 @@
 #include "RunSceneFixture.h"
 #include "engine/core/Time.h"
 #include "persistence/GameSettings.h"
+#include "runflow/ScreenShake.h"
 #include "runscene/PauseMenu.h"
-#include "runscene/ScreenShake.h"
 #include "scenes/RunScene.h"
 
 namespace runscene_test {

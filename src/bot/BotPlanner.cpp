@@ -1,4 +1,4 @@
-#include "app/BotPlanner.h"
+#include "bot/BotPlanner.h"
 
 #include <algorithm>
 #include <cmath>

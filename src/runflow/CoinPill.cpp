@@ -1,4 +1,4 @@
-#include "runscene/CoinPill.h"
+#include "runflow/CoinPill.h"
 
 #include "engine/core/Camera.h"
 #include "engine/core/GameObject.h"

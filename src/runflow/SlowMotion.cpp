@@ -1,4 +1,4 @@
-#include "runscene/SlowMotion.h"
+#include "runflow/SlowMotion.h"
 
 #include "engine/core/Ref.h"
 #include "engine/core/Time.h"

@@ -9,8 +9,9 @@
 // The bot reads the scene but never the shared random generator, so a seeded run repeats.
 #include "engine/core/Math.h"
 #include "engine/core/Ref.h"
-#include "app/BotPlanner.h"
-#include "app/SeenPlace.h"
+#include "bot/BotPlanner.h"
+#include "bot/SeenPlace.h"
+#include "bot/SkillProfile.h"
 #include "engine/input/Input.h"
 
 #include <cstdint>
@@ -54,6 +55,11 @@ class Bot {
 public:
     using Tuning = BotTuning;
     Tuning tuning;
+    /// How well it plays (perfect unless told): its reaction, aim, finger speed and lifts.
+    SkillProfile profile;
+    /// Seeds the bot's own draws for a human-like profile (aim errors, finger lifts); the bot
+    /// never reads the shared random generator.
+    uint64_t noiseSeed = 0;
 
     /// Whether to tap the result panel's play button after a run (the headless runner stops
     /// taking frames before it would matter for the last run).
@@ -84,6 +90,10 @@ private:
     float Firepower() const;
     void CountShots(int fresh);
     engine::Button* PlayButton() const;
+    const Situation& Seen(const Situation& now);
+    float AimError();
+    bool Lifting(std::vector<engine::InputEvent>& out);
+    double Draw();   // uniform in [0, 1), from the bot's own generator
 
     engine::Ref<Quarrow::Managers::GameManager> flow_;
     engine::Ref<Quarrow::Character::PlayerMain> player_;
@@ -111,6 +121,23 @@ private:
     bool tapped_ = false;
     engine::vec2 tap_{0.0f};
     float aim_ = 0.0f;
+
+    // A human-like profile's state: what was on screen over the last reaction time (a ring of
+    // situations with their game times), the aim error held now, the next lift of the finger.
+    struct Glimpse {
+        double time = 0.0;
+        Situation situation;
+    };
+    std::vector<Glimpse> seen_;
+    std::vector<std::pair<double, float>> finaleSeen_;   // (time, aim) at the finale
+    size_t seenNext_ = 0;
+    size_t seenCount_ = 0;
+    double clock_ = 0.0;          // game time of the run, seconds
+    uint64_t draws_ = 0;
+    float aimError_ = 0.0f;
+    double aimErrorUntil_ = 0.0;
+    double nextLift_ = -1.0;
+    double liftEnds_ = -1.0;
 };
 
 }

@@ -1,4 +1,4 @@
-#include "app/Bot.h"
+#include "bot/Bot.h"
 
 #include "engine/core/Engine.h"
 #include "engine/core/GameObject.h"
@@ -49,6 +49,13 @@ namespace {
 
 constexpr int kFinger = 0;
 
+uint64_t SplitMix(uint64_t x) {
+    x += 0x9e3779b97f4a7c15ull;
+    x = (x ^ (x >> 30)) * 0xbf58476d1ce4e5b9ull;
+    x = (x ^ (x >> 27)) * 0x94d049bb133111ebull;
+    return x ^ (x >> 31);
+}
+
 }
 
 void Bot::Reset(GameManager& flow) {
@@ -72,6 +79,23 @@ void Bot::Reset(GameManager& flow) {
     tapping_ = false;
     tapped_ = false;
     aim_ = 0.0f;
+    seenNext_ = 0;
+    seenCount_ = 0;
+    finaleSeen_.clear();
+    clock_ = 0.0;
+    aimError_ = 0.0f;
+    aimErrorUntil_ = 0.0;
+    nextLift_ = -1.0;
+    liftEnds_ = -1.0;
+    if (profile.reactionDelay > 0.0f) {
+        // Room for every frame of one reaction time, and a few more.
+        const size_t frames = size_t(std::ceil(profile.reactionDelay / engine::Time::fixedDeltaTime() * 1.5f)) + 4;
+        if (seen_.size() < frames) seen_.resize(frames);
+        for (Glimpse& g : seen_) {
+            g.situation.ahead.reserve(128);
+            g.situation.barrels.reserve(32);
+        }
+    }
     WatchGun();
 }
 
@@ -120,6 +144,8 @@ void Bot::Poll(uint64_t, std::vector<InputEvent>& out) {
     if (flow_.get() != flow) Reset(*flow);
 
     if (!flow->gameEnded()) {
+        if (fingerDown_ || liftEnds_ >= 0.0) clock_ += engine::Time::deltaTime();
+        if (Lifting(out)) return;
         if (!fingerDown_) {
             // Touches count only once the fade has switched the reader on.
             if (!reader_ || !reader_->gameObject().activeInHierarchy()) return;
@@ -136,8 +162,12 @@ void Bot::Poll(uint64_t, std::vector<InputEvent>& out) {
         const float perPixel = steering_->horizontalSpeed * engine::Time::fixedDeltaTime();
         if (perPixel <= 0.0f) return;
         const float centre = finger_.x - UserInput::MoveHorizontalDelta();
-        const float wanted = centre + (aim_ - steering_->playerCenterHorizontal.x) / perPixel;
-        const float x = std::clamp(wanted, 1.0f, float(engine::Screen::width()) - 1.0f);
+        const float wanted = centre + (aim_ + AimError() - steering_->playerCenterHorizontal.x) / perPixel;
+        float x = std::clamp(wanted, 1.0f, float(engine::Screen::width()) - 1.0f);
+        if (profile.fingerSpeed > 0.0f) {
+            const float step = profile.fingerSpeed * float(engine::Screen::width()) * engine::Time::deltaTime();
+            x = std::clamp(x, finger_.x - step, finger_.x + step);
+        }
         if (std::fabs(x - finger_.x) >= 0.5f) {
             finger_.x = x;
             out.push_back(InputEvent::Move(kFinger, finger_));
@@ -224,20 +254,82 @@ float Bot::ChooseAim() {
         // The lane plan is over, and with it the count of what the gun fires.
         madeBullets_->clear();
         flying_.clear();
-        return std::clamp(ChooseFinaleAim(s.x), s.lo, s.hi);
+        const float now = std::clamp(ChooseFinaleAim(s.x), s.lo, s.hi);
+        if (profile.reactionDelay <= 0.0f) return now;
+        // The finale's balls and runners, too, are seen a reaction time late.
+        finaleSeen_.push_back({clock_, now});
+        while (finaleSeen_.size() > 1 && finaleSeen_[1].first <= clock_ - profile.reactionDelay)
+            finaleSeen_.erase(finaleSeen_.begin());
+        return finaleSeen_.front().first <= clock_ - profile.reactionDelay ? finaleSeen_.front().second : aim_;
     }
 
     const vec3 at = player_->transform().position();
     GatherAhead(s, at);
     TakeFlyingBullets(s, at);
     s.dps = Firepower() * tuning.hitShare;
-    return planner_.Choose(s, tuning);
+    if (profile.reactionDelay <= 0.0f) return planner_.Choose(s, tuning);
+    return planner_.Choose(Seen(s), tuning);
+}
+
+const Situation& Bot::Seen(const Situation& now) {
+    // Keep this frame's view, then plan with the newest view that is a reaction time old; until
+    // the run is that old, with the oldest there is.
+    Glimpse& slot = seen_[seenNext_];
+    slot.time = clock_;
+    slot.situation = now;
+    seenNext_ = (seenNext_ + 1) % seen_.size();
+    seenCount_ = std::min(seenCount_ + 1, seen_.size());
+    const size_t oldest = (seenNext_ + seen_.size() - seenCount_) % seen_.size();
+    size_t pick = oldest;
+    for (size_t k = 0; k < seenCount_; ++k) {
+        const size_t i = (oldest + k) % seen_.size();
+        if (seen_[i].time > clock_ - double(profile.reactionDelay) + 1e-9) break;
+        pick = i;
+    }
+    Situation& old = seen_[pick].situation;
+    old.aim = aim_;   // where its own thumb is going it knows without looking
+    return old;
+}
+
+double Bot::Draw() { return double(SplitMix(noiseSeed * 0x100000001b3ull + draws_++) >> 11) * 0x1.0p-53; }
+
+float Bot::AimError() {
+    if (profile.aimNoise <= 0.0f) return 0.0f;
+    if (clock_ >= aimErrorUntil_) {
+        // A normal error (Box-Muller), held while the thumb rests.
+        const double u = std::max(Draw(), 1e-12), v = Draw();
+        aimError_ = profile.aimNoise * float(std::sqrt(-2.0 * std::log(u)) * std::cos(6.283185307179586 * v));
+        aimErrorUntil_ = clock_ + profile.aimHold;
+    }
+    return aimError_;
+}
+
+bool Bot::Lifting(std::vector<InputEvent>& out) {
+    if (profile.liftEvery <= 0.0f || profile.liftSeconds <= 0.0f) return false;
+    auto nextGap = [&] { return double(profile.liftEvery) * (0.5 + Draw()); };
+    if (liftEnds_ >= 0.0) {
+        if (clock_ < liftEnds_) return true;
+        // Back on the glass where it came off.
+        liftEnds_ = -1.0;
+        nextLift_ = clock_ + nextGap();
+        out.push_back(InputEvent::Down(kFinger, finger_));
+        fingerDown_ = true;
+        return true;
+    }
+    if (!fingerDown_) return false;
+    if (nextLift_ < 0.0) nextLift_ = clock_ + nextGap();
+    if (clock_ < nextLift_) return false;
+    out.push_back(InputEvent::Up(kFinger, finger_));
+    fingerDown_ = false;
+    liftEnds_ = clock_ + profile.liftSeconds;
+    return true;
 }
 
 void Bot::GatherAhead(Situation& s, const vec3& at) {
     const float enemyHalfWidth = ObstacleTuning::kEnemyBodySize.x * ObstacleTuning::kEnemyScale * 0.5f + tuning.enemyMargin;
     // A block that is broken, or that the character is past, stays so (blocks stand still and
     // the character only runs on): it leaves the list for good, which keeps its order.
+    const float lookAhead = profile.readAhead > 0.0f ? std::min(profile.readAhead, tuning.lookAhead) : tuning.lookAhead;
     size_t kept = 0;
     for (size_t i = 0; i < blocks_.size(); ++i) {
         auto& block = blocks_[i];
@@ -247,7 +339,7 @@ void Bot::GatherAhead(Situation& s, const vec3& at) {
         if (dz < -(s.blockHalfWidth + tuning.passedBlock)) continue;
         if (kept != i) blocks_[kept] = std::move(blocks_[i]);
         ++kept;
-        if (dz > tuning.lookAhead) continue;
+        if (dz > lookAhead) continue;
         s.ahead.push_back({p.x, dz, s.blockHalfWidth, float(blocks_[kept - 1]->GetHp()), s.runSpeed});
     }
     blocks_.erase(blocks_.begin() + std::ptrdiff_t(kept), blocks_.end());
@@ -255,7 +347,7 @@ void Bot::GatherAhead(Situation& s, const vec3& at) {
         if (!enemy || enemy->GetHp() <= 0) continue;
         const vec3 p = enemy.position();
         const float dz = p.z - at.z;
-        if (dz < -1.0f || dz > tuning.lookAhead) continue;
+        if (dz < -1.0f || dz > lookAhead) continue;
         const float closing = s.runSpeed + (enemy->inRange ? float(enemy->GetData().moveSpeed) : 0.0f);
         s.ahead.push_back({p.x, dz, enemyHalfWidth, float(enemy->GetHp()), closing});
     }

@@ -1,5 +1,5 @@
 #include "kit/ExtensionExample.h"
-#include "kit/LinQExtentsion.h"
+#include "util/LinQExtentsion.h"
 
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"

@@ -1,6 +1,6 @@
 // The bot's kept places: a place read again after anything that moves the thing (itself, a
 // parent, a new parent) is where the thing is now, never where it was when first seen.
-#include "app/SeenPlace.h"
+#include "bot/SeenPlace.h"
 
 #include "engine/core/GameObject.h"
 #include "engine/core/World.h"

@@ -1,8 +1,8 @@
-#include "runscene/ScreenShake.h"
+#include "runflow/ScreenShake.h"
 
 #include "engine/core/Ref.h"
 #include "engine/core/Time.h"
-#include "runscene/GameManager.h"
+#include "runflow/RunFlow.h"
 
 #include <cmath>
 
@@ -18,7 +18,7 @@ void ScreenShake::Blast() {
 
 void ScreenShake::OnEnable() {
     g_current = *this;
-    subscriptions.Add(Quarrow::Managers::GameManager::OnPlayerLose, this, &ScreenShake::OnLose);
+    subscriptions.Add(Quarrow::Managers::RunFlow::OnPlayerLose, this, &ScreenShake::OnLose);
 }
 
 void ScreenShake::OnDisable() {

@@ -1,6 +1,6 @@
 // The bot's lane plan on its own: what it breaks, what it goes around, the gap it finds, and
 // the next rows it plans for.
-#include "app/BotPlanner.h"
+#include "bot/BotPlanner.h"
 
 #include <gtest/gtest.h>
 
