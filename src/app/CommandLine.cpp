@@ -11,6 +11,9 @@
 #include "authoring/PlayTest.h"
 #include "bot/Bot.h"
 #include "bot/PlaySession.h"
+#ifndef __EMSCRIPTEN__
+#include "collector/FunnelCommand.h"
+#endif
 #include "content/ShippedLibraries.h"
 #include "engine/core/Application.h"
 #include "engine/core/Engine.h"
@@ -192,6 +195,10 @@ int Main(int argc, char** argv) {
     std::vector<std::string> args(argv + 1, argv + argc);
     if (!args.empty() && args[0] == "edit") return RunEdit(std::vector<std::string>(args.begin() + 1, args.end()));
     if (!args.empty() && args.front() == "balance") return RunBalanceMode(args);
+#ifndef __EMSCRIPTEN__
+    // The funnel reads the collector's store; it needs no game, no data folder.
+    if (!args.empty() && args.front() == "funnel") return Collector::RunFunnel(std::vector<std::string>(args.begin() + 1, args.end()));
+#endif
     Options options;
     try {
         options = ParseOptions(args);
