@@ -95,8 +95,16 @@ engine::GameObject& BuildFigure(engine::Transform& parent, const FigurePalette& 
 /// (strafes and the spray stance). Armed figures hold a gun forward with both hands.
 std::shared_ptr<const engine::AnimatorController> RunnerAnimatorController(bool armed);
 
-/// A bullet: a small glowing sphere with a trigger collider and a kinematic body.
-engine::Prefab<Quarrow::Data::BulletHolder> BulletTemplate();
+/// How a bullet's tracer is drawn: thick and bright for a weak gun, fine for a full one. The
+/// bullet itself (its collider, its flight) is the same for every weight.
+enum class TracerWeight { Bold, Medium, Fine };
+/// The weight for a gun firing this many bullets a second in all.
+TracerWeight TracerWeightOf(int bulletsPerSecond);
+/// The stored main row's bullets a second (0 before progress is read).
+int StoredGunRate();
+
+/// A bullet: a glowing streak with a trigger collider and a kinematic body.
+engine::Prefab<Quarrow::Data::BulletHolder> BulletTemplate(TracerWeight weight = TracerWeight::Fine);
 
 /// The gun under `parent`: a bullet point at its front, five muzzles in main-row order and a
 /// muzzle flash. Its object is "Gun".

@@ -108,7 +108,7 @@ engine::SplineComputer& BuildRoad() {
     go.AddComponent<engine::MeshFilter>();
     auto& renderer = go.AddComponent<engine::MeshRenderer>();
     renderer.sharedMaterials = {Flat("Road", kRoad), Flat("Kerb light", kKerbLight), Flat("Kerb dark", kKerbDark),
-                                Flat("Marking", kMarking)};
+                                Flat("Marking", kMarking), Flat("Finish", kInk)};
     auto& look = go.AddComponent<RoadMesh>();
     look.spline = path;
     look.ground = ground.transform();
