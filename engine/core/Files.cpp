@@ -90,4 +90,55 @@ bool SyncFolder(const std::string& folder) {
     return ok;
 }
 
+// ---------------------------------------------------------------- a file kept for someone else
+
+void WriteKeepingMode(const std::string& path, std::span<const uint8_t> bytes, const std::string& tempSuffix) {
+    const std::string temp = path + tempSuffix;
+    const std::string folder = FolderOf(path);
+    struct stat old;
+    const mode_t mode = ::lstat(path.c_str(), &old) == 0 && S_ISREG(old.st_mode) ? (old.st_mode & 07777) : 0600;
+
+    // An unnamed file in the target's folder: nothing of it is seen until it is whole.
+#ifdef O_TMPFILE
+    int fd = ::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+#else
+    int fd = -1;
+#endif
+    const bool unnamed = fd >= 0;
+    if (!unnamed) {
+        // A file system without unnamed files: a named one, made afresh as WriteAtomically does.
+        if (::unlink(temp.c_str()) != 0 && errno != ENOENT) Fail(errno, "replace", temp);
+        fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (fd < 0) Fail(errno, "write", temp);
+    }
+    bool named = !unnamed;
+    auto fail = [&](const char* what, const std::string& name) {
+        int saved = errno;
+        if (fd >= 0) ::close(fd);
+        if (named) ::unlink(temp.c_str());
+        Fail(saved, what, name);
+    };
+    if (!WriteAll(fd, bytes.data(), bytes.size())) fail("write", temp);
+    // The mode is set on the descriptor: no umask narrows it, and no link is followed.
+    if (::fchmod(fd, mode) != 0) fail("write", temp);
+    if (::fsync(fd) != 0) fail("write", temp);
+    if (unnamed) {
+        // Whatever sits at the temporary name (a leftover, a planted link) goes first; the link
+        // made here never follows one.
+        if (::unlink(temp.c_str()) != 0 && errno != ENOENT) fail("replace", temp);
+        const std::string self = "/proc/self/fd/" + std::to_string(fd);
+        if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, temp.c_str(), AT_SYMLINK_FOLLOW) != 0) fail("write", temp);
+        named = true;
+    }
+    int closed = ::close(fd);
+    fd = -1;
+    if (closed != 0) fail("write", temp);
+    if (::rename(temp.c_str(), path.c_str()) != 0) fail("replace", path);
+    SyncFolder(folder);
+}
+
+void WriteKeepingMode(const std::string& path, const std::string& text, const std::string& tempSuffix) {
+    WriteKeepingMode(path, std::span(reinterpret_cast<const uint8_t*>(text.data()), text.size()), tempSuffix);
+}
+
 }

@@ -24,6 +24,15 @@ void WriteAtomically(const std::string& path, const std::string& text, const std
 /// write, so that a frequent save builds neither again): `temp` lies in `folder`, beside `path`.
 void WriteAtomically(const std::string& path, std::span<const uint8_t> bytes, const std::string& temp, const std::string& folder);
 
+/// Replaces a file that is not the game's own (a designer's library, shared or kept in version
+/// control) as WriteAtomically does, except that the new file keeps the mode of the file it
+/// replaces (0600 when there was none), and that the data is written into a file without a
+/// name, which is named "<path><tempSuffix>" only once whole and flushed and then renamed over
+/// `path`: a process killed while writing leaves no temporary file behind. Throws
+/// std::system_error naming the file; the old file is then as it was.
+void WriteKeepingMode(const std::string& path, std::span<const uint8_t> bytes, const std::string& tempSuffix = ".tmp");
+void WriteKeepingMode(const std::string& path, const std::string& text, const std::string& tempSuffix = ".tmp");
+
 /// Appends all of `bytes` to an open descriptor; false with errno set when it could not.
 bool WriteAll(int fd, const void* bytes, size_t size);
 

@@ -76,8 +76,8 @@ int RunEditor(const Options& options) {
     Authoring::EditorHost::SetStartLevel(options.editorLevel);
     Authoring::SetBotPlayer([](const Data::LevelData& level) { return PlayLevelInChildProcess(level); });
     engine::DriverOptions driver;
-    driver.width = 1280;
-    driver.height = 800;
+    driver.width = options.windowGiven ? options.windowWidth : 1280;
+    driver.height = options.windowGiven ? options.windowHeight : 800;
     driver.startScene = options.scene != 0 ? options.scene : Scenes::kEditorSceneIndex;
     driver.screenshotPath = options.screenshotPath;
     driver.screenshotAfter = options.screenshotAfter;
@@ -91,6 +91,7 @@ int RunEditor(const Options& options) {
         return true;
     };
     driver.confirmQuit = [] { return EditorPanels::ConfirmQuit(); };
+    driver.gameArea = &Authoring::EditorHost::WindowArea;
     try {
         engine::Engine engine;
         engine::WindowDriver window;
@@ -117,13 +118,16 @@ int RunEdit(const std::vector<std::string>& args) {
         std::fprintf(stderr, "quarrow: %s\n%s", e.what(), EditUsageText());
         return 2;
     }
+    InstallGame();
+    // A bot play-test plays in a private copy of the player's progress, never in their folder.
+    std::unique_ptr<PrivateDataFolder> privateFolder;
     try {
-        engine::Application::SetupDataFolder("");
-    } catch (const engine::DataFolderError& e) {
+        if (PlaysTheBot(command)) privateFolder = std::make_unique<PrivateDataFolder>();
+        else engine::Application::SetupDataFolder("");
+    } catch (const std::exception& e) {
         std::fprintf(stderr, "quarrow: %s\n", e.what());
         return 1;
     }
-    InstallGame();
     try {
         return RunEditCommand(command);
     } catch (const std::exception& e) {

@@ -131,6 +131,9 @@ bool StartPlayTest(EditorSession& session) {
     o.level = 0;
     o.extra = [] { engine::GameObject::Create("PlayTest").AddComponent<PlayTestReturn>(); };
     session.Report("play-test: Esc comes back to the editor", false);
+    if (level.levelPercent == 0.0f)
+        session.Warn("play-test: Esc comes back to the editor; this level's levelPercent is 0, so at a weak gun its "
+                     "blocks play with 0 hit points (set it beside the level in the library list)");
     engine::SceneManager::LoadScene(0);
     return true;
 }

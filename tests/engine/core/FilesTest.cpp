@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -72,4 +74,47 @@ TEST_F(FilesTest, AWholeFileWriteReplacesALinkAndIgnoresOneAtTheTemporaryName) {
     EXPECT_EQ(VictimText(), "theirs");
     fs::create_symlink(victim, dir / "append-link");
     EXPECT_EQ(engine::files::OpenForAppend((dir / "append-link").string()), -1);
+}
+
+TEST_F(FilesTest, AFileKeptForSomeoneElseKeepsItsModeAndIgnoresALinkAtTheTemporaryName) {
+    const fs::path library = dir / "levels.json";
+    engine::files::WriteKeepingMode(library.string(), std::string("new\n"));
+    EXPECT_EQ(Mode(library), fs::perms::owner_read | fs::perms::owner_write) << "a new file is private";
+
+    fs::permissions(library, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read | fs::perms::others_read);
+    fs::create_symlink(victim, library.string() + ".tmp");
+    engine::files::WriteKeepingMode(library.string(), std::string("shared\n"));
+    EXPECT_EQ(Mode(library), fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read | fs::perms::others_read);
+    EXPECT_EQ(VictimText(), "theirs");
+    EXPECT_FALSE(fs::exists(fs::symlink_status(library.string() + ".tmp")));
+    std::ifstream in(library);
+    std::string text;
+    std::getline(in, text);
+    EXPECT_EQ(text, "shared");
+}
+
+TEST_F(FilesTest, AProcessKilledWhileKeepingAFileLeavesNoTemporaryFile) {
+    const fs::path library = dir / "levels.json";
+    engine::files::WriteKeepingMode(library.string(), std::string("old\n"));
+    // A child writes a file large enough to be killed halfway, telling the parent when it starts.
+    int ready[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        std::string big(size_t(64) << 20, 'x');
+        (void)::write(ready[1], "g", 1);
+        engine::files::WriteKeepingMode(library.string(), big);
+        ::_exit(0);
+    }
+    char go = 0;
+    ASSERT_EQ(::read(ready[0], &go, 1), 1);
+    ::usleep(5000);
+    ::kill(child, SIGKILL);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    ::close(ready[0]);
+    ::close(ready[1]);
+    EXPECT_FALSE(fs::exists(fs::symlink_status(library.string() + ".tmp"))) << "a temporary file was left behind";
+    EXPECT_TRUE(fs::file_size(library) == 4 || fs::file_size(library) == (size_t(64) << 20)) << "a half-written file";
 }
