@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
+#include <random>
 #include <fstream>
 #include <sstream>
 #include <thread>
@@ -128,5 +130,54 @@ int Get(const std::string& url, std::string* answer) {
     if (answer) *answer = res->body;
     return res->status;
 }
+
+}
+
+namespace collector_test {
+
+namespace {
+const std::string kScript = std::string(QUARROW_FIXTURE_DIR) + "/../../scripts/clickhouse.sh";
+}
+
+bool PrivateClickHouse::available() { return ::system("command -v clickhouse-server > /dev/null 2>&1") == 0; }
+
+PrivateClickHouse::PrivateClickHouse() {
+    if (!available()) return;
+    dir_ = FreshFolder("clickhouse");
+    // Ports apart from other test processes' servers; the script refuses one that answers already.
+    std::mt19937 random(std::random_device{}());
+    for (int attempt = 0; attempt < 8 && port_ == 0; ++attempt) {
+        port_ = 20000 + int(random() % 20000);
+        if (!Start()) port_ = 0;
+    }
+    if (port_ == 0) ADD_FAILURE() << "no private ClickHouse server could be started in " << dir_;
+}
+
+PrivateClickHouse::~PrivateClickHouse() {
+    if (!dir_.empty()) ::system(("bash " + kScript + " stop '" + dir_.string() + "' > /dev/null 2>&1").c_str());
+}
+
+bool PrivateClickHouse::Start() {
+    const int status = ::system(("bash " + kScript + " start '" + dir_.string() + "' " + std::to_string(port_) + " > '" +
+                                 (dir_ / "start.log").string() + "' 2>&1")
+                                    .c_str());
+    return status == 0;
+}
+
+std::string PrivateClickHouse::store(const std::string& database) const {
+    return "clickhouse://127.0.0.1:" + std::to_string(port_) + "/" + database;
+}
+
+void PrivateClickHouse::Kill9() {
+    std::ifstream in(dir_ / "server.pid");
+    pid_t pid = 0;
+    in >> pid;
+    if (pid > 0) {
+        ::kill(pid, SIGKILL);
+        for (int i = 0; i < 200 && ::kill(pid, 0) == 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+}
+
+bool PrivateClickHouse::Restart() { return Start(); }
 
 }

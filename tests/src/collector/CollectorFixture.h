@@ -45,3 +45,27 @@ int Post(const std::string& url, const std::string& body, std::string* answer = 
 int Get(const std::string& url, std::string* answer = nullptr);
 
 }
+
+namespace collector_test {
+
+/// A ClickHouse server of the test's own (scripts/clickhouse.sh), on a free port, stopped at the
+/// end. `available` is false when clickhouse-server is not installed.
+class PrivateClickHouse {
+public:
+    PrivateClickHouse();
+    ~PrivateClickHouse();
+    static bool available();
+    bool running() const { return port_ > 0; }
+    /// clickhouse://127.0.0.1:PORT/DB
+    std::string store(const std::string& database) const;
+    void Kill9();
+    /// Starts it again on the same folder and port.
+    bool Restart();
+
+private:
+    bool Start();
+    std::filesystem::path dir_;
+    int port_ = 0;
+};
+
+}
