@@ -124,6 +124,9 @@ int RunEdit(const std::vector<std::string>& args) {
     try {
         if (PlaysTheBot(command)) privateFolder = std::make_unique<PrivateDataFolder>();
         else engine::Application::SetupDataFolder("");
+    } catch (const engine::DataFolderInUse& e) {
+        std::fprintf(stderr, "quarrow: %s\n", e.what());
+        return 2;
     } catch (const std::exception& e) {
         std::fprintf(stderr, "quarrow: %s\n", e.what());
         return 1;
@@ -222,6 +225,10 @@ int Main(int argc, char** argv) {
         // own and touches nothing of the default one.
         if (options.mode == Mode::Progress) engine::Application::UseDataFolder(options.dataDir);
         else if (options.replayPath.empty() || !options.dataDir.empty()) engine::Application::SetupDataFolder(options.dataDir);
+    } catch (const engine::DataFolderInUse& e) {
+        // A second game on one folder would damage the first one's files: it stops at once.
+        std::fprintf(stderr, "quarrow: %s\n", e.what());
+        return 2;
     } catch (const engine::DataFolderError& e) {
         std::fprintf(stderr, "quarrow: %s\n", e.what());
         return 1;
