@@ -96,10 +96,21 @@ int WindowDriver::Run(Engine& engine, const DriverOptions& options) {
         int w = window.drawableWidth(), h = window.drawableHeight();
         if (w <= 0 || h <= 0) return;
         GameArea area = FitGameArea(w, h);
+        if (options.gameArea) {
+            int points = 0, unused = 0;
+            SDL_GetWindowSize(static_cast<SDL_Window*>(window.sdlWindow()), &points, &unused);
+            area = options.gameArea(w, h, points > 0 ? float(w) / float(points) : 1.0f);
+            area.width = std::clamp(area.width, 1, w);
+            area.height = std::clamp(area.height, 1, h);
+            area.x = std::clamp(area.x, 0, w - area.width);
+            area.y = std::clamp(area.y, 0, h - area.height);
+        }
         if (area.width != Screen::width() || area.height != Screen::height()) Screen::SetSize(area.width, area.height, window.dpi());
         r.SetViewport(w, h);
-        if (area.width != w || area.height != h) r.SetGameArea(area.x, area.y, area.width, area.height);
+        if (area.x != 0 || area.y != 0 || area.width != w || area.height != h)
+            r.SetGameArea(area.x, area.y, area.width, area.height);
         windowInput.SetGameOrigin(vec2(float(area.x), float(area.y)));
+        if (gui) gui->SetGameOrigin(vec2(float(area.x), float(area.y)));
     };
     Renderer& renderer = engine.Service<Renderer>();
     syncSize(renderer);

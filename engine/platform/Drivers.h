@@ -56,6 +56,11 @@ struct DriverOptions {
     /// Window only: Dear ImGui over the frame (ImmediateGui), fed the window's events and the
     /// extra input's. Off unless asked for: the game itself never sees ImGui.
     ImmediateGuiSettings gui;
+    /// Window only: where the game draws in a window of `width` x `height` drawable pixels, with
+    /// `pixelsPerPoint` drawable pixels to a window point (2 on a high-DPI screen). Screen is
+    /// that area's size and touches are reported from its bottom left corner. Unset: FitGameArea
+    /// (a tool with panels gives its view the area between them).
+    std::function<GameArea(int width, int height, float pixelsPerPoint)> gameArea;
     /// Window only: asked when the window is to close; false keeps it open (a tool that first
     /// asks about unsaved work, then calls Application::Quit itself).
     std::function<bool()> confirmQuit;

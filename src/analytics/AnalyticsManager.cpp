@@ -2,6 +2,7 @@
 
 #include "analytics/DictionaryExtensions.h"
 #include "engine/core/Log.h"
+#include "persistence/GameSettings.h"
 #include "persistence/UserData.h"
 #include "runflow/RunFlow.h"
 
@@ -20,7 +21,15 @@ engine::analytics::Parameters& KeptParameters() {
     return parameters;
 }
 
+// The player's switch; on where there are no settings (tools, tests without a start-up).
+bool Allowed() {
+    using Quarrow::User::Data::GameSettings;
+    return !GameSettings::initialized() || GameSettings::Analytics().Value();
+}
+
 void Report(std::string_view name, const engine::analytics::Parameters& parameters) {
+    AnalyticsManager::ApplySwitch();
+    if (!Allowed()) return;
     static std::string line;
     line.assign("[AnalyticsManager] Parameters:\n");
     DictionaryExtensions::AppendString(line, parameters);
@@ -31,6 +40,8 @@ void Report(std::string_view name, const engine::analytics::Parameters& paramete
 }
 
 }
+
+void AnalyticsManager::ApplySwitch() { engine::analytics::AnalyticsClient::Instance().SetEnabled(Allowed()); }
 
 void AnalyticsManager::CommonParameters(engine::analytics::Parameters& p) {
     const auto& controller = Quarrow::Managers::RunFlow::active;

@@ -146,7 +146,10 @@ Options ParseOptions(const std::vector<std::string>& args) {
         } else if (a == "--data-dir") o.dataDir = PathValue(a, value());
         else if (a == "--content") o.contentDir = PathValue(a, value());
         else if (a == "--record") o.recordPath = PathValue(a, value());
-        else if (a == "--window") ParseWindowSize(value(), o.windowWidth, o.windowHeight);
+        else if (a == "--window") {
+            ParseWindowSize(value(), o.windowWidth, o.windowHeight);
+            o.windowGiven = true;
+        }
         else if (a == "--replay") o.replayPath = PathValue(a, value());
         else if (a == "--frames") ParseFramesOption(o, a, value());
         else if (a == "--help" || a == "-h") help = true;

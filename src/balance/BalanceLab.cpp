@@ -1,8 +1,8 @@
 #include "balance/BalanceLab.h"
 
-#include "app/Headless.h"
 #include "balance/SimulatedPlayer.h"
 #include "balance/Workers.h"
+#include "bot/PlaySession.h"
 #include "content/LibraryFiles.h"
 #include "content/ShippedLibraries.h"
 #include "engine/core/Application.h"

@@ -18,6 +18,7 @@
 #include "engine/render/MeshFilter.h"
 #include "engine/render/MeshRenderer.h"
 #include "engine/render/Primitives.h"
+#include "obstacles/BulletHits.h"
 #include "obstacles/DisableEnemyOffset.h"
 #include "player/AnimatonController.h"
 #include "player/BulletHolder.h"
@@ -423,6 +424,7 @@ engine::Prefab<Quarrow::Data::BulletHolder> BulletTemplate() {
         body.useGravity = false;
         auto& bullet = go.AddComponent<Quarrow::Data::BulletHolder>();
         bullet.speed = Tuning::kBulletSpeed;
+        bullet.actOn = &Quarrow::Obstacle::TakeBullet;
         return bullet;
     });
 }

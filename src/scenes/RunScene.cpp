@@ -338,7 +338,7 @@ void BuildResultPanel(Transform& canvas, CanvasParts& parts, bool won) {
 }
 
 // The pause panel, on a canvas of its own over the run's panels: a dim backdrop that takes every
-// touch (the run must not steer or shoot under it), RESUME and the four switches.
+// touch (the run must not steer or shoot under it), RESUME and the five switches.
 PauseMenu& BuildPausePanel() {
     engine::Canvas& canvas = Parts::PhoneCanvas("Pause Canvas", 50);
     auto& menu = canvas.gameObject().AddComponent<PauseMenu>();
@@ -361,12 +361,12 @@ PauseMenu& BuildPausePanel() {
     Layout(title).Stretch();
     title.shadow = true;
 
-    static constexpr const char* kSwitchNames[4] = {kSoundSwitchName, kMusicSwitchName, kVibrationSwitchName,
-                                                    kShakeSwitchName};
+    static constexpr const char* kSwitchNames[5] = {kSoundSwitchName, kMusicSwitchName, kVibrationSwitchName,
+                                                    kShakeSwitchName, kAnalyticsSwitchName};
     using Toggle = void (PauseMenu::*)();
-    static constexpr Toggle kToggles[4] = {&PauseMenu::ToggleSound, &PauseMenu::ToggleMusic,
-                                           &PauseMenu::ToggleVibration, &PauseMenu::ToggleScreenShake};
-    for (int i = 0; i < 4; ++i) {
+    static constexpr Toggle kToggles[5] = {&PauseMenu::ToggleSound, &PauseMenu::ToggleMusic, &PauseMenu::ToggleVibration,
+                                           &PauseMenu::ToggleScreenShake, &PauseMenu::ToggleAnalytics};
+    for (int i = 0; i < 5; ++i) {
         engine::Button& toggle = engine::ui::CreateButton(kSwitchNames[i], card.transform(), Color::Hex(0xE9EBF5));
         auto& image = *dynamic_cast<engine::Image*>(toggle.targetGraphic.get());
         image.cornerRadius = 40.0f;

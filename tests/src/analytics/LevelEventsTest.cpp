@@ -8,6 +8,7 @@
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
 #include "engine/core/World.h"
+#include "persistence/GameSettings.h"
 #include "persistence/UserData.h"
 #include "persistence/UserPrefs.h"
 #include "runscene/GameManager.h"
@@ -136,4 +137,22 @@ TEST_F(LevelEventsTest, WinningTheLastLevelReportsTheNextLoop) {
     EXPECT_TRUE(log.Contains("\nprogress: 100\ncontinue: 0\nresult: win"));
 }
 
+}
+
+// The player's ANALYTICS switch: off, the level events keep nothing and what waited is gone; on
+// again, they are kept as before, each with the install id.
+TEST_F(LevelEventsTest, TheAnalyticsSwitchOffKeepsNoEventAndEmptiesTheOutbox) {
+    using Quarrow::User::Data::GameSettings;
+    GameSettings::Init();
+    AnalyticsManager::SendLevelStartedEvent();
+    ASSERT_EQ(Events().size(), 1u);
+    EXPECT_EQ(Events()[0]["player"], engine::analytics::AnalyticsClient::Instance().player());
+    GameSettings::Analytics().SetValue(false);
+    AnalyticsManager::ApplySwitch();
+    EXPECT_TRUE(Events().empty());
+    AnalyticsManager::SendLevelEndedEvent(100.0f, AnalyticsManager::WinResult, 0);
+    EXPECT_TRUE(Events().empty());
+    GameSettings::Analytics().SetValue(true);
+    AnalyticsManager::SendLevelStartedEvent();
+    EXPECT_EQ(Events().size(), 1u);
 }

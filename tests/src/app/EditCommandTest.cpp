@@ -22,6 +22,10 @@ TEST(EditCommand, WrongStepsAreUsageErrors) {
                                            {{"--load"}, "--load needs a value"},
                                            {{"--load", "five"}, "whole number"},
                                            {{"--resize", "-3"}, "--resize"},
+                                           // refused before a road of billions of units is laid out
+                                           {{"--resize", "2147483647"}, "0 to 10000"},
+                                           {{"--resize", "10001"}, "0 to 10000"},
+                                           {{"--library", "", "--clear"}, "--library needs a path"},
                                            {{"--save", "--bogus"}, "--bogus"}}) {
         try {
             ParseEditCommand(c.args);

@@ -4,6 +4,7 @@
 #include "app/Game.h"
 #include "authoring/EditMode.h"
 #include "authoring/EditorHost.h"
+#include "authoring/EditorScene.h"
 #include "authoring/EditorSession.h"
 #include "authoring/LevelEditor.h"
 #include "content/LibraryFiles.h"
@@ -13,7 +14,6 @@
 #include "engine/core/World.h"
 #include "persistence/UserData.h"
 #include "persistence/UserPrefs.h"
-#include "scenes/EditorScene.h"
 
 #include <gtest/gtest.h>
 

@@ -1,10 +1,10 @@
 // The balance lab: how stalls are found from the measurements, the simulated player's visit to
 // the real upgrade scene, and the command on a small library with one level that cannot be won.
 #include "app/Game.h"
-#include "app/Headless.h"
 #include "balance/BalanceLab.h"
 #include "balance/SimulatedPlayer.h"
 #include "content/LibraryFiles.h"
+#include "bot/PlaySession.h"
 #include "content/ShippedLibraries.h"
 #include "engine/core/Application.h"
 #include "engine/core/Engine.h"

@@ -1,7 +1,7 @@
 // The bot's skill profiles: a player who sees a row of whole blocks late, or whose thumb
 // slides slowly, runs into it.
 #include "app/Game.h"
-#include "app/Headless.h"
+#include "bot/PlaySession.h"
 #include "bot/SkillProfile.h"
 #include "content/ShippedLibraries.h"
 #include "engine/core/Application.h"

@@ -1,4 +1,4 @@
-#include "scenes/EditorScene.h"
+#include "authoring/EditorScene.h"
 
 #include "authoring/BossEditable.h"
 #include "authoring/CrowdEditable.h"
