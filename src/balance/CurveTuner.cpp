@@ -9,7 +9,7 @@
 #include "content/ShippedLibraries.h"
 #include "engine/core/Application.h"
 #include "engine/core/World.h"
-#include "scenes/EditorScene.h"
+#include "authoring/EditorScene.h"
 
 #include <nlohmann/json.hpp>
 
