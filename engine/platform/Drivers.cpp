@@ -168,7 +168,8 @@ int WindowDriver::Run(Engine& engine, const DriverOptions& options) {
 int HeadlessDriver::Run(Engine& engine, const DriverOptions& options) {
     if (!options.screenshotPath.empty())
         Log::Warning("[HeadlessDriver] no window, so no screenshot is written to " + options.screenshotPath);
-    engine.Service<AudioService>().Open(AudioService::Device::Dummy);
+    // No sound device: frames run faster than any device would take samples, nobody listens,
+    // and closing one waits for its thread. Sounds asked for are accepted and not heard.
     Application::RunBeforeSceneLoadHooks();
     if (options.startScene >= 0) engine.LoadSceneNow(options.startScene);
     uint64_t frames = 0;
@@ -179,7 +180,6 @@ int HeadlessDriver::Run(Engine& engine, const DriverOptions& options) {
         if (options.maxFrames && frames >= options.maxFrames) break;
     }
     engine.NotifyQuit();
-    engine.Service<AudioService>().Close();
     return 0;
 }
 

@@ -42,7 +42,7 @@ struct DriverOptions {
     bool vsync = true;
     bool hidden = false;             // window not shown (tests)
     /// Sound through the system's device. Off, or for hidden and screenshot windows, the mixer
-    /// runs on SDL's dummy driver (headless runs always do).
+    /// runs on SDL's dummy driver. Headless runs open no sound device at all.
     bool sound = true;
     /// Polled after the window's own events every frame: a second finger from code (the bot
     /// playing in a window). Not owned.

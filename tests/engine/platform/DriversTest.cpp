@@ -1,3 +1,4 @@
+#include "engine/audio/AudioService.h"
 #include "engine/core/Application.h"
 #include "engine/core/Camera.h"
 #include "engine/core/Engine.h"
@@ -70,6 +71,22 @@ TEST_F(DriverTest, HeadlessRunsFixedFramesUntilQuitWithoutAnyGl) {
     EXPECT_EQ(FrameCounter::quits, 1);
     EXPECT_NEAR(Time::time(), 30.0f / 60.0f, 1e-4f);
     EXPECT_EQ(engine.FindService<Renderer>(), nullptr);
+}
+
+// A headless run opens no sound device (closing one waits for its thread, once a session).
+TEST_F(DriverTest, HeadlessOpensNoSoundDevice) {
+    Engine engine;
+    DriverOptions options;
+    options.startScene = kScene;
+    options.maxFrames = 3;
+    bool opened = false;
+    options.afterFrame = [&] {
+        auto* audio = engine.FindService<AudioService>();
+        opened = opened || (audio && audio->isOpen());
+        return true;
+    };
+    HeadlessDriver::Run(engine, options);
+    EXPECT_FALSE(opened);
 }
 
 TEST_F(DriverTest, HeadlessStopsAtTheFrameBudgetOrWhenTold) {
