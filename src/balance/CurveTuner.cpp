@@ -121,7 +121,11 @@ Level::LevelLibrary ResizeRoads(const Level::LevelLibrary& library, const std::m
                                     return Json(Content::FormatLevelLibrary(ResizeRoadsHere(library, sizes))).dump();
                                 }}};
     const std::string text = Json::parse(RunJobs(job, 1, progress).front()).get<std::string>();
-    return Content::ParseLevelLibrary(text, "the resized library");
+    Level::LevelLibrary resized = Content::ParseLevelLibrary(text, "the resized library");
+    // The editor saves a level with a levelPercent of 0 for the designer to set again: the
+    // tuner is that designer, and puts back what the level had.
+    for (const auto& [index, size] : sizes) resized.Levels[size_t(index)].levelPercent = library.Levels[size_t(index)].levelPercent;
+    return resized;
 }
 
 Json ArrivalsJson(const EconomyResult& e, const std::map<int, std::string>& arrivals) {
@@ -251,8 +255,9 @@ std::vector<CurveMiss> CheckCurve(const TargetCurve& curve, const Level::LevelLi
                                              : "not won within the run budget");
         if (f.seconds > 0.0 && !band->seconds.Holds(f.seconds))
             miss("a won run takes " + Fixed(f.seconds, 1) + " s, outside " + BandText(band->seconds, 0) + " s");
-        if (!f.needed) miss("not won even with five 64s");
-        else if (!band->strengthOverNeeded.Holds(f.StrengthOverNeeded()))
+        // A level no ladder row wins two tries of three is one the player loses to something
+        // else than blocks; its first tries say how hard it is.
+        if (f.needed && !band->strengthOverNeeded.Holds(f.StrengthOverNeeded()))
             miss("the economy gives " + Fixed(f.StrengthOverNeeded(), 2) + "x the strength needed (" + std::to_string(f.provided) + " over " +
                  std::to_string(*f.needed) + " shots/s), outside " + BandText(band->strengthOverNeeded, 2));
         if (band->needsUpgrade && f.needed && *f.needed <= kFirstRunStrength)
@@ -295,7 +300,12 @@ TuneResult TuneLibrary(const TargetCurve& curve, const TuneSettings& settings, c
             // with the distance from the band's middle, halved each time it overshoots.
             int sign = 0;
             double factor = 1.0;
-            if (!win.Holds(f.firstTryWinRate) || !(f.runsNeeded <= band->mostRunsNeeded)) {
+            // Too few first tries won while the economy gives far more than the blocks ask: the
+            // player loses to something else (steering, the finale), and softer blocks would only
+            // take the merge grid out of the game. Left as it is, and named.
+            const bool blocksDecide = !(f.needed && f.StrengthOverNeeded() > band->strengthOverNeeded.high);
+            if ((f.firstTryWinRate > win.high || blocksDecide) &&
+                (!win.Holds(f.firstTryWinRate) || !(f.runsNeeded <= band->mostRunsNeeded))) {
                 const double off = !(f.runsNeeded <= band->mostRunsNeeded) ? std::min(f.firstTryWinRate - win.Middle(), -0.15)
                                                                             : f.firstTryWinRate - win.Middle();
                 Step& step = steps[f.level];
@@ -308,10 +318,9 @@ TuneResult TuneLibrary(const TargetCurve& curve, const TuneSettings& settings, c
                 ScaleBlockHp(level, factor);
                 result.hpScales[size_t(f.level - 1)].push_back(factor);
             }
-            // A level that a new player's row still wins must ask for an upgrade: weak guns meet
-            // tougher blocks when the modifier's floor rises.
             // The strength a level needs follows its floor: below it every gun meets the same blocks.
-            // So an economy far stronger than needed raises the floor, a weaker one lowers it.
+            // So a level the first-run row still wins, or an economy far stronger than needed,
+            // raises the floor; an economy weaker than needed lowers it.
             if (band->needsUpgrade && f.needed && *f.needed <= kFirstRunStrength)
                 level.levelPercent = std::min(1.0f, level.levelPercent * 1.3f + 0.01f);
             else if (f.needed && !band->strengthOverNeeded.Holds(f.StrengthOverNeeded()))
