@@ -312,7 +312,27 @@ def apply_tuning(levels, tuning):
                 b['hp'] = max(1, round(b['hp'] * factor))
         level['percent'] = f32_value(record['levelPercent'])
         level['size'] = record['levelSize']
+    if tuning:
+        keep_shipping_rules(levels)
     return levels
+
+
+def keep_shipping_rules(levels):
+    """What the lab raises after its last round: no block shows 0 to the weakest gun, and a
+    crowd enemy takes at least 6 of its hits and no fewer than an earlier level's crowd."""
+    crowd_before = 6
+    for level in levels:
+        least = 1
+        while scaled(least, level['percent']) < 1:
+            least += 1
+        for b in level['blocks']:
+            b['hp'] = max(b['hp'], least)
+        if level['crowd']:
+            crowd = dict(level['crowd'])
+            while scaled(crowd['hp'], level['percent']) < crowd_before:
+                crowd['hp'] += 1
+            crowd_before = max(crowd_before, scaled(crowd['hp'], level['percent']))
+            level['crowd'] = list(crowd.items())
 
 
 def write(path, text):
@@ -326,14 +346,16 @@ def main():
     parser.add_argument('--check', action='store_true', help='fail if data/levels.json differs from the tuned layout')
     parser.add_argument('--untuned', metavar='FILE', help='write the layout before the lab\'s tuning to FILE')
     parser.add_argument('--out', metavar='FILE', help='write the tuned layout to FILE')
+    parser.add_argument('--levels', metavar='FILE', help='the library --check compares (default data/levels.json)')
+    parser.add_argument('--tuning', metavar='FILE', help='the lab\'s record (default level_tuning.json beside this script)')
     args = parser.parse_args()
     here = pathlib.Path(__file__).resolve().parent
-    shipped = here.parent / 'levels.json'
+    shipped = pathlib.Path(args.levels) if args.levels else here.parent / 'levels.json'
     levels = [make_level(i) for i in range(LEVEL_COUNT)]
     check(levels)
     if args.untuned:
         write(pathlib.Path(args.untuned), format_library(levels))
-    tuning_path = here / 'level_tuning.json'
+    tuning_path = pathlib.Path(args.tuning) if args.tuning else here / 'level_tuning.json'
     tuning = json.loads(tuning_path.read_text())['levels'] if tuning_path.exists() else []
     text = format_library(apply_tuning(levels, tuning))
     if args.out:
@@ -346,7 +368,7 @@ def main():
             have = json.loads(shipped.read_text())['Levels'] if shipped.exists() else []
             made = json.loads(text)['Levels']
             first = next((n + 1 for n, (a, b) in enumerate(zip(have, made)) if a != b), min(len(have), len(made)) + 1)
-            sys.exit('levels.json differs from what the generator and level_tuning.json make (first at level %d)' % first)
+            sys.exit('%s differs from what the generator and %s make (first at level %d)' % (shipped.name, tuning_path.name, first))
         return
     if not (args.untuned or args.out):
         blocks = sum(len(l['blocks']) for l in levels)

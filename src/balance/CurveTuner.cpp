@@ -30,7 +30,7 @@ using Data::LevelData;
 
 constexpr int32_t kFirstRunStrength = 8;    // the main row a new player starts with: 2, 4, 2
 constexpr double kRunSpeed = 8.0;           // road units a second the character runs
-constexpr int kShortestRoad = 13;           // a shorter road ends while the opening fade plays
+constexpr int kShortestShippedRoad = 100;   // below this a level is over before it has begun
 
 double Median(std::vector<double> v) {
     if (v.empty()) return 0.0;
@@ -148,6 +148,36 @@ struct Step {
 
 double LevelFigures::StrengthOverNeeded() const {
     return needed && *needed > 0 ? double(provided) / double(*needed) : HUGE_VAL;
+}
+
+// The least hit points that still show 1 to a gun at the modifier `percent`.
+int LeastShown(float percent) {
+    int hp = 1;
+    while (hp < 1000000 && std::nearbyint(float(hp) * percent) < 1.0f) ++hp;
+    return hp;
+}
+
+bool KeepShippingRules(Level::LevelLibrary& library) {
+    bool changed = false;
+    int crowdBefore = 6;   // a crowd enemy takes several hits even from the weakest gun
+    for (LevelData& level : library.Levels) {
+        const int least = LeastShown(level.levelPercent);
+        for (auto& block : level.blocks)
+            if (block.hp < least) {
+                block.hp = least;
+                changed = true;
+            }
+        if (level.endGameType == LevelData::EndGameType::crowd && level.crowdData) {
+            int& hp = level.crowdData->hp;
+            auto shown = [&](int h) { return int(std::nearbyint(float(h) * level.levelPercent)); };
+            while (shown(hp) < crowdBefore && hp < 1000000) {
+                ++hp;
+                changed = true;
+            }
+            crowdBefore = std::max(crowdBefore, shown(hp));
+        }
+    }
+    return changed;
 }
 
 void ScaleBlockHp(LevelData& level, double factor) {
@@ -329,10 +359,17 @@ TuneResult TuneLibrary(const TargetCurve& curve, const TuneSettings& settings, c
                                                       0.01, 1.0));
             if (f.seconds > 0.0 && !band->seconds.Holds(f.seconds)) {
                 const int size = int(std::lround(level.levelSize + (band->seconds.Middle() - f.seconds) * kRunSpeed));
-                sizes[f.level - 1] = std::clamp(size, kShortestRoad, 10000);
+                sizes[f.level - 1] = std::clamp(size, std::min(kShortestShippedRoad, level.levelSize), 10000);
             }
         }
         if (!sizes.empty()) result.library = ResizeRoads(result.library, sizes, false);
+    }
+    // What every shipped level keeps whatever its tuning: no block that shows 0 to the weakest
+    // gun, and crowds that take several hits and never get softer level by level.
+    if (KeepShippingRules(result.library)) {
+        Content::UseLevelLibrary(std::make_shared<Level::LevelLibrary>(result.library));
+        figures = MeasureCurve(settings.lab, settings.trials);
+        result.misses = CheckCurve(curve, result.library, figures);
     }
     result.after = figures;
     Content::UseLevelLibrary(std::make_shared<Level::LevelLibrary>(result.library));

@@ -80,5 +80,9 @@ std::string FiguresJson(const std::vector<LevelFigures>& figures);
 
 /// Scales every block's hit points by `factor` (at least 1 each, rounded half to even).
 void ScaleBlockHp(Data::LevelData& level, double factor);
+/// Raises what falls below the rules every shipped level keeps, in level order: a block shows
+/// at least 1 to the weakest gun (hit points × levelPercent, rounded half to even), a crowd
+/// enemy at least 6 and no fewer than the crowd of an earlier level. True when it changed one.
+bool KeepShippingRules(Level::LevelLibrary& library);
 
 }
