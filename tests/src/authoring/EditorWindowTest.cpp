@@ -256,6 +256,8 @@ TEST_F(EditorTest, RealMouseEventsLoadPickDragPlaceAndResizeInTheEditorWindow) {
         case 9: {
             const vec2 row = FileDialogRow(2);
             if (row.x < 0.0f) return f < 1000;
+            // Two clicks a few frames apart are a double click however slowly the frames come.
+            ImGui::GetIO().MouseDoubleClickTime = 5.0f;
             mouse.Click(f, row);
             mouse.Click(f + 5, row);
             waitUntil = f + 14;
