@@ -50,7 +50,7 @@ bash scripts/clickhouse.sh install
 run_suite ci
 # The balance lab on the shipped levels: a content change that stalls the difficulty curve
 # fails here, as a code change that breaks a test does.
-build/ci/quarrow balance --seeds 3 --out build/ci/balance
+build/ci/quarrow balance --profile perfect --seeds 3 --out build/ci/balance
 ASAN_OPTIONS=detect_leaks=1 LSAN_OPTIONS="suppressions=$PWD/scripts/lsan.supp:print_suppressions=0" \
   UBSAN_OPTIONS=print_stacktrace=1 run_suite asan
 fuzz_smoke
@@ -63,4 +63,7 @@ if [ $web_status -ne 0 ]; then
   echo "test: the web page did not build (status $web_status); its log is $web_log"
   exit 1
 fi
+# The collector's dashboard in Chromium (which scripts/web.sh installs), over the lab's
+# simulated players: a few seconds.
+bash scripts/dashboard-test.sh
 bash scripts/web-test.sh --no-build
