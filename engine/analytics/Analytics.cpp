@@ -335,6 +335,11 @@ bool AnalyticsClient::WaitIdle(double seconds) {
     return true;
 }
 
+size_t AnalyticsClient::pending() const {
+    std::lock_guard lock(mutex_);
+    return outboxLines_;
+}
+
 size_t AnalyticsClient::droppedEvents() const {
     std::lock_guard lock(mutex_);
     return dropped_;

@@ -97,6 +97,8 @@ public:
     std::string unreadablePath() const;
     const Settings& settings() const { return settings_; }
     size_t droppedEvents() const;
+    /// Events waiting in the outbox.
+    size_t pending() const;
 
 private:
     void UploaderLoop();

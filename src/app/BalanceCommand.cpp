@@ -56,6 +56,10 @@ Balance::LabSettings ParseBalance(const std::vector<std::string>& args) {
             const App::SkillProfile* profile = App::FindSkillProfile(name);
             if (!profile) throw UsageError("--profile expects one of " + App::SkillProfileNames() + ", got \"" + name + "\"");
             s.profile = *profile;
+        } else if (a == "--upload") {
+            s.uploadUrl = value();
+            if (s.uploadUrl.rfind("http://", 0) != 0 && s.uploadUrl.rfind("https://", 0) != 0)
+                throw UsageError("--upload expects the collector's http(s) address, as in http://127.0.0.1:8787/v1/events");
         } else if (a == "--quiet") s.progress = false;
         else throw UsageError("balance: unknown argument \"" + a + "\"");
     }
@@ -67,6 +71,7 @@ Balance::LabSettings ParseBalance(const std::vector<std::string>& args) {
 const char* BalanceUsage() {
     return "       quarrow balance [--profile casual|average|expert|perfect] [--runs N] [--seeds K] [--first-seed S]\n"
            "                       [--workers W] [--out DIR] [--library PATH] [--retries R] [--margin M] [--quiet]\n"
+           "                       [--upload URL]   (each economy's player posts its level events to a collector)\n"
            "                                          a player of that skill (average unless told) plays the whole\n"
            "                                          economy K times from seed S on (N runs at most each) in W worker\n"
            "                                          processes, writes DIR/balance.json and two SVG plots, names the\n"

@@ -5,6 +5,7 @@
 #include "bot/PlaySession.h"
 #include "content/LibraryFiles.h"
 #include "content/ShippedLibraries.h"
+#include "engine/analytics/Analytics.h"
 #include "engine/core/Application.h"
 #include "engine/core/Engine.h"
 #include "persistence/MetaMuzzleMainCell.h"
@@ -14,6 +15,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <cmath>
 #include <map>
 #include <numeric>
@@ -297,6 +299,28 @@ LabReport Analyse(const LabSettings& settings, int levelCount, std::vector<Econo
     return report;
 }
 
+namespace {
+
+// A worker's analytics client is made on its first event, from the environment: the lab says
+// there where its player's events go (nowhere unless asked), whatever the shell that started it set.
+void ReportLevelEventsTo(const std::string& url) {
+    if (url.empty()) ::unsetenv("QUARROW_ANALYTICS_URL");
+    else ::setenv("QUARROW_ANALYTICS_URL", url.c_str(), 1);
+}
+
+// A worker ends without the process's goodbyes: its player's events are delivered first, all of them.
+void DeliverLevelEvents(const std::string& url) {
+    if (url.empty()) return;
+    auto& client = engine::analytics::AnalyticsClient::Instance();
+    client.SendBuffer();
+    constexpr double kSeconds = 60;
+    if (!client.WaitIdle(kSeconds) || client.pending() > 0)
+        throw std::runtime_error("the collector at " + url + " did not take every level event within " +
+                                 std::to_string(int(kSeconds)) + " s");
+}
+
+}
+
 LabReport RunLab(const LabSettings& settings) {
     const auto start = std::chrono::steady_clock::now();
     const int levelCount = LevelCountOf(settings);
@@ -306,11 +330,16 @@ LabReport RunLab(const LabSettings& settings) {
     for (int s = 0; s < settings.seeds; ++s) {
         const uint64_t seed = settings.firstSeed + uint64_t(s);
         jobs.push_back({"economy of seed " + std::to_string(seed), [seed, &settings, levelCount](const std::function<void()>& tick) {
-                            return ToJson(PlayEconomy(seed, settings.runs, levelCount, tick, settings.profile)).dump();
+                            ReportLevelEventsTo(settings.uploadUrl);
+                            const std::string result =
+                                ToJson(PlayEconomy(seed, settings.runs, levelCount, tick, settings.profile)).dump();
+                            DeliverLevelEvents(settings.uploadUrl);
+                            return result;
                         }});
     }
     for (int level = 1; level <= levelCount; ++level)
         jobs.push_back({"strength of level " + std::to_string(level), [level, &settings](const std::function<void()>& tick) {
+                            ReportLevelEventsTo("");   // the search's probing runs are no player's
                             return ToJson(FindRequiredStrength(level, settings.firstSeed, tick, settings.profile)).dump();
                         }});
 

@@ -46,6 +46,7 @@ struct LabSettings {
     double easierMargin = 0.5;    // a level needing less than (1 - margin) of the strength of the one before is a stall
     std::string libraryPath;      // empty: the shipped levels
     std::string outDir = "balance";
+    std::string uploadUrl;        // set: each economy's player posts its level events here, with an install id of its own
     App::SkillProfile profile = *App::FindSkillProfile("average");   // how well the bot plays
     bool progress = true;         // a progress bar on stderr
 };

@@ -283,7 +283,10 @@ std::vector<int> LevelsDifferingMost(const FunnelReport& report, const std::vect
         const LabLevel* p = LabFor(lab, l.level);
         if (!p || l.players == 0) continue;
         // Tries relative to the lab's, plus the gap in win rate: both are 0 when players do as predicted.
-        const double tries = l.winners > 0 ? std::abs(l.attemptsMedian - p->runsNeeded) / std::max(1.0, p->runsNeeded) : 1.0;
+        // A level nobody won differs fully when the lab's player won it, not at all when neither did.
+        const double tries = l.winners > 0 && p->seedsWon > 0
+                                 ? std::abs(l.attemptsMedian - p->runsNeeded) / std::max(1.0, p->runsNeeded)
+                                 : (l.winners > 0) != (p->seedsWon > 0) ? 1.0 : 0.0;
         const double score = tries + std::abs(WinRate(l) - p->winRate);
         if (score > 1e-9) scored.push_back({score, l.level});
     }
@@ -359,7 +362,8 @@ std::string FunnelTable(const FunnelReport& r, const std::vector<LabLevel>* lab)
         out += line;
         if (lab)
             if (const LabLevel* p = LabFor(*lab, l.level)) {
-                std::snprintf(line, sizeof line, "   %9.1f %7.1f", p->runsNeeded, p->winRate * 100.0);
+                if (p->seedsWon > 0) std::snprintf(line, sizeof line, "   %9.1f %7.1f", p->runsNeeded, p->winRate * 100.0);
+                else std::snprintf(line, sizeof line, "   %9s %7.1f", "-", p->winRate * 100.0);
                 out += line;
             }
         out += '\n';

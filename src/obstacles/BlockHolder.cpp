@@ -79,7 +79,9 @@ void BlockHolder::ReciveDamage(int damage) {
     // A broken block stays broken: hits that arrive in the same step as the breaking one pay
     // nothing more.
     if (myBlock.hp == 0 && !broken_) Break();
-    else if (!broken_) Quarrow::Audio::Sounds::Play(Quarrow::Audio::Sfx::Hit, 0.6f);
+    else if (!broken_)
+        Quarrow::Audio::Sounds::Play(Quarrow::Audio::Sfx::Hit, 0.6f, 1.0f,
+                                     Quarrow::Audio::Sounds::PanAt(transform().position().x));
 }
 
 void BlockHolder::StartPunch() {
@@ -120,7 +122,7 @@ void BlockHolder::Break() {
     // It breaks at its own size, not half-way through a punch.
     punch_.Kill();
     if (myRenderer && punchRest_) myRenderer->transform().SetLocalScale(*punchRest_);
-    Quarrow::Audio::Sounds::Play(Quarrow::Audio::Sfx::BlockBreak);
+    Quarrow::Audio::Sounds::PlayBreak(Quarrow::Audio::Sounds::PanAt(transform().position().x));
     if (demolition) demolition->Demolish();
     if (coin) {
         auto* player = gameObject().scene().FindObjectOfType<PlayerMain>();

@@ -100,7 +100,8 @@ void EnemyHolder::FixedUpdate() { wokeThisStep_ = false; }
 
 void EnemyHolder::Activate() {
     wokeThisStep_ = true;
-    Quarrow::Audio::Sounds::Play(Quarrow::Audio::Sfx::EnemyWake, 0.8f);
+    Quarrow::Audio::Sounds::Play(Quarrow::Audio::Sfx::EnemyWake, 0.8f, 1.0f,
+                                 Quarrow::Audio::Sounds::PanAt(transform().position().x));
     player->ActiveZone();
     if (animationController) animationController->StartRun();
     inRange = true;

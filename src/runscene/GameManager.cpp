@@ -1,5 +1,7 @@
 #include "runscene/GameManager.h"
 
+#include "hud/ShortCount.h"
+
 #include "analytics/AnalyticsManager.h"
 #include "audio/GameSounds.h"
 #include "audio/Vibration.h"
@@ -80,7 +82,7 @@ void GameManager::FirstTouch() {
 }
 
 void GameManager::UpdateCoinText(int value) {
-    if (coinText) coinText->text = std::to_string(value);
+    if (coinText) coinText->text = Quarrow::Hud::ShortCount(value);
 }
 
 void GameManager::Win() {

@@ -108,7 +108,7 @@ engine::SplineComputer& BuildRoad() {
     go.AddComponent<engine::MeshFilter>();
     auto& renderer = go.AddComponent<engine::MeshRenderer>();
     renderer.sharedMaterials = {Flat("Road", kRoad), Flat("Kerb light", kKerbLight), Flat("Kerb dark", kKerbDark),
-                                Flat("Marking", kMarking)};
+                                Flat("Marking", kMarking), Flat("Finish", kInk)};
     auto& look = go.AddComponent<RoadMesh>();
     look.spline = path;
     look.ground = ground.transform();
@@ -257,15 +257,18 @@ void BuildMainPanel(Transform& canvas, CanvasParts& parts) {
     coinPill.cornerRadius = 50.0f;
     // Place puts the pivot on the anchor: this is the pill's top right corner, clear of the
     // level pill in the middle.
-    Layout(coinPill).Place(vec2(1.0f, 1.0f), vec2(-30.0f, -125.0f), vec2(300.0f, 100.0f));
+    Layout(coinPill).Place(vec2(1.0f, 1.0f), vec2(-30.0f, -125.0f), vec2(340.0f, 100.0f));
     band.parts.emplace_back(Layout(coinPill));
     engine::Image& icon = Picture("Icon", coinPill.transform(), kGold);
     icon.shape = engine::ImageShape::Coin;
-    Layout(icon).Place(vec2(0.0f, 0.5f), vec2(55.0f, 0.0f), vec2(78.0f, 78.0f));
+    Layout(icon).Place(vec2(0.0f, 0.5f), vec2(14.0f, 0.0f), vec2(78.0f, 78.0f));
     // Broken blocks' coins fly into the icon.
     coinPill.gameObject().AddComponent<CoinPill>().icon = Layout(icon);
+    // The count takes the pill right of the icon and shrinks to stay inside it.
     engine::Text& coins = Label("Coins", coinPill.transform(), "0", 62.0f, Color::White());
-    Layout(coins).Place(vec2(0.5f, 0.5f), vec2(35.0f, 0.0f), vec2(220.0f, 96.0f));
+    Layout(coins).Place(vec2(0.5f, 0.5f), vec2(44.0f, 0.0f), vec2(228.0f, 96.0f));
+    coins.bestFit = true;
+    coins.fitMargin = 6.0f;
     parts.coins = &coins;
 
     // Pause, in the top right corner under the coins.
@@ -299,6 +302,8 @@ void BuildResultPanel(Transform& canvas, CanvasParts& parts, bool won) {
     engine::Text& title = Label("Title", ribbon.transform(), won ? "LEVEL COMPLETE!" : "OUCH!", won ? 68.0f : 100.0f,
                                 Color::White());
     Layout(title).Stretch();
+    title.bestFit = true;
+    title.fitMargin = 40.0f;
     title.shadow = true;
 
     engine::Text& level = Label("Level", card.transform(), "LEVEL 1", 64.0f, kInk);
@@ -315,6 +320,8 @@ void BuildResultPanel(Transform& canvas, CanvasParts& parts, bool won) {
     Layout(coin).Place(vec2(0.5f, 0.5f), vec2(-150.0f, 0.0f), vec2(170.0f, 170.0f));
     engine::Text& amount = Label("Amount", reward.transform(), "+0", 130.0f, kGold);
     Layout(amount).Place(vec2(0.5f, 0.5f), vec2(90.0f, 0.0f), vec2(340.0f, 200.0f));
+    amount.bestFit = true;
+    amount.fitMargin = 10.0f;
     amount.outline = true;
     amount.outlineColor = Color(0.55f, 0.35f, 0.0f, 0.8f);
     amount.outlineWidth = 5.0f;
@@ -373,6 +380,8 @@ PauseMenu& BuildPausePanel() {
         Layout(image).Place(vec2(0.5f, 1.0f), vec2(0.0f, -250.0f - 150.0f * float(i)), vec2(700.0f, 125.0f));
         engine::Text& label = Label("Label", image.transform(), "", 56.0f, kInk);
         Layout(label).Stretch();
+        label.bestFit = true;
+        label.fitMargin = 40.0f;
         menu.switchLabels[size_t(i)] = label;
         toggle.onClick.Subscribe(&menu, kToggles[i]);
     }
