@@ -136,7 +136,7 @@ Options ParseOptions(const std::vector<std::string>& args) {
             if (o.levels < 1) throw UsageError("--levels expects at least 1, got " + std::to_string(o.levels));
         } else if (a == "--seed") o.seed = ParseNumber<unsigned long long>(a, value());
         else if (a == "--editor") editor = true;
-        else if (a == "--library") o.libraryPath = value();
+        else if (a == "--library") o.libraryPath = PathValue(a, value());
         else if (a == "--level") {
             o.editorLevel = ParseNumber<int>(a, value());
             if (o.editorLevel < 0) throw UsageError("--level expects a level index of 0 or more");

@@ -42,7 +42,8 @@ TEST(EditorOptions, LibraryLevelAndScreenshotGoWithTheEditor) {
     EXPECT_EQ(o.libraryPath, "L");
     EXPECT_EQ(o.editorLevel, 5);
     EXPECT_EQ(o.screenshotPath, "s.png");
-    for (const auto& args : std::vector<std::vector<std::string>>{{"--level", "2"}, {"--editor", "--level", "-1"}}) {
+    for (const auto& args : std::vector<std::vector<std::string>>{{"--level", "2"}, {"--editor", "--level", "-1"},
+                                                                   {"--editor", "--library", ""}}) {
         EXPECT_THROW(ParseOptions(args), UsageError) << args.front();
     }
 }

@@ -142,7 +142,8 @@ TEST_F(EditorTest, SaveWritesTheFileAndAReadOnlyFileKeepsTheEdit) {
 
 TEST_F(EditorTest, SaveKeepsTheLibrarysModeAndNeverWritesThroughALinkAtItsTemporaryName) {
     auto& session = Open({{BossLevel(100)}});
-    const auto shared = fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read | fs::perms::others_read;
+    // 0660: a mode no umask gives a new file, so only a kept mode passes.
+    const auto shared = fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read | fs::perms::group_write;
     fs::permissions(libraryPath, shared);
     const fs::path victim = dir / "someone-elses.txt";
     { std::ofstream(victim) << "theirs"; }

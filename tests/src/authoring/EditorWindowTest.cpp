@@ -135,8 +135,20 @@ vec2 FirstButtonOf(const char* window) {
     return vec2(w->DC.CursorStartPos.x + 30.0f, w->DC.CursorStartPos.y + ImGui::GetFrameHeight() * 0.5f);
 }
 
+// Row `row` of the file dialog's list, in window points (none while the dialog is not shown).
+vec2 FileDialogRow(int row) {
+    const ImGuiWindow* dialog = ImGui::FindWindowByName("###FileDialog");
+    if (!dialog || !dialog->WasActive || dialog->DC.ChildWindows.empty()) return vec2(-1.0f);
+    const ImGuiWindow* list = dialog->DC.ChildWindows[0];
+    const float pitch = ImGui::GetTextLineHeight() + ImGui::GetStyle().ItemSpacing.y;
+    return vec2(list->DC.CursorStartPos.x + 40.0f, list->DC.CursorStartPos.y + pitch * float(row) + ImGui::GetTextLineHeight() * 0.5f);
+}
+
 TEST_F(EditorTest, RealMouseEventsLoadPickDragPlaceAndResizeInTheEditorWindow) {
     Quarrow::Content::SaveLevelLibrary({{BossLevel(int(kRoad), {BlockData({0.0f, 0.0f}, 0.3f, 12, 1)})}}, libraryPath);
+    // Beside the library another one, for the file dialog: its list is "data/", "levels.json", "other.json".
+    const fs::path other = dir / "other.json";
+    Quarrow::Content::SaveLevelLibrary({{BossLevel(50), BossLevel(60), BossLevel(70)}}, other);
     EditorHost::SetLibraryPath(libraryPath);
 
     engine::ScriptedInput keys;
@@ -169,6 +181,8 @@ TEST_F(EditorTest, RealMouseEventsLoadPickDragPlaceAndResizeInTheEditorWindow) {
     size_t savedLevels = 0;
     bool played = false, back = false;
     vec3 blockAt;
+    fs::path opened;
+    size_t openedLevels = 0;
     options.afterFrame = [&]() -> bool {
         const uint64_t f = engine::Time::frameCount();
         mouse.Push(f);
@@ -233,22 +247,38 @@ TEST_F(EditorTest, RealMouseEventsLoadPickDragPlaceAndResizeInTheEditorWindow) {
             waitUntil = f + 8;
             stage = 8;
             return true;
-        case 8:  // play-test
+        case 8:  // Ctrl+O, then a double click on the other library in the file dialog
             pickedAfterResize = session->selection();
+            press(f, KeyCode::LeftControl, KeyCode::O);
+            waitUntil = f + 8;
+            stage = 9;
+            return true;
+        case 9: {
+            const vec2 row = FileDialogRow(2);
+            if (row.x < 0.0f) return f < 1000;
+            mouse.Click(f, row);
+            mouse.Click(f + 5, row);
+            waitUntil = f + 14;
+            stage = 10;
+            return true;
+        }
+        case 10:  // play-test
+            opened = session->libraryPath();
+            openedLevels = session->library()->Levels.size();
             keys.Key(f + 1, KeyCode::F5, true);
             keys.Key(f + 2, KeyCode::F5, false);
             waitUntil = f + 4;
-            stage = 9;
+            stage = 11;
             return true;
-        case 9:  // the run scene plays the level; Esc comes back
+        case 11:  // the run scene plays the level; Esc comes back
             if (!Quarrow::Managers::GameManager::instance) return f < 900;
             played = true;
             keys.Key(f + 30, KeyCode::Escape, true);
             keys.Key(f + 31, KeyCode::Escape, false);
             waitUntil = f + 34;
-            stage = 10;
+            stage = 12;
             return true;
-        case 10:
+        case 12:
             if (engine::SceneManager::GetActiveScene().buildIndex() != Quarrow::Scenes::kEditorSceneIndex) return f < 1200;
             back = session->attached() && session->Objects().size() == 3u;
             return false;
@@ -264,7 +294,7 @@ TEST_F(EditorTest, RealMouseEventsLoadPickDragPlaceAndResizeInTheEditorWindow) {
     } catch (const engine::DisplayUnavailable& e) {
         GTEST_SKIP() << "no display for the editor's window (run under xvfb-run): " << e.what();
     }
-    EXPECT_EQ(stage, 10);
+    EXPECT_EQ(stage, 12);
     // The 3D view is the whole area between the panels, at both sizes.
     EXPECT_EQ(viewWidth, kWidth - int(EditorLayout::kHierarchyWidth + EditorLayout::kInspectorWidth));
     EXPECT_EQ(viewHeight, kHeight - int(EditorLayout::kMenuHeight + EditorLayout::kStatusHeight));
@@ -277,6 +307,8 @@ TEST_F(EditorTest, RealMouseEventsLoadPickDragPlaceAndResizeInTheEditorWindow) {
     EXPECT_NEAR(placed->offset.x, 1.2f, 1e-4f) << "placed away from the lane clicked";
     EXPECT_EQ(savedLevels, 2u) << "the saved file does not hold the stored level";
     EXPECT_EQ(pickedAfterResize, std::vector<int>{0}) << "after the resize a click on the block did not pick it";
+    EXPECT_EQ(opened, other) << "the file dialog did not open the library double-clicked";
+    EXPECT_EQ(openedLevels, 3u);
     EXPECT_TRUE(played);
     EXPECT_TRUE(back) << "Esc did not bring the edit back";
 }
