@@ -12,6 +12,7 @@
 #include "engine/render/MeshRenderer.h"
 #include "engine/render/Primitives.h"
 #include "engine/render/Renderer.h"
+#include "support/ScratchDir.h"
 
 #include <SDL.h>
 #include <gtest/gtest.h>
@@ -148,8 +149,8 @@ TEST_F(DriverTest, WindowWithoutADisplayFailsWithOneLine) {
 
 TEST_F(DriverTest, WindowScreenshotAfterSomeGameTimeThenExits) {
     Engine engine;
-    auto path = std::filesystem::temp_directory_path() / "quarrow_driver_shot.png";
-    std::filesystem::remove(path);
+    const test_support::ScratchDir scratch("quarrow-driver");
+    const auto path = scratch / "shot.png";
     DriverOptions options;
     options.width = 120;
     options.height = 200;

@@ -13,6 +13,7 @@
 #include "persistence/UserPrefs.h"
 #include "runscene/GameManager.h"
 #include "runscene/LevelManager.h"
+#include "support/ScratchDir.h"
 
 #include <nlohmann/json.hpp>
 
@@ -21,6 +22,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -38,13 +40,13 @@ const std::vector<std::string> kCommonKeys{"level_number", "level_name", "level_
 class LevelEventsTest : public ::testing::Test {
 protected:
     fs::path dataDir;
+    std::optional<test_support::ScratchDir> scratch_;
     std::unique_ptr<engine::World> world;
     GameManager* flow = nullptr;
 
     void SetUp() override {
-        dataDir = fs::path(::testing::TempDir()) /
-                  (std::string("quarrow-analytics-") + ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(dataDir);
+        scratch_.emplace("quarrow-analytics");
+        dataDir = scratch_->path();
         engine::Log::SetEchoToStderr(false);
         engine::Application::SetDataPathForTests(dataDir.string());
         Palvane::User::Prefs::UserPrefs::Init();

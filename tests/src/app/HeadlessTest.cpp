@@ -23,6 +23,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "support/ScratchDir.h"
 #include "support/Shell.h"
 
 #include <gtest/gtest.h>
@@ -32,6 +33,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <sys/wait.h>
@@ -52,11 +54,11 @@ using Quarrow::User::Data::UserData;
 class HeadlessTest : public ::testing::Test {
 protected:
     fs::path dataDir;
+    std::optional<test_support::ScratchDir> scratch_;
 
     void SetUp() override {
-        dataDir = fs::path(::testing::TempDir()) /
-                  (std::string("quarrow-headless-") + ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(dataDir);
+        scratch_.emplace("quarrow-headless");
+        dataDir = scratch_->path();
         engine::Log::SetEchoToStderr(false);
         engine::Application::SetDataPathForTests(dataDir.string());
         Quarrow::App::InstallGame();

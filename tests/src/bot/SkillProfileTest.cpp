@@ -7,10 +7,12 @@
 #include "engine/core/Application.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
+#include "support/ScratchDir.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <optional>
 #include <string>
 
 namespace {
@@ -21,11 +23,11 @@ using Quarrow::App::SkillProfile;
 class SkillProfileTest : public ::testing::Test {
 protected:
     fs::path dataDir;
+    std::optional<test_support::ScratchDir> scratch_;
 
     void SetUp() override {
-        dataDir = fs::path(::testing::TempDir()) /
-                  (std::string("quarrow-skill-") + ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(dataDir);
+        scratch_.emplace("quarrow-skill");
+        dataDir = scratch_->path();
         engine::Log::SetEchoToStderr(false);
         engine::Application::SetDataPathForTests(dataDir.string());
         Quarrow::App::InstallGame();
