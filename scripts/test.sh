@@ -63,4 +63,7 @@ if [ $web_status -ne 0 ]; then
   echo "test: the web page did not build (status $web_status); its log is $web_log"
   exit 1
 fi
+# The collector's dashboard in Chromium (which scripts/web.sh installs), over the lab's
+# simulated players: a few seconds.
+bash scripts/dashboard-test.sh
 bash scripts/web-test.sh --no-build

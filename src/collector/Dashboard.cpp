@@ -11,6 +11,7 @@ const char* DashboardHtml() {
 <meta charset="utf-8">
 <meta name="viewport" content="width=device-width, initial-scale=1">
 <title>Quarrow level funnel</title>
+<link rel="icon" href="data:,">
 <style>
   body { font-family: sans-serif; margin: 16px; color: #222; background: #f6f7fb; }
   h1 { font-size: 20px; margin: 0 0 4px; }

@@ -53,7 +53,8 @@ int LevelOf(const FunnelRow& r) {
 
 double WinRate(const LevelFunnel& l) { return l.starts > 0 ? double(l.wins) / double(l.starts) : 0.0; }
 
-double Round(double v, double unit) { return std::round(v / unit) * unit; }
+// To a whole number of `unit`s, divided rather than multiplied back so that 0.173 prints as such.
+double Round(double v, double unit) { return std::round(v / unit) / std::round(1.0 / unit); }
 
 std::string Number(double v) {
     char text[32];
