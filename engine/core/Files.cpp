@@ -472,7 +472,8 @@ void WriteKeepingMode(const std::string& path, std::span<const uint8_t> bytes, c
 
     // An unnamed file in the target's folder: nothing of it is seen until it is whole.
 #ifdef O_TMPFILE
-    int fd = ::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+    // The unnamed file is named through /proc; without it, a named one.
+    int fd = ::access("/proc/self/fd", F_OK) == 0 ? ::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600) : -1;
 #else
     int fd = -1;
 #endif
