@@ -1,5 +1,6 @@
 #include "obstacles/BlockHolder.h"
 
+#include "hud/CoinPopup.h"
 #include "audio/GameSounds.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
@@ -139,6 +140,7 @@ void BlockHolder::Break() {
     if (Quarrow::User::Data::UserData::initialized()) {
         auto& coins = Quarrow::User::Data::UserData::Coins();
         coins.SetValue(Quarrow::User::Data::SaturatingAdd(coins.Value(), pay));
+        Quarrow::Hud::CoinPopup::Spawn(transform().position(), pay);
     } else {
         engine::Log::Error("[BlockHolder] the progress record is not loaded; " + std::to_string(pay) +
                            " coins of a broken block were not paid");

@@ -26,6 +26,7 @@
 #include "runflow/CoinPill.h"
 #include "runflow/Layers.h"
 #include "runflow/SlowMotion.h"
+#include "hud/CardReveal.h"
 #include "runscene/CanvasManager.h"
 #include "runscene/FadeScreen.h"
 #include "runscene/GameManager.h"
@@ -78,6 +79,8 @@ constexpr Color kDim = Color(0.06f, 0.07f, 0.16f, 0.55f);
 // the boss stands and the crowd comes from: the boss's balls roll for about two seconds before
 // they reach the character, and the whole finale stays within bullet range.
 constexpr float kFinishBeforeEnd = 12.0f;
+// Seconds of real time between a loss and its card: the shake and the fall are seen first.
+constexpr float kLossBeat = 0.6f;
 
 
 // ---------------------------------------------------------------- the world
@@ -291,6 +294,7 @@ void BuildResultPanel(Transform& canvas, CanvasParts& parts, bool won) {
 
     engine::Image& dim = Picture("Dim", panel.content, kDim);
     Layout(dim).Stretch();
+    engine::RectTransform& confetti = engine::ui::CreatePanel("Confetti", c);
 
     Transform& safe = SafePart(c);
     engine::Image& card = Picture("Card", safe, Color::White());
@@ -329,6 +333,13 @@ void BuildResultPanel(Transform& canvas, CanvasParts& parts, bool won) {
     engine::Button& play = MakeButton(won ? kNextButtonName : kRetryButtonName, safe, kGreen, won ? "NEXT" : "RETRY",
                                       vec2(0.0f, 640.0f));
     engine::Button& upgrade = MakeButton(kUpgradeButtonName, safe, kPurple, "UPGRADE", vec2(0.0f, 410.0f));
+
+    // A win's card grows in at once under confetti; a loss lets the hit land for 0.6 s first.
+    auto& reveal = c.gameObject().AddComponent<Quarrow::Hud::CardReveal>();
+    reveal.card = card.transform();
+    reveal.group = c.gameObject().AddComponent<engine::CanvasGroup>();
+    reveal.beat = won ? 0.0f : kLossBeat;
+    if (won) reveal.confettiArea = confetti;
     if (won) {
         parts.win = &panel.holder;
         parts.next = &play;

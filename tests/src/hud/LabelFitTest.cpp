@@ -9,7 +9,11 @@
 #include "engine/ui/Graphic.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/UiDraw.h"
+#include "hud/CoinPopup.h"
 #include "hud/ShortCount.h"
+#include "engine/core/World.h"
+#include "engine/core/Transform.h"
+#include "engine/render/TextLabel.h"
 #include "persistence/GameSettings.h"
 #include "persistence/UserData.h"
 #include "runscene/CanvasManager.h"
@@ -150,6 +154,25 @@ TEST_F(LabelFit, KitWinCardShowsItsAmountClearOfTheButton) {
     EXPECT_FALSE(overlap(cash, claim));
     EXPECT_FALSE(overlap(cash, ribbon));
     EXPECT_FALSE(overlap(Named<engine::Text>("Multiplier").screenRect(), Named<engine::Text>("MultipliedCash").screenRect()));
+}
+
+}
+
+namespace {
+
+// A break's "+coins" rises, fades and is gone within its life, leaving nothing behind.
+TEST(CoinPopup, RisesFadesAndRemovesItself) {
+    engine::World world(1.0f / 60.0f);
+    auto& popup = Quarrow::Hud::CoinPopup::Spawn(engine::vec3(1.0f, 0.0f, 5.0f), 12345);
+    engine::Ref<Quarrow::Hud::CoinPopup> alive(popup);
+    EXPECT_EQ(popup.label->text, "+12.3K");
+    const float startY = popup.transform().position().y;
+    world.StepSeconds(popup.life * 0.75f);
+    ASSERT_TRUE(alive);
+    EXPECT_GT(popup.transform().position().y, startY + 0.5f * popup.rise);
+    EXPECT_LT(popup.label->color.a, 1.0f);
+    world.StepSeconds(popup.life * 0.5f);
+    EXPECT_FALSE(alive);
 }
 
 }
