@@ -1,5 +1,5 @@
 #include "scenes/PlayerTemplates.h"
-#include "hud/GunReadout.h"
+#include "hud/GunRate.h"
 #include "scenes/SceneParts.h"
 
 #include "engine/anim/Animator.h"

@@ -26,7 +26,7 @@
 #include "runflow/CoinPill.h"
 #include "runflow/Layers.h"
 #include "runflow/SlowMotion.h"
-#include "hud/GunReadout.h"
+#include "hud/GunRate.h"
 #include "hud/CardReveal.h"
 #include "runscene/CanvasManager.h"
 #include "runscene/FadeScreen.h"

@@ -1,5 +1,5 @@
 #include "scenes/SceneParts.h"
-#include "hud/GunReadout.h"
+#include "upgrade/GunReadout.h"
 #include "player/PlayerManager.h"
 #include "scenes/UpgradeScene.h"
 
@@ -393,7 +393,7 @@ void BuildUpgradeScene() {
     manager.iconBuy = screen.buyIcon;
     manager.upgradePrice = Tuning::kUpgradePrice;
     manager.fadeScreen = screen.fade;
-    auto& readout = manager.gameObject().AddComponent<Quarrow::Hud::GunReadout>();
+    auto& readout = manager.gameObject().AddComponent<Quarrow::MetaUpgrade::GunReadout>();
     readout.grid = grid;
     readout.rateText = screen.rate;
     readout.changeText = screen.rateChange;

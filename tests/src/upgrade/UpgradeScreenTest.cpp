@@ -1,4 +1,4 @@
-#include "hud/GunReadout.h"
+#include "upgrade/GunReadout.h"
 #include "engine/ui/Graphic.h"
 #include "UpgradeFixture.h"
 
@@ -266,7 +266,7 @@ TEST_F(UpgradeTest, TheGunCardTellsTheRateAndWhatAMergeAdds) {
     StoreGrid(With({{2, 2}, {12, 2}}));
     StoreFlags({false, true, true, true, false});
     Load();
-    auto* readout = scene().FindObjectOfType<Quarrow::Hud::GunReadout>();
+    auto* readout = scene().FindObjectOfType<Quarrow::MetaUpgrade::GunReadout>();
     ASSERT_NE(readout, nullptr);
     world->Step();
     EXPECT_EQ(readout->rateText->text, "4 shots/s");   // the 2, and two empty cells switched on

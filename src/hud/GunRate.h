@@ -1,19 +1,15 @@
 #pragma once
 // The gun's fire rate, told in shots a second: what one muzzle of a main-row cell adds (a block
 // of value v fires v a second; an empty cell that is switched on fires once a second in the
-// run), the whole gun's rate, and a readout that shows it and what each change adds.
+// run), the whole gun's rate, and the run's label that tells it.
 #include "engine/core/Component.h"
 #include "engine/core/Ref.h"
-#include "engine/tween/Tween.h"
 
 #include <cstdint>
 #include <string>
 
 namespace engine {
 class Text;
-}
-namespace Quarrow::MetaUpgrade {
-class GridManager;
 }
 namespace Quarrow::User::Data {
 class MetaMuzzleMainCell;
@@ -38,27 +34,6 @@ public:
 
 protected:
     void Start() override;
-};
-
-/// The upgrade screen's readout: the main row's rate as it stands on the grid, and for a
-/// moment after each merge or move into the main row what it added ("+2 shots/s").
-class GunReadout : public engine::Behaviour {
-public:
-    engine::Ref<Quarrow::MetaUpgrade::GridManager> grid;
-    engine::Ref<engine::Text> rateText;
-    engine::Ref<engine::Text> changeText;
-    float changeSeconds = 1.6f;   // how long a change stays, seconds of game time
-
-    /// The rate the grid's main row gives now.
-    int Rate() const;
-    int shownRate() const { return shown_; }
-
-protected:
-    void Update() override;
-
-private:
-    int shown_ = -1;
-    engine::Tween fade_;
 };
 
 }

@@ -1,14 +1,9 @@
-#include "hud/GunReadout.h"
+#include "hud/GunRate.h"
 
-#include "engine/core/GameObject.h"
 #include "engine/ui/Graphic.h"
-#include "engine/ui/UiTweens.h"
 #include "hud/ShortCount.h"
 #include "persistence/MetaMuzzleMainCell.h"
 #include "persistence/UserData.h"
-#include "upgrade/CellHolder.h"
-#include "upgrade/GridManager.h"
-#include "upgrade/MainCellHolder.h"
 
 namespace Quarrow::Hud {
 
@@ -36,30 +31,6 @@ void StoredRateLabel::Start() {
     using Quarrow::User::Data::UserData;
     const int rate = UserData::initialized() && UserData::MetaMuzzles().Value() ? GunRate(*UserData::MetaMuzzles().Value()) : 0;
     if (label) label->text = prefix + ShotsText(rate);
-}
-
-int GunReadout::Rate() const {
-    if (!grid) return 0;
-    int rate = 0;
-    for (const auto& cell : grid->GetMainCells()) {
-        if (!cell) continue;
-        if (auto* main = cell->GetComponent<MainCellHolder>()) rate += MuzzleRate(main->MyValue(), main->canShoot);
-    }
-    return rate;
-}
-
-void GunReadout::Update() {
-    const int rate = Rate();
-    if (rate == shown_) return;
-    if (shown_ >= 0 && changeText) {
-        changeText->text = ShotsText(rate - shown_, true);
-        changeText->color = rate > shown_ ? engine::Color::Hex(0x35C46A) : engine::Color::Hex(0xF0544F);
-        changeText->color.a = 1.0f;
-        fade_.Kill();
-        fade_ = engine::DOFade(*changeText, 0.0f, 0.4f).SetDelay(changeSeconds).SetTarget(*changeText);
-    }
-    shown_ = rate;
-    if (rateText) rateText->text = ShotsText(rate);
 }
 
 }
