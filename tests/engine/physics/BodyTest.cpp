@@ -176,7 +176,7 @@ TEST_F(BodyTest, AShrinkingHullSettlesAsItShrinksAndIsMetOnlyWhereItStillIs) {
     EXPECT_NEAR(body.transform().position().y, 0.25f, 0.03f);
     EXPECT_NEAR(glm::length(body.velocity()), 0.0f, 0.05f);
 
-    // Where its top used to be nothing is met; at its top now, it is.
+    // Where its top was before it shrank nothing is met; at its top now, it is.
     Collider* found[8];
     auto meets = [&](vec3 at) {
         const int n = Physics::OverlapSphere(at, 0.05f, found);
