@@ -156,9 +156,13 @@ Recording LoadRecording(const std::string& path) {
         throw RecordingError(e.what());
     }
     if (!text) throw RecordingError("cannot read the recording " + path + ": there is no such file");
+    return ParseRecording(*text, path);
+}
+
+Recording ParseRecording(const std::string& text, const std::string& path) {
     Json j;
     try {
-        j = Json::parse(*text);
+        j = Json::parse(text);
     } catch (const Json::exception& e) {
         throw RecordingError("the recording " + path + " is not valid JSON: " + e.what());
     }
