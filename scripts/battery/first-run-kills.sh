@@ -23,7 +23,7 @@ for i in $(seq 1 "$runs"); do
   SLOW_FSYNC_MS=$slow LD_PRELOAD="$work/slow_fsync.so" QUARROW_ANALYTICS_URL= \
     "$quarrow" --headless --autoplay --levels 1 --data-dir "$data" >/dev/null 2>&1 &
   pid=$!
-  sleep "$(printf '0.%03d' "$kill_ms")"
+  sleep "$(printf '%d.%03d' $((kill_ms / 1000)) $((kill_ms % 1000)))"
   kill -9 "$pid" 2>/dev/null || true
   wait "$pid" 2>/dev/null || true
   # What the next start makes of the folder (the progress look changes nothing).
