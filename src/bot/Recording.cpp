@@ -260,6 +260,7 @@ void RestoreProgress(const std::string& progressJson) {
         firstTime = j.at("FirstTime").get<bool>();
         if (const Json& m = j.at("MetaMuzzles"); !m.is_null()) {
             row = std::make_shared<MetaMuzzleMainCell>();
+            row->metaMuzzles.clear();
             for (const Json& v : m.at("metaMuzzles")) row->metaMuzzles.push_back(Whole<int32_t>(v, "metaMuzzles"));
             row->canShoot = m.at("canShoot").get<std::vector<bool>>();
         }
