@@ -8,6 +8,7 @@
 #include "engine/analytics/Analytics.h"
 #include "engine/core/Application.h"
 #include "engine/core/Engine.h"
+#include "engine/core/EngineDriver.h"
 #include "engine/core/Log.h"
 #include "engine/core/Random.h"
 #include "engine/core/Scene.h"
@@ -174,7 +175,7 @@ TEST_F(HeadlessTest, TheBotCountsTheRateTheGunReallyFires) {
     script.live = [&bot](uint64_t frame, std::vector<engine::InputEvent>& out) { bot.Poll(frame, out); };
     engine.SetInputSource(&script);
     engine::Random::InitState(1);
-    engine.LoadSceneNow(0);
+    engine::EngineDriver::LoadSceneNow(engine, 0);
 
     std::set<uint64_t> seen;
     std::vector<int> madePerFrame;   // bullets that appeared in each frame since the muzzles were set
