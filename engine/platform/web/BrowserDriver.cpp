@@ -8,11 +8,12 @@
 #include "engine/platform/Drivers.h"
 
 #include "engine/core/Application.h"
+#include "engine/core/EngineDriver.h"
 #include "engine/core/Log.h"
 #include "engine/core/Screen.h"
 #include "engine/input/Input.h"
-#include "engine/platform/GlWindow.h"
-#include "engine/platform/SdlInput.h"
+#include "engine/platform/detail/GlWindow.h"
+#include "engine/platform/detail/SdlInput.h"
 #include "engine/render/Renderer.h"
 
 #include <emscripten.h>
@@ -100,7 +101,7 @@ void RunOneFrame(void* state) {
 
     Renderer& renderer = engine.Service<Renderer>();
     FitCanvas(renderer);
-    engine.RunFrame(dt);
+    EngineDriver::RunFrame(engine, dt);
     if (loop.options.beforeSwap) loop.options.beforeSwap();
     loop.window->Swap();
     ++loop.frames;
@@ -154,7 +155,7 @@ int WindowDriver::Run(Engine& engine, const DriverOptions& options) {
     FitCanvas(engine.Service<Renderer>());
 
     Application::RunBeforeSceneLoadHooks();
-    if (options.startScene >= 0) engine.LoadSceneNow(options.startScene);
+    if (options.startScene >= 0) EngineDriver::LoadSceneNow(engine, options.startScene);
     // Frames at the display's own rate; this does not return (the caller's frame, and what
     // lives in it, stays as it is while the page runs).
     emscripten_set_main_loop_arg(RunOneFrame, loop, 0, 1);
