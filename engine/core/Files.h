@@ -73,6 +73,8 @@ void WriteAtomically(const std::string& path, std::span<const uint8_t> bytes, co
 /// A temporary name for `path` that no other process and no other write of this one uses:
 /// "<path>.<pid>-<n><suffix>", so that every temporary name still ends in `suffix`.
 std::string TemporaryName(const std::string& path, const std::string& suffix);
+/// The same into `name`, whose room is used again (nothing is allocated once it is large enough).
+void TemporaryNameInto(std::string& name, const std::string& path, const std::string& suffix);
 
 /// Replaces a file that is not the game's own (a designer's library, shared or kept in version
 /// control) as WriteAtomically does, except that the new file keeps the mode of the file it
