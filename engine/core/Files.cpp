@@ -39,6 +39,7 @@ RootState& Root() {
 std::atomic<bool> shortOfSpace{false};
 std::atomic<unsigned> temporaryCounter{0};
 std::atomic<int> writeFault{0};
+std::atomic<bool> durable{true};
 
 void NoteWriteError(int error) {
     if (error == ENOSPC || error == EDQUOT) shortOfSpace = true;
@@ -208,6 +209,8 @@ int OpenFolder(const std::string& path, Place& place, int& error) {
 
 std::string Reason(int error) { return std::strerror(error); }
 
+void SetDurable(bool on) { durable = on; }
+
 void SetRoot(const std::string& folder) {
     RootState& root = Root();
     int fd = -1;
@@ -354,13 +357,15 @@ void WriteAtomically(const std::string& path, std::span<const uint8_t> bytes, co
     };
     if (!WriteAll(fd, bytes.data(), bytes.size())) fail("write", temp);
     // The data reaches the disk before the rename makes it the stored file.
-    if (::fsync(fd) != 0) fail("write", temp);
+    if (durable && ::fsync(fd) != 0) fail("write", temp);
     int closed = ::close(fd);
     fd = -1;
     if (closed != 0) fail("write", temp);
     if (::renameat(place.dir, tempAt, place.dir, place.name) != 0) fail("replace", path);
-    if (place.inside) ::fsync(place.dir);
-    else SyncFolder(folder);
+    if (durable) {
+        if (place.inside) ::fsync(place.dir);
+        else SyncFolder(folder);
+    }
     shortOfSpace = false;
 }
 

@@ -62,6 +62,11 @@ int OpenForReading(const std::string& path);
 /// OpenForReading does, and for a file larger than `maxBytes`.
 std::optional<std::string> ReadWhole(const std::string& path, size_t maxBytes);
 
+/// Whether a whole-file write waits for the disk (the file, then its folder) before it counts as
+/// done; on unless told. A data folder that is thrown away when its process ends (a balance
+/// worker's) has nothing to keep across a power cut; the replace stays atomic either way.
+void SetDurable(bool on);
+
 /// Replaces `path` with `bytes` through a temporary file beside it ("<path>.<pid>-<n><tempSuffix>")
 /// as above. Throws std::system_error naming the file that failed; the old file is then as it was
 /// and no temporary file is left.
