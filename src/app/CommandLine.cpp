@@ -43,7 +43,7 @@ int RunWindow(const Options& options) {
         void Poll(uint64_t frame, std::vector<engine::InputEvent>& out) override { bot.Poll(frame, out); }
     };
     // Nothing the frame loop uses lives on this stack: in a web page the loop goes on after
-    // this call has been left.
+    // this call has been left (see the end of the try below).
     auto botInput = std::make_unique<BotInput>();
     auto results = std::make_unique<RunLinePrinter>();
     if (options.autoplay) driver.extraInput = botInput.get();
@@ -55,8 +55,19 @@ int RunWindow(const Options& options) {
         auto engine = std::make_unique<engine::Engine>();
         auto window = std::make_unique<engine::WindowDriver>();
         window->Open(driver);
+        if (engine::WindowDriver::loopOutlivesRun()) {
+            // Run leaves by unwinding this stack, destructors and all, while the page's frame
+            // loop goes on using these: they are kept for as long as the page lives.
+            botInput.release();
+            results.release();
+            return window.release()->Run(*engine.release(), driver);
+        }
         return window->Run(*engine, driver);
     } catch (const engine::DisplayUnavailable& e) {
+        if (!engine::WindowDriver::fallsBackToHeadless()) {
+            std::fprintf(stderr, "quarrow: no display (%s)\n", e.what());
+            return 1;
+        }
         std::fprintf(stderr, "quarrow: no display (%s); playing one headless run instead\n", e.what());
         if (!options.screenshotPath.empty()) return 1;  // a screenshot was asked for and cannot be made
         Options headless = options;
