@@ -40,6 +40,10 @@ const version = crypto.createHash('sha256').update(hashes.join()).digest('hex').
 
 let html = fs.readFileSync(path.join(linked, 'quarrow.html'), 'utf8');
 html = fill(html, 'files', { ...program, bytes }, 'quarrow.html');
+// The download starts while the page is still being read; the loader's fetches take it up.
+if (!html.includes('<!--preload-->')) throw new Error('quarrow.html has no <!--preload--> placeholder');
+html = html.replace('<!--preload-->', ['js', 'wasm', 'data'].map((key) =>
+  `<link rel="preload" href="${program[key]}" as="fetch" crossorigin>`).join('\n'));
 files['quarrow.html'] = Buffer.from(html);
 
 // The icons: the game's sky, a block and the road (drawn here: no image tools needed).

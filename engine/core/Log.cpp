@@ -14,8 +14,13 @@ namespace engine {
 namespace {
 
 // log.txt is rolled over to log.1.txt at this size, so long sessions (a finger held down logs
-// every frame) never fill the disk; the last two files are kept.
+// every frame) never fill the disk; the last two files are kept. A web page keeps its data
+// folder in the browser's storage, copied whole after every save: its log stays small.
+#ifdef __EMSCRIPTEN__
+constexpr off_t kMaxLogBytes = 64 << 10;
+#else
 constexpr off_t kMaxLogBytes = 4 << 20;
+#endif
 
 struct LogState {
     std::mutex mutex;

@@ -198,6 +198,43 @@ void RetryFailedSaves() {
 
 }
 
+int PageMain(int argc, char** argv) {
+    std::vector<std::string> args(argv + 1, argv + argc);
+    Options options;
+    try {
+        options = ParseOptions(args);
+        if (options.mode != Mode::Play && options.mode != Mode::Progress)
+            throw UsageError("the page plays the game or prints the stored progress, nothing else");
+        CheckOptionPaths(options);
+        InstallPlayableGame();
+        CheckOptionsAgainstGame(options);
+    } catch (const UsageError& e) {
+        std::fprintf(stderr, "quarrow: %s\n", e.what());
+        return 2;
+    }
+    try {
+        if (options.mode == Mode::Progress) engine::Application::UseDataFolder(options.dataDir);
+        else engine::Application::SetupDataFolder(options.dataDir);
+    } catch (const engine::DataFolderError& e) {
+        std::fprintf(stderr, "quarrow: %s\n", e.what());
+        return 1;
+    }
+    int code = 0;
+    try {
+        if (options.mode == Mode::Progress) {
+            code = PrintProgress();
+        } else {
+            LoadContent(options);
+            code = RunWindow(options);
+        }
+    } catch (const std::exception& e) {
+        engine::Log::Error(std::string("quarrow: ") + e.what());
+        code = 1;
+    }
+    RetryFailedSaves();
+    return code;
+}
+
 int Main(int argc, char** argv) {
     std::vector<std::string> args(argv + 1, argv + argc);
     if (!args.empty() && args[0] == "edit") return RunEdit(std::vector<std::string>(args.begin() + 1, args.end()));
