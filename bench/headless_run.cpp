@@ -17,9 +17,9 @@
 // line "---- allocation in frame N" (the program is linked with -rdynamic, so the stacks have
 // names).
 #include "app/Game.h"
-#include "app/Headless.h"
-#include "content/ShippedLibraries.h"
 #include "bench/support/AllocationCounter.h"
+#include "bot/PlaySession.h"
+#include "content/ShippedLibraries.h"
 #include "engine/analytics/Analytics.h"
 #include "engine/core/Application.h"
 #include "engine/core/Engine.h"

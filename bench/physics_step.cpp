@@ -3,7 +3,7 @@
 // moving across it. Goal: under 0.5 ms a step on one core.
 #include "engine/core/World.h"
 #include "engine/physics/Collider.h"
-#include "engine/physics/PhysicsWorld.h"
+#include "engine/physics/detail/PhysicsWorld.h"
 #include "engine/physics/Rigidbody.h"
 
 #include <benchmark/benchmark.h>

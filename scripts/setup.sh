@@ -7,6 +7,7 @@ packages=(
   build-essential cmake ninja-build pkg-config git
   libsdl2-dev libbullet-dev libglm-dev libimgui-dev nlohmann-json3-dev libstb-dev
   libepoxy-dev libcurl4-openssl-dev fonts-dejavu-core glslang-tools
+  libcpp-httplib-dev libsqlite3-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth libgl1-mesa-dri libglx-mesa0 mesa-utils
   mono-mcs mono-runtime

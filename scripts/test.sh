@@ -24,10 +24,11 @@ fuzz_smoke() {
   cmake --build --preset fuzz -j "$jobs"
   local corpus
   corpus=$(mktemp -d)
-  mkdir -p "$corpus/serial" "$corpus/content"
+  mkdir -p "$corpus/serial" "$corpus/content" "$corpus/collector_batch"
   cp tests/fixtures/persistence/mono/* "$corpus/serial/"
   cp data/*.json tests/fixtures/content/*.json "$corpus/content/"
-  for target in serial content; do
+  cp tests/fixtures/collector/*.json "$corpus/collector_batch/"
+  for target in serial content collector_batch; do
     build/fuzz/fuzz/fuzz_$target -max_total_time=10 -rss_limit_mb=2048 -print_final_stats=1 "$corpus/$target"
   done
   rm -rf "$corpus"
@@ -43,6 +44,9 @@ setsid bash scripts/web.sh >"$web_log" 2>&1 &
 web_pid=$!
 trap 'kill -- -"$web_pid" 2>/dev/null || true' EXIT
 
+# The collector's tests against ClickHouse start private servers of their own; the package is
+# installed here (it is big, and only these tests and the load benchmark use it).
+bash scripts/clickhouse.sh install
 run_suite ci
 # The balance lab on the shipped levels: a content change that stalls the difficulty curve
 # fails here, as a code change that breaks a test does.
@@ -59,4 +63,7 @@ if [ $web_status -ne 0 ]; then
   echo "test: the web page did not build (status $web_status); its log is $web_log"
   exit 1
 fi
+# The collector's dashboard in Chromium (which scripts/web.sh installs), over the lab's
+# simulated players: a few seconds.
+bash scripts/dashboard-test.sh
 bash scripts/web-test.sh --no-build

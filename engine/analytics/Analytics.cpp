@@ -1,5 +1,6 @@
 #include "engine/analytics/Analytics.h"
 
+#include "engine/analytics/InstallId.h"
 #include "engine/analytics/JsonText.h"
 
 #include "engine/core/Application.h"
@@ -35,17 +36,6 @@ namespace engine::analytics {
 namespace fs = std::filesystem;
 namespace {
 
-std::string NewSessionId() {
-    std::random_device device;
-    std::mt19937_64 gen((uint64_t(device()) << 32) ^ device());
-    char text[37];
-    uint64_t a = gen(), b = gen();
-    std::snprintf(text, sizeof text, "%08x-%04x-4%03x-%04x-%012llx", unsigned(a >> 32), unsigned((a >> 16) & 0xFFFF),
-                  unsigned(a & 0xFFF), unsigned(((b >> 48) & 0x3FFF) | 0x8000),
-                  static_cast<unsigned long long>(b & 0xFFFFFFFFFFFFull));
-    return text;
-}
-
 // The wall clock's time in `text`, as "2026-01-31T12:00:00.000Z".
 std::string_view UtcTimestamp(char (&text)[64]) {
     // Analytics is about when the player played: the wall clock is the right clock here.
@@ -60,11 +50,11 @@ std::string_view UtcTimestamp(char (&text)[64]) {
 }
 
 // One outbox line, with its line break:
-//   {"id":"<session>:<n>","event":...,"params":{...},"time":...,"session":"<session>"}
+//   {"id":"<session>:<n>","event":...,"params":{...},"time":...,"session":"<session>","player":"<install id>"}
 // A key given twice is written once, at its first place, with its last value (as a JSON
 // object built key by key keeps it). False when some text was not valid UTF-8.
-bool WriteEventLine(std::string& out, std::string_view session, uint64_t sequence, std::string_view name,
-                    const Parameters& parameters, std::string_view time) {
+bool WriteEventLine(std::string& out, std::string_view session, std::string_view player, uint64_t sequence,
+                    std::string_view name, const Parameters& parameters, std::string_view time) {
     bool clean = true;
     out.append("{\"id\":\"");
     clean &= AppendJsonEscaped(out, session);
@@ -97,6 +87,10 @@ bool WriteEventLine(std::string& out, std::string_view session, uint64_t sequenc
     clean &= AppendJsonString(out, time);
     out.append(",\"session\":");
     clean &= AppendJsonString(out, session);
+    if (!player.empty()) {
+        out.append(",\"player\":");
+        clean &= AppendJsonString(out, player);
+    }
     out.append("}\n");
     return clean;
 }
@@ -130,12 +124,13 @@ AnalyticsClient& AnalyticsClient::Instance() {
         s.outboxPath = (fs::path(Application::persistentDataPath()) / "analytics" / "outbox.jsonl").string();
         s.url = EnvOr("QUARROW_ANALYTICS_URL", "");
         s.apiKey = EnvOr("QUARROW_ANALYTICS_KEY", "");
+        s.player = LoadOrMakeInstallId((fs::path(Application::persistentDataPath()) / "install-id").string());
         return s;
     }());
     return client;
 }
 
-AnalyticsClient::AnalyticsClient(Settings settings) : settings_(std::move(settings)), sessionId_(NewSessionId()) {
+AnalyticsClient::AnalyticsClient(Settings settings) : settings_(std::move(settings)), sessionId_(RandomUuid()) {
     try {
         files::MakeFolders(fs::path(settings_.outboxPath).parent_path().string());
     } catch (const std::system_error& e) {
@@ -153,6 +148,16 @@ AnalyticsClient::AnalyticsClient(Settings settings) : settings_(std::move(settin
 }
 
 AnalyticsClient::~AnalyticsClient() {
+    // The level's end reported at quit usually goes with this short grace; a collector that does
+    // not answer in it gets the events at the next start.
+    if (uploader_.joinable() && settings_.quitWaitSeconds > 0) {
+        {
+            std::lock_guard lock(mutex_);
+            if (outboxLines_ > 0 && enabled_) sendRequested_ = true;
+        }
+        wake_.notify_all();
+        WaitIdle(settings_.quitWaitSeconds);
+    }
     {
         std::lock_guard lock(mutex_);
         stopping_ = true;
@@ -266,7 +271,8 @@ void AnalyticsClient::ReportEvent(std::string_view name, const Parameters& param
     std::lock_guard lock(mutex_);
     char time[64];
     line_.clear();
-    if (!WriteEventLine(line_, sessionId_, nextSequence_++, name, parameters, UtcTimestamp(time)))
+    if (!enabled_) return;
+    if (!WriteEventLine(line_, sessionId_, settings_.player, nextSequence_++, name, parameters, UtcTimestamp(time)))
         Log::Warning("[Analytics] the event \"" + std::string(name) +
                      "\" has text that is not valid UTF-8; its bad bytes are sent as U+FFFD");
     int error = 0;
@@ -290,10 +296,26 @@ void AnalyticsClient::ReportEvent(std::string_view name, const Parameters& param
     }
 }
 
+void AnalyticsClient::SetEnabled(bool on) {
+    std::lock_guard lock(mutex_);
+    if (enabled_ == on) return;
+    enabled_ = on;
+    if (on) return;
+    // The player said no: what waits is not sent later either. A batch in flight may still arrive.
+    WriteOutbox({});
+    outboxLines_ = 0;
+    Log::Info("[Analytics] switched off; the outbox is emptied");
+}
+
+bool AnalyticsClient::enabled() const {
+    std::lock_guard lock(mutex_);
+    return enabled_;
+}
+
 void AnalyticsClient::SendBuffer() {
     {
         std::lock_guard lock(mutex_);
-        if (settings_.url.empty()) return;
+        if (settings_.url.empty() || !enabled_) return;
         sendRequested_ = true;
     }
 #ifdef __EMSCRIPTEN__
@@ -311,6 +333,11 @@ bool AnalyticsClient::WaitIdle(double seconds) {
         if (wake_.wait_until(lock, deadline) == std::cv_status::timeout) return !busy_ && !sendRequested_;
     }
     return true;
+}
+
+size_t AnalyticsClient::pending() const {
+    std::lock_guard lock(mutex_);
+    return outboxLines_;
 }
 
 size_t AnalyticsClient::droppedEvents() const {

@@ -59,11 +59,13 @@ struct Settings {
     std::string outboxPath;         // default: <data folder>/analytics/outbox.jsonl
     std::string url;                // default: $QUARROW_ANALYTICS_URL; empty: keep events
     std::string apiKey;             // default: $QUARROW_ANALYTICS_KEY; sent as a bearer token, never logged
+    std::string player;             // the install id, sent with every event as "player"; default: the data folder's
     size_t maxEvents = 5000;        // the outbox keeps at most this many (oldest dropped first)
     size_t batchSize = 50;          // events per request
     double firstRetrySeconds = 2;   // back-off after a failed upload, doubling
     double maxRetrySeconds = 300;
     long timeoutSeconds = 10;       // per request
+    double quitWaitSeconds = 0.5;   // real time the end of the process gives the uploader for what waits
 };
 
 class AnalyticsClient {
@@ -83,14 +85,20 @@ public:
     void ReportEvent(std::string_view name, const Parameters& parameters);
     /// Hands the outbox to the uploader; returns at once.
     void SendBuffer();
+    /// The player's switch: off, no event is kept or sent and the outbox is emptied at once.
+    void SetEnabled(bool on);
+    bool enabled() const;
     /// Waits up to `seconds` (real time) until the uploader has nothing in flight (tests, quit).
     bool WaitIdle(double seconds);
 
     const std::string& sessionId() const { return sessionId_; }
+    const std::string& player() const { return settings_.player; }
     /// Where unreadable outbox lines are set aside.
     std::string unreadablePath() const;
     const Settings& settings() const { return settings_; }
     size_t droppedEvents() const;
+    /// Events waiting in the outbox.
+    size_t pending() const;
 
 private:
     void UploaderLoop();
@@ -120,6 +128,7 @@ private:
     bool busy_ = false;
     std::atomic<bool> stopping_{false};
     size_t dropped_ = 0;
+    bool enabled_ = true;
     size_t outboxLines_ = 0;             // lines in the outbox file, kept so appends need no read
     double retryDelay_ = 0;
     bool retryScheduled_ = false;        // the browser's uploads: a retry waits on a timer

@@ -71,11 +71,23 @@ void AudioMixer::SetBusOn(AudioBus bus, bool on) {
 
 void AudioMixer::Mix(float* out, int frames) {
     std::fill(out, out + size_t(frames) * 2, 0.0f);
+    // Ducking: the deepest duck of the sounds playing as the buffer starts, reached within
+    // about 3 ms and let go over about 120 ms.
+    float duckTarget = 1.0f;
+    for (const Voice& v : voices_) duckTarget = std::min(duckTarget, 1.0f - v.clip->ducksOthers);
+    const float attack = 1.0f - std::exp(-1.0f / (0.003f * float(sampleRate_)));
+    const float release = 1.0f - std::exp(-1.0f / (0.12f * float(sampleRate_)));
+    duck_.resize(size_t(std::max(0, frames)));
+    for (int f = 0; f < frames; ++f) {
+        duckGain_ += (duckTarget - duckGain_) * (duckTarget < duckGain_ ? attack : release);
+        duck_[size_t(f)] = duckGain_;
+    }
     for (Voice& v : voices_) {
         const AudioClip& clip = *v.clip;
         const double end = double(clip.samples.size());
         for (int f = 0; f < frames && v.position < end; ++f) {
             float s = Sample(clip, v.position);
+            if (clip.ducked) s *= duck_[size_t(f)];
             out[2 * f] += s * v.left;
             out[2 * f + 1] += s * v.right;
             v.position += v.step;

@@ -1,7 +1,9 @@
 #pragma once
 // The mixer: voices of clips summed into stereo float frames, on two buses (effects and
 // music), with a cap on the voices and a limiter on the sum, so that however many sounds start
-// at once the output stays within -1..1 and never clips. It runs on the audio thread; the
+// at once the output stays within -1..1 and never clips. Clips marked `ducked` give way while a
+// clip that `ducksOthers` sounds: their gain falls within a few milliseconds and comes back
+// over a tenth of a second after it ends. It runs on the audio thread; the
 // AudioService guards it with the device's lock, and tests call it directly.
 #include "engine/audio/Synth.h"
 
@@ -16,7 +18,10 @@ class AudioMixer {
 public:
     static constexpr int kMaxVoices = 24;   // effects sounding at once; the oldest gives way
 
-    explicit AudioMixer(int sampleRate = 48000) : sampleRate_(sampleRate) { voices_.reserve(kMaxVoices); }
+    explicit AudioMixer(int sampleRate = 48000) : sampleRate_(sampleRate) {
+        voices_.reserve(kMaxVoices);
+        duck_.reserve(4096);
+    }
 
     /// Starts a clip. `volume` 0..1, `pitch` a playback-rate factor, `pan` -1 (left) .. 1 (right).
     /// When the clip already sounds `clip->maxVoices` times, or the mixer holds kMaxVoices
@@ -37,6 +42,8 @@ public:
     void Mix(float* out, int frames);
 
     int effectVoices() const { return int(voices_.size()); }
+    /// The gain ducked clips get now (1 when nothing ducks them).
+    float duckGain() const { return duckGain_; }
     bool musicPlaying() const { return music_.clip != nullptr; }
     const AudioClip* music() const { return music_.clip.get(); }
     /// Effects started since the mixer was made (stolen ones included).
@@ -59,6 +66,8 @@ private:
     bool effectsOn_ = true, musicOn_ = true;
     float master_ = 1.0f;
     float limiterGain_ = 1.0f;
+    float duckGain_ = 1.0f;
+    std::vector<float> duck_;   // the ducked clips' gain for each frame of the buffer being mixed
     uint64_t started_ = 0;
 };
 

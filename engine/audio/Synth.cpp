@@ -81,6 +81,8 @@ AudioClipPtr Synthesize(const SoundPatch& patch, int sampleRate, uint32_t seed) 
     clip->name = patch.name;
     clip->sampleRate = sampleRate;
     clip->maxVoices = std::max(1, patch.maxVoices);
+    clip->ducksOthers = std::clamp(patch.ducksOthers, 0.0f, 1.0f);
+    clip->ducked = patch.ducked;
     float end = 0.0f;
     for (const Tone& t : patch.tones) end = std::max(end, t.start + t.duration);
     clip->samples.assign(size_t(std::ceil(double(end) * sampleRate)) + 1, 0.0f);

@@ -37,6 +37,11 @@ struct SoundPatch {
     std::string name;
     std::vector<Tone> tones;
     int maxVoices = 4;
+    /// While it sounds, how far it pulls the ducked effects down: 0 not at all, 0.5 to half
+    /// their level, 1 to silence (a hit over gunfire).
+    float ducksOthers = 0.0f;
+    /// Gives way (is ducked) while a sound that ducks others plays.
+    bool ducked = false;
 };
 
 /// Rendered samples, mono, floats in -1..1.
@@ -45,6 +50,8 @@ struct AudioClip {
     int sampleRate = 48000;
     std::vector<float> samples;
     int maxVoices = 4;
+    float ducksOthers = 0.0f;   // see SoundPatch
+    bool ducked = false;
     float seconds() const { return sampleRate > 0 ? float(samples.size()) / float(sampleRate) : 0.0f; }
 };
 using AudioClipPtr = std::shared_ptr<const AudioClip>;

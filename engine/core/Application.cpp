@@ -3,8 +3,10 @@
 #include "engine/core/Files.h"
 #include "engine/core/Log.h"
 
-#include <fcntl.h>
+#include <sys/file.h>
 #include <unistd.h>
+
+#include <cerrno>
 
 #include <cstdlib>
 #include <filesystem>
@@ -23,6 +25,9 @@ struct AppState {
     std::vector<std::function<void()>> hooks;
     size_t hooksRun = 0;
     std::function<void(const std::string&)> dataFileWritten;
+    int lock = -1;           // the held data folder's lock file
+    std::string lockedFolder;
+    pid_t lockedBy = 0;      // a fork's child shares the hold but is a game of its own
 };
 
 AppState& State() {
@@ -51,38 +56,85 @@ std::string Trimmed(std::string folder) {
     while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
     return folder;
 }
+
+// Holds `folder` for this process. The lock belongs to the open file, so the system lets go of
+// it however the process ends; a fork's child shares it and never lets go of the parent's.
+void HoldFolder(AppState& s, const std::string& folder) {
+#ifdef __EMSCRIPTEN__
+    // The browser's tabs are held apart by the page (one tab per data folder), not by a file.
+    (void)s;
+    (void)folder;
+#else
+    if (s.lock >= 0 && s.lockedFolder == folder && s.lockedBy == ::getpid()) return;
+    const std::string path = (fs::path(folder) / "lock").string();
+    int fd = files::OpenForAppend(path);
+    if (fd < 0) throw DataFolderError("cannot hold the data folder \"" + folder + "\": " + path + ": " + files::Reason(errno));
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        const int error = errno;
+        ::close(fd);
+        if (error == EWOULDBLOCK)
+            throw DataFolderInUse("Quarrow is already running with this data folder (" + folder + ")");
+        throw DataFolderError("cannot hold the data folder \"" + folder + "\": " + files::Reason(error));
+    }
+    if (s.lock >= 0) ::close(s.lock);
+    s.lock = fd;
+    s.lockedFolder = folder;
+    s.lockedBy = ::getpid();
+#endif
+}
+
 }
 
 void Application::SetupDataFolder(const std::string& dir) {
     std::string folder = Trimmed(dir.empty() ? DefaultDataFolder() : dir);
     try {
         files::MakeFolders(folder);
+        files::SetRoot(folder);
     } catch (const std::system_error& e) {
-        throw DataFolderError("cannot create the data folder \"" + folder + "\": " + e.code().message() +
+        throw DataFolderError("cannot create the data folder \"" + folder + "\": " + files::Reason(e.code().value()) +
                               " (choose another with --data-dir DIR or QUARROW_DATA_DIR)");
     }
-    // A probe write tells an unwritable folder apart before any progress is at stake. It is made
-    // afresh and never through a link.
+    HoldFolder(State(), folder);
+    // A probe write tells an unwritable folder apart before any progress is at stake; a full disk
+    // is not the folder's fault, and the saves try again as space comes free.
     const std::string probe = (fs::path(folder) / ".write-test").string();
-    ::unlink(probe.c_str());
-    int fd = ::open(probe.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-    bool written = fd >= 0 && files::WriteAll(fd, "ok", 2);
-    if (fd >= 0) ::close(fd);
-    ::unlink(probe.c_str());
-    if (!written)
-        throw DataFolderError("the data folder \"" + folder + "\" is not writable (choose another with --data-dir DIR or QUARROW_DATA_DIR)");
+    try {
+        files::WriteAtomically(probe, std::string("ok"));
+        files::Remove(probe);
+    } catch (const std::system_error& e) {
+        const int error = e.code().value();
+        if (error != ENOSPC && error != EDQUOT)
+            throw DataFolderError("the data folder \"" + folder + "\" is not writable (" + files::Reason(error) +
+                                  "; choose another with --data-dir DIR or QUARROW_DATA_DIR)");
+        State().dataPath = folder;
+        Log::SetFile((fs::path(folder) / "log.txt").string());
+        Log::Warning("the data folder \"" + folder + "\" is full (" + files::Reason(error) +
+                     "); playing on with progress in memory, saved as soon as space comes free");
+        return;
+    }
     State().dataPath = folder;
     Log::SetFile((fs::path(folder) / "log.txt").string());
 }
 
 void Application::UseDataFolder(const std::string& dir) {
     State().dataPath = Trimmed(dir.empty() ? DefaultDataFolder() : dir);
+    // Only looking: a folder that is not there stays so, and nothing below it is reached.
+    try {
+        files::SetRoot(State().dataPath);
+    } catch (const std::system_error&) {
+        files::SetRoot("");
+    }
 }
 
 void Application::SetDataPathForTests(const std::string& dir) {
     std::error_code ec;
     fs::create_directories(dir, ec);
-    State().dataPath = dir;
+    State().dataPath = Trimmed(dir);
+    try {
+        files::SetRoot(State().dataPath);
+    } catch (const std::system_error&) {
+        files::SetRoot("");
+    }
 }
 
 void Application::DataFileWritten(const std::string& path) {

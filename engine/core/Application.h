@@ -12,6 +12,12 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+/// Raised when another process holds the data folder (the game started twice on one folder).
+class DataFolderInUse : public DataFolderError {
+public:
+    using DataFolderError::DataFolderError;
+};
+
 class Application {
 public:
     static constexpr const char* productName = "Quarrow";
@@ -19,13 +25,16 @@ public:
     /// The application's private data folder (absolute or relative path, no trailing slash).
     static const std::string& persistentDataPath();
     /// Chooses the data folder: `dir` when given, else $QUARROW_DATA_DIR, else
-    /// $XDG_DATA_HOME/Quarrow, else ~/.local/share/Quarrow. Creates it and checks that it
-    /// can be written; throws DataFolderError naming the folder otherwise. Opens log.txt there.
+    /// $XDG_DATA_HOME/Quarrow, else ~/.local/share/Quarrow. Creates it, holds it for this
+    /// process (a lock on its file "lock", let go by the system when the process ends) and checks
+    /// that it can be written; throws DataFolderInUse when another process holds it and
+    /// DataFolderError naming the folder when it cannot be made or refuses writes. A full disk
+    /// is only a warning: play goes on with progress in memory. Opens log.txt there.
     static void SetupDataFolder(const std::string& dir = "");
     /// Chooses the data folder as SetupDataFolder does but changes nothing on disk: no folder
     /// made, no probe, no log file (tools that only look at the folder).
     static void UseDataFolder(const std::string& dir = "");
-    /// Uses `dir` as it is (tests): created if missing, no log file.
+    /// Uses `dir` as it is (tests): created if missing, no lock, no log file.
     static void SetDataPathForTests(const std::string& dir);
 
     /// Says that a file in the data folder has just been written or replaced. Where stored

@@ -1,5 +1,9 @@
 #pragma once
 // The device log: info, warning and error lines to stderr and to log.txt in the data folder.
+// Every line is kept; lines reach the file together, at least once a second, at once for a
+// warning or an error, at exit and when the process crashes. While a save has failed for lack
+// of space the file is left alone (the last lines wait in memory), so that the player's progress
+// gets what space comes free first.
 #include <functional>
 #include <string>
 #include <string_view>
@@ -16,8 +20,11 @@ public:
     static void Error(std::string_view message);
     static void Write(LogLevel level, std::string_view message);
 
-    /// Lines also go to this file (appended). Empty path: stderr only.
+    /// Lines also go to this file (appended). Empty path: stderr only. The lines waiting for the
+    /// previous file are written to it first.
     static void SetFile(const std::string& path);
+    /// Writes the waiting lines to the file now.
+    static void Flush();
     /// Silences stderr (tests and headless runs that print JSON keep the file).
     static void SetEchoToStderr(bool echo);
 

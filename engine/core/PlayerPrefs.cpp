@@ -1,13 +1,13 @@
 #include "engine/core/PlayerPrefs.h"
 
 #include "engine/core/Application.h"
+#include "engine/core/Files.h"
 #include "engine/core/Log.h"
 
 #include <nlohmann/json.hpp>
 
-#include <cstdio>
 #include <filesystem>
-#include <fstream>
+#include <optional>
 #include <stdexcept>
 #include <system_error>
 
@@ -16,10 +16,19 @@ namespace {
 namespace fs = std::filesystem;
 using Json = nlohmann::json;
 
+// The store holds a handful of keys; a file past this is not one of ours.
+constexpr size_t kMaxFileBytes = 1 << 20;
+
 Json ReadAll() {
-    std::ifstream in(PlayerPrefs::FilePath(), std::ios::binary);
-    if (!in) return Json::object();
-    Json j = Json::parse(in, nullptr, false);
+    std::optional<std::string> text;
+    try {
+        text = files::ReadWhole(PlayerPrefs::FilePath(), kMaxFileBytes);
+    } catch (const files::Unreadable& e) {
+        Log::Error(std::string("[PlayerPrefs] ") + e.what() + "; its keys read as unset");
+        return Json::object();
+    }
+    if (!text) return Json::object();
+    Json j = Json::parse(*text, nullptr, false);
     if (j.is_discarded() || !j.is_object()) {
         Log::Error(std::string("[PlayerPrefs] ") + PlayerPrefs::FileName + " is damaged; its keys read as unset");
         return Json::object();
@@ -29,23 +38,12 @@ Json ReadAll() {
 
 void WriteAll(const Json& j) {
     const std::string path = PlayerPrefs::FilePath();
-    const std::string temp = path + ".~tmp";
-    {
-        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-        out << j.dump(1) << '\n';
-        out.flush();
-        if (!out) {
-            std::error_code ec;
-            fs::remove(temp, ec);
-            throw std::runtime_error("[PlayerPrefs] cannot write " + temp);
-        }
+    try {
+        files::WriteAtomically(path, j.dump(1) + "\n", ".~tmp");
+    } catch (const std::system_error& e) {
+        throw std::runtime_error(std::string("[PlayerPrefs] ") + e.what());
     }
-    std::error_code ec;
-    fs::rename(temp, path, ec);
-    if (ec) {
-        fs::remove(temp, ec);
-        throw std::runtime_error("[PlayerPrefs] cannot replace " + path);
-    }
+    Application::DataFileWritten(path);
 }
 
 }
@@ -72,9 +70,6 @@ void PlayerPrefs::DeleteKey(const std::string& key) {
     if (j.erase(key) > 0) WriteAll(j);
 }
 
-void PlayerPrefs::DeleteAll() {
-    std::error_code ec;
-    fs::remove(FilePath(), ec);
-}
+void PlayerPrefs::DeleteAll() { files::Remove(FilePath()); }
 
 }

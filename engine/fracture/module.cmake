@@ -1,1 +1,1 @@
-quarrow_engine_module(fracture DEPS quarrow_engine_physics quarrow_engine_render)
+quarrow_engine_module(fracture DEPS quarrow_engine_physics quarrow_engine_render PRIVATE_DEPS PkgConfig::BULLET)

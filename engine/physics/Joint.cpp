@@ -1,7 +1,7 @@
 #include "engine/physics/Joint.h"
 
 #include "engine/core/Engine.h"
-#include "engine/physics/PhysicsWorld.h"
+#include "engine/physics/detail/PhysicsWorld.h"
 #include "engine/physics/Rigidbody.h"
 
 namespace engine {

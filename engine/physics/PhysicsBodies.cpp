@@ -1,5 +1,5 @@
-// Bullet's copy of the scene: building objects and bodies from colliders, and keeping their
-// poses, sizes and settings in step with the scene before every step and query.
+// Bullet's copy of the scene: building objects and bodies from colliders (kept in step with the
+// scene by PhysicsSync.cpp), and attaching colliders to the bodies they move with.
 #include "engine/physics/detail/WorldImpl.h"
 
 #include "engine/core/Log.h"
@@ -42,7 +42,7 @@ std::unique_ptr<btHashedOverlappingPairCache, KeepPairCache> KeptPairCache() {
 
 namespace {
 // The world's tables start as large as the last world's on this thread grew.
-using WorldRoom = detail::KeptRoom<PhysicsWorld::Impl, 22>;
+using WorldRoom = detail::KeptRoom<PhysicsWorld::Impl, 8>;
 }
 
 PhysicsWorld::Impl::Impl() {
@@ -55,16 +55,11 @@ PhysicsWorld::Impl::Impl() {
     broadphase.m_prediction = 0.5f;
     world.setGravity(ToBt(gravity));
     // Room for a busy scene from the start, so that the lists of a step seldom grow mid-level.
-    for (auto* list : {&pairs, &current}) list->reserve(1024);
     asked.reserve(1024);
-    events.reserve(1024);
-    points.reserve(1024);
     queryHits.reserve(256);
-    dropped.reserve(256);
     freeColliders.reserve(1024);
     freeBodies.reserve(1024);
-    WorldRoom::Reserve(colliders, restingStatics, bodies, bodySteps, freeColliders, freeBodies, asked, pairs, current, events, points, queryHits,
-                       dropped, moving, movingFree, order, arrived, merged, grouped, resting, restingTriggers, wide);
+    WorldRoom::Reserve(colliders, restingStatics, bodies, bodySteps, freeColliders, freeBodies, asked, queryHits);
 }
 
 PhysicsWorld::Impl::~Impl() {
@@ -83,8 +78,7 @@ PhysicsWorld::Impl::~Impl() {
         c->shape.reset();
         c->faces.reset();
     }
-    WorldRoom::Keep(colliders, restingStatics, bodies, bodySteps, freeColliders, freeBodies, asked, pairs, current, events, points, queryHits,
-                    dropped, moving, movingFree, order, arrived, merged, grouped, resting, restingTriggers, wide);
+    WorldRoom::Keep(colliders, restingStatics, bodies, bodySteps, freeColliders, freeBodies, asked, queryHits);
     KeepEntries(colliders, bodies);
 }
 
@@ -169,7 +163,7 @@ void PhysicsWorld::Impl::RemoveOwnObject(ColliderEntry& e) {
         world.removeCollisionObject(e.object.get());
         CountSolid(e.layer, -1);
     }
-    if (e.resting) restingDirty = true;
+    if (e.resting) sweep.RestingChanged();
     e.resting = false;
     e.inWorld = false;
 }
@@ -294,9 +288,9 @@ void PhysicsWorld::Impl::BuildCollider(int slot, const WorldPose& pose) {
     if (e.trigger) {
         // Found by the trigger sweep, never by Bullet.
         e.sensor = true;
-        if (e.body >= 0 && e.detect) ListMoving(slot, false);
+        if (e.body >= 0 && e.detect) sweep.ListCollider(slot);
         e.resting = e.body < 0;
-        restingDirty = restingDirty || e.resting;
+        if (e.resting) sweep.RestingChanged();
         return;
     }
     e.object->setCollisionFlags(btCollisionObject::CF_STATIC_OBJECT);
@@ -307,7 +301,7 @@ void PhysicsWorld::Impl::BuildCollider(int slot, const WorldPose& pose) {
     e.object->forceActivationState(ISLAND_SLEEPING);
     e.inWorld = true;
     e.resting = true;
-    restingDirty = true;
+    sweep.RestingChanged();
 }
 
 // A body's one hull whose object only changed size (a piece shrinking away): Bullet scales the
@@ -413,7 +407,7 @@ void PhysicsWorld::Impl::BuildBody(int slot) {
         b.rb->setFlags(b.rb->getFlags() | BT_DISABLE_WORLD_GRAVITY);
     }
     if (detect) {
-        ListMoving(slot, true);
+        sweep.ListBody(slot);
         CountSolid(b.layer, +1);
         b.counted = true;
         b.countedLayer = b.layer;
@@ -437,161 +431,6 @@ void PhysicsWorld::Impl::AddToWorld(BodyEntry& b) {
     if (b.kinematic) b.rb->forceActivationState(DISABLE_DEACTIVATION);
 }
 
-void PhysicsWorld::Impl::Sync(bool forQuery) {
-    if (Physics::gravity != gravity) {
-        gravity = Physics::gravity;
-        world.setGravity(ToBt(gravity));
-    }
-    if (!forQuery) ++sweepStep;
-    // Settings are looked at only when one that the world watches changed since the last look:
-    // a thousand bodies and colliders at rest cost their pose's stamp, and nothing of their own.
-    const uint64_t settings = SettingsClock();
-    const bool recheck = settings != settingsSeen;
-    settingsSeen = settings;
-    // Moves asked for take effect first, so the colliders below follow them.
-    for (int slot : asked) {
-        BodyEntry& b = *bodies[size_t(slot)];
-        if (!b.live) continue;
-        Rigidbody& body = *b.body;
-        if (!body.hasMovePosition_ && !body.hasMoveRotation_) continue;
-        Transform& t = *b.transform;
-        if (body.hasMovePosition_) t.SetPosition(body.movePosition_);
-        if (body.hasMoveRotation_) t.SetRotation(body.moveRotation_);
-        body.hasMovePosition_ = body.hasMoveRotation_ = false;
-    }
-    // Bodies whose settings changed are rebuilt (their colliders too when detection changed).
-    if (recheck) {
-        for (size_t i = 0; i < bodies.size(); ++i) {
-            BodyEntry& b = *bodies[i];
-            if (!b.live) continue;
-            const Rigidbody& body = *b.body;
-            if (body.detectCollisions != b.detect)
-                for (int cs : b.colliders) {
-                    C(cs).built = false;
-                    DropPairsOf(C(cs).id);  // switching detection off ends contacts silently
-                }
-            const Damping damping = DampingOf(body);
-            if (body.isKinematic != b.kinematic || body.useGravity != b.useGravity ||
-                body.detectCollisions != b.detect || damping.mass != b.mass || damping.drag != b.drag ||
-                damping.angularDrag != b.angularDrag || b.owner->layer != b.layer)
-                Dirty(b);
-        }
-    }
-    // Static colliders' transforms (and all above them) are watched: while no watched place
-    // changed, and no setting, the step passes them by without looking at their transforms.
-    const uint64_t places = Transform::watchedChanges();
-    const bool staticsStill = !recheck && places == placesSeen;
-    placesSeen = places;
-    // Colliders: rebuild what changed, pose own objects.
-    for (size_t i = 0; i < colliders.size(); ++i) {
-        if (staticsStill && restingStatics[i]) continue;
-        ColliderEntry& e = *colliders[i];
-        if (!e.live) continue;
-        const bool asBuilt = e.built && (!recheck || (e.collider->isTrigger == e.trigger &&
-                                                      e.collider->shapeVersion() == e.shapeVersion &&
-                                                      e.owner->layer == e.layer));
-        const Transform& t = *e.transform;
-        if (asBuilt && t.ChangedAt() <= e.synced) continue;  // nothing moved it
-        e.synced = Transform::changeClock();
-        if (asBuilt && !t.parent() && t.localScale() == e.scale) {
-            if (!e.object) continue;  // a part of its body's shape: the body takes the pose
-            if (e.ball) {
-                // A ball centred on a root object (a shot): only where it is matters.
-                if (t.localPosition() == e.pos) continue;
-                e.pos = t.localPosition();
-                e.object->getWorldTransform().setOrigin(ToBt(e.pos));
-                if (e.inWorld) world.updateSingleAabb(e.object.get());
-                if (e.resting) restingDirty = true;
-                if (e.listed && !forQuery && e.sensor && e.body >= 0 && e.detect) {
-                    // A shot in flight: bounded for the sweep now, while its entry is at hand.
-                    SweepEntry& s = moving[e.place];
-                    BoundBall(s, e, sweepAxis);
-                    s.fresh = sweepStep;
-                }
-                continue;
-            }
-        }
-        const WorldPose pose = PoseOf(t);
-        if (!asBuilt || (pose.scale != e.scale && !Rescale(int(i), pose.scale))) {
-            BuildCollider(int(i), pose);
-            continue;
-        }
-        if (!e.object) continue;
-        if (pose.position != e.pos || pose.rotation != e.rot) {
-            e.pos = pose.position;
-            e.rot = pose.rotation;
-            e.object->setWorldTransform(e.centred ? Pose(pose.position, pose.rotation)
-                                                  : Pose(pose.position, pose.rotation) * e.local);
-            e.alignedBox = IsAlignedBox(*e.object);
-            if (e.inWorld) world.updateSingleAabb(e.object.get());
-            if (e.resting) restingDirty = true;
-        }
-    }
-    // Bodies: rebuild, take kinematic poses, notice teleports.
-    if (!forQuery) dynamicBodies = 0;
-    for (size_t i = 0; i < bodies.size(); ++i) {
-        if (!bodySteps[i]) continue;
-        BodyEntry& b = *bodies[i];
-        if (b.live && b.dirty) BuildBody(int(i));
-        if (!b.live || !b.rb) {  // gone, or moves its triggers only: nothing to pose until built again
-            bodySteps[i] = 0;
-            continue;
-        }
-        if (!b.kinematic && !forQuery) ++dynamicBodies;
-        const Transform& t = *b.transform;
-        const bool moved = t.ChangedAt() > b.synced;
-        b.synced = Transform::changeClock();
-        const WorldPose pose = moved ? PoseOf(t) : WorldPose{b.pos, b.rot, vec3(1.0f)};
-        if (moved && (pose.position != b.pos || pose.rotation != b.rot)) {
-            const bool turned = pose.rotation != b.rot;
-            b.pos = pose.position;
-            b.rot = pose.rotation;
-            btTransform bt;
-            if (b.offsetless && !turned) {  // moved, not turned (a chaser on the road): a new origin
-                bt = b.rb->getWorldTransform();
-                bt.setOrigin(ToBt(pose.position));
-            } else {
-                bt = b.offsetless ? Pose(pose.position, pose.rotation) : Pose(pose.position, pose.rotation) * b.offset;
-            }
-            b.rb->setWorldTransform(bt);
-            if (!b.kinematic) {
-                b.rb->setInterpolationWorldTransform(bt);
-                b.rb->activate(true);
-            }
-            if (forQuery && b.inWorld) world.updateSingleAabb(b.rb.get());
-            if (b.listed && !forQuery && b.info.detect) {
-                // A walker: bounded for the sweep now, while its entry is at hand.
-                SweepEntry& s = moving[b.place];
-                BoundBody(s, b, sweepAxis);
-                s.fresh = sweepStep;
-            }
-        }
-    }
-    if (!forQuery) ApplyPushes();
-    PlaceKinematicBodies();
-}
-
-// Forces and impulses asked for since the last step go to the dynamic bodies; a kinematic one
-// (with a Bullet body or moving its triggers only) drops them, as the simulation moves it not.
-void PhysicsWorld::Impl::ApplyPushes() {
-    for (int slot : asked) {
-        BodyEntry& b = *bodies[size_t(slot)];
-        if (!b.live || !b.body->asked_) continue;
-        Rigidbody& body = *b.body;
-        body.asked_ = false;
-        if (b.rb && !b.kinematic) {
-            bool pushed = false;
-            if (body.pendingForce_ != vec3(0.0f)) { b.rb->applyCentralForce(ToBt(body.pendingForce_)); pushed = true; }
-            if (body.pendingTorque_ != vec3(0.0f)) { b.rb->applyTorque(ToBt(body.pendingTorque_)); pushed = true; }
-            if (body.pendingImpulse_ != vec3(0.0f)) { b.rb->applyCentralImpulse(ToBt(body.pendingImpulse_)); pushed = true; }
-            if (body.pendingAngularImpulse_ != vec3(0.0f)) { b.rb->applyTorqueImpulse(ToBt(body.pendingAngularImpulse_)); pushed = true; }
-            if (pushed) b.rb->activate(true);
-        }
-        body.pendingForce_ = body.pendingTorque_ = body.pendingImpulse_ = body.pendingAngularImpulse_ = vec3(0.0f);
-    }
-    asked.clear();
-}
-
 void PhysicsWorld::Impl::CountSolid(int layer, int delta) {
     int& n = solidsOnLayer[unsigned(layer) & 31u];
     n += delta;
@@ -606,82 +445,7 @@ void PhysicsWorld::Impl::Uncount(BodyEntry& b) {
     b.counted = false;
 }
 
-// A kinematic body touches, in Bullet, only solids on layers its own meets: dynamic bodies it
-// pushes, and the static and kinematic ones it reports contacts with. While there is none, it
-// stays out of Bullet's world, which then neither refits its box nor pairs it every step (a
-// crowd of them walking a road of blocks on a layer they ignore costs nothing there). Triggers
-// and queries still see it; a body held by a joint always stays in.
-void PhysicsWorld::Impl::PlaceKinematicBodies() {
-    // Only a change of what decides it can change a placement.
-    const PlacementKey key{solidLayers, solidLayersTwice, Physics::layerMatrixVersion(), joints.version};
-    if (!placementDirty && key == placedWith) return;
-    placementDirty = false;
-    placedWith = key;
-    for (size_t i = 0; i < bodies.size(); ++i) {
-        BodyEntry& b = *bodies[i];
-        if (!b.live || !b.rb || !b.kinematic || b.dirty) continue;
-        const uint32_t own = Physics::LayerBit(b.layer);
-        uint32_t others = solidLayers & ~own;
-        if ((b.counted ? solidLayersTwice : solidLayers) & own) others |= own;
-        const bool wanted = (b.info.detect && (Physics::LayersMetBy(b.layer) & others)) || joints.Involves(*b.body);
-        if (wanted == b.inWorld) continue;
-        if (wanted) {
-            AddToWorld(b);
-        } else {
-            world.removeRigidBody(b.rb.get());
-            b.inWorld = false;
-            --bodiesInWorld;
-        }
-    }
-}
-
-void PhysicsWorld::Impl::WriteBack() {
-    auto write = [](BodyEntry& b) {
-        btTransform objT = b.rb->getWorldTransform() * b.offset.inverse();
-        Transform& t = b.body->transform();
-        vec3 p = ToGlm(objT.getOrigin());
-        quat q = glm::normalize(ToGlm(objT.getRotation()));
-        if (!t.parent()) {
-            t.SetLocalPosition(p);
-            t.SetLocalRotation(q);
-            b.pos = t.localPosition();
-            b.rot = t.localRotation();
-        } else {
-            t.SetPosition(p);
-            t.SetRotation(q);
-            b.pos = t.position();
-            b.rot = t.rotation();
-        }
-        b.synced = Transform::changeClock();
-    };
-    nested.clear();
-    for (size_t i = 0; i < bodies.size(); ++i) {
-        BodyEntry& b = *bodies[i];
-        if (!b.live || !b.rb || b.kinematic || !b.rb->isActive()) continue;
-        write(b);
-        int depth = 0;
-        for (const Transform* t = b.body->transform().parent(); t; t = t->parent()) ++depth;
-        if (depth > 0) nested.emplace_back(depth, int(i));
-    }
-    // A body below another (a ragdoll's limbs) moves when the one above it is written after
-    // it: write those again, the shallowest first, so that each ends where the simulation put
-    // it whatever the order of the table.
-    if (nested.empty()) return;
-    std::sort(nested.begin(), nested.end());
-    for (const auto& [depth, slot] : nested) write(B(slot));
-}
-
-// Bullet moves boxes that stopped moving into a second tree one by one, as they come: a
-// road of blocks made in order along it becomes a list hundreds deep, walked for every
-// moving box at every step. Built top-down it is about log2(n) deep.
-void PhysicsWorld::Impl::RebalanceRestingTree() {
-    btDbvt& resting = broadphase.m_sets[1];
-    if (resting.m_leaves == restingLeaves) return;
-    restingLeaves = resting.m_leaves;
-    if (resting.m_root) resting.optimizeTopDown();
-}
-
-int PhysicsWorld::Impl::Resolve(const btCollisionObject* obj, int childIndex) const {
+int detail::physics::EntryTables::Resolve(const btCollisionObject* obj, int childIndex) const {
     auto* info = static_cast<const ObjInfo*>(obj->getUserPointer());
     if (!info) return -1;
     if (info->collider >= 0) return info->collider;
@@ -692,7 +456,7 @@ int PhysicsWorld::Impl::Resolve(const btCollisionObject* obj, int childIndex) co
     return -1;
 }
 
-vec3 PhysicsWorld::Impl::VelocityOf(int slot) const {
+vec3 detail::physics::EntryTables::VelocityOf(int slot) const {
     const ColliderEntry& e = C(slot);
     if (e.body < 0) return vec3(0.0f);
     const BodyEntry& b = B(e.body);

@@ -35,6 +35,16 @@ const bool kBulletAllocatorInstalled = [] {
 }
 
 
+void PhysicsWorld::Dispatcher::Near(btBroadphasePair& pair, btCollisionDispatcher& dispatcher, const btDispatcherInfo& info) {
+    auto* o0 = static_cast<btCollisionObject*>(pair.m_pProxy0->m_clientObject);
+    auto* o1 = static_cast<btCollisionObject*>(pair.m_pProxy1->m_clientObject);
+    auto* a = static_cast<const ObjInfo*>(o0->getUserPointer());
+    auto* b = static_cast<const ObjInfo*>(o1->getUserPointer());
+    if (a && b && !Meet(*a, *b)) return;  // the matrix changed since the pair was made
+    btCollisionDispatcher::defaultNearCallback(pair, dispatcher, info);
+}
+
+
 // ---------------------------------------------------------------- service
 
 PhysicsWorld::PhysicsWorld() : impl_(std::make_unique<Impl>()) {}
@@ -66,34 +76,29 @@ void PhysicsWorld::OnInput() {
 void PhysicsWorld::OnFixedStep(float step) { Step(step); }
 
 void PhysicsWorld::OnSceneUnloading() {
-    impl_->pairs.clear();
-    impl_->dropped.clear();
+    impl_->contacts.Forget();
 }
 
 void PhysicsWorld::Step(float dt) {
     Impl& m = *impl_;
     m.Sync(false);
     m.joints.Sync(m);
-    m.current.clear();
-    m.points.clear();
-    m.FindTriggerPairs();  // at the poses the step starts from, as Bullet's pairs are
+    m.contacts.BeginStep();
+    m.sweep.FindPairs(m.contacts);  // at the poses the step starts from, as Bullet's pairs are
     // Static colliders alone never move nor touch one another: Bullet has nothing to do.
     if (m.bodiesInWorld > 0) m.world.stepSimulation(dt, 0, dt);
     m.RebalanceRestingTree();
     if (m.dynamicBodies > 0) m.WriteBack();
-    m.CollectContacts();
-    m.BuildEvents();
-    m.Report();
+    m.contacts.CollectContacts(m.dispatcher);
+    m.contacts.BuildEvents();
+    m.contacts.Report();
 }
 
 void PhysicsWorld::Sync() { impl_->Sync(true); }
 
 int PhysicsWorld::colliderCount() const { return impl_->liveColliders; }
 int PhysicsWorld::bodyCount() const { return impl_->liveBodies; }
-int PhysicsWorld::contactPairCount() const {
-    impl_->ApplyDrops();
-    return int(impl_->pairs.size());
-}
+int PhysicsWorld::contactPairCount() const { return impl_->contacts.pairCount(); }
 
 // ---------------------------------------------------------------- registration
 
@@ -136,7 +141,7 @@ void PhysicsWorld::Unregister(Collider& collider) {
     ColliderEntry& e = m.C(slot);
     m.Detach(slot);
     m.RemoveOwnObject(e);
-    m.DropPairsOf(e.id);
+    m.contacts.DropPairsOf(e.id);
     e.object.reset();
     e.shape.reset();
     e.live = false;

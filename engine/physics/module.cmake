@@ -1,1 +1,1 @@
-quarrow_engine_module(physics DEPS PkgConfig::BULLET)
+quarrow_engine_module(physics PRIVATE_DEPS PkgConfig::BULLET)

@@ -99,10 +99,21 @@ int WindowDriver::Run(Engine& engine, const DriverOptions& options) {
         int w = window.drawableWidth(), h = window.drawableHeight();
         if (w <= 0 || h <= 0) return;
         GameArea area = FitGameArea(w, h);
+        if (options.gameArea) {
+            int points = 0, unused = 0;
+            SDL_GetWindowSize(static_cast<SDL_Window*>(window.sdlWindow()), &points, &unused);
+            area = options.gameArea(w, h, points > 0 ? float(w) / float(points) : 1.0f);
+            area.width = std::clamp(area.width, 1, w);
+            area.height = std::clamp(area.height, 1, h);
+            area.x = std::clamp(area.x, 0, w - area.width);
+            area.y = std::clamp(area.y, 0, h - area.height);
+        }
         if (area.width != Screen::width() || area.height != Screen::height()) Screen::SetSize(area.width, area.height, window.dpi());
         r.SetViewport(w, h);
-        if (area.width != w || area.height != h) r.SetGameArea(area.x, area.y, area.width, area.height);
+        if (area.x != 0 || area.y != 0 || area.width != w || area.height != h)
+            r.SetGameArea(area.x, area.y, area.width, area.height);
         windowInput.SetGameOrigin(vec2(float(area.x), float(area.y)));
+        if (gui) gui->SetGameOrigin(vec2(float(area.x), float(area.y)));
     };
     Renderer& renderer = engine.Service<Renderer>();
     syncSize(renderer);
@@ -160,7 +171,8 @@ int WindowDriver::Run(Engine& engine, const DriverOptions& options) {
 int HeadlessDriver::Run(Engine& engine, const DriverOptions& options) {
     if (!options.screenshotPath.empty())
         Log::Warning("[HeadlessDriver] no window, so no screenshot is written to " + options.screenshotPath);
-    engine.Service<AudioService>().Open(AudioService::Device::Dummy);
+    // No sound device: frames run faster than any device would take samples, nobody listens,
+    // and closing one waits for its thread. Sounds asked for are accepted and not heard.
     Application::RunBeforeSceneLoadHooks();
     if (options.startScene >= 0) engine.LoadSceneNow(options.startScene);
     uint64_t frames = 0;
@@ -171,7 +183,6 @@ int HeadlessDriver::Run(Engine& engine, const DriverOptions& options) {
         if (options.maxFrames && frames >= options.maxFrames) break;
     }
     engine.NotifyQuit();
-    engine.Service<AudioService>().Close();
     return 0;
 }
 

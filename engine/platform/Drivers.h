@@ -42,7 +42,7 @@ struct DriverOptions {
     bool vsync = true;
     bool hidden = false;             // window not shown (tests)
     /// Sound through the system's device. Off, or for hidden and screenshot windows, the mixer
-    /// runs on SDL's dummy driver (headless runs always do).
+    /// runs on SDL's dummy driver. Headless runs open no sound device at all.
     bool sound = true;
     /// Polled after the window's own events every frame: a second finger from code (the bot
     /// playing in a window). Not owned.
@@ -56,6 +56,11 @@ struct DriverOptions {
     /// Window only: Dear ImGui over the frame (ImmediateGui), fed the window's events and the
     /// extra input's. Off unless asked for: the game itself never sees ImGui.
     ImmediateGuiSettings gui;
+    /// Window only: where the game draws in a window of `width` x `height` drawable pixels, with
+    /// `pixelsPerPoint` drawable pixels to a window point (2 on a high-DPI screen). Screen is
+    /// that area's size and touches are reported from its bottom left corner. Unset: FitGameArea
+    /// (a tool with panels gives its view the area between them).
+    std::function<GameArea(int width, int height, float pixelsPerPoint)> gameArea;
     /// Window only: asked when the window is to close; false keeps it open (a tool that first
     /// asks about unsaved work, then calls Application::Quit itself).
     std::function<bool()> confirmQuit;

@@ -82,7 +82,26 @@ void ImmediateGui::Close() {
 }
 
 void ImmediateGui::ProcessEvent(const void* sdlEvent) {
-    if (open_) ImGui_ImplSDL2_ProcessEvent(static_cast<const SDL_Event*>(sdlEvent));
+    if (!open_) return;
+    const SDL_Event& event = *static_cast<const SDL_Event*>(sdlEvent);
+    ImGui_ImplSDL2_ProcessEvent(&event);
+    auto button = [](uint8_t b) { return b == SDL_BUTTON_LEFT ? 0 : b == SDL_BUTTON_RIGHT ? 1 : b == SDL_BUTTON_MIDDLE ? 2 : -1; };
+    switch (event.type) {
+    case SDL_MOUSEMOTION:
+        eventMouse_ = true;
+        eventMousePos_ = vec2(float(event.motion.x), float(event.motion.y));
+        break;
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP:
+        eventMouse_ = true;
+        eventMousePos_ = vec2(float(event.button.x), float(event.button.y));
+        if (int b = button(event.button.button); b >= 0) eventButtons_[b] = event.type == SDL_MOUSEBUTTONDOWN;
+        break;
+    case SDL_WINDOWEVENT:
+        if (event.window.event == SDL_WINDOWEVENT_LEAVE) eventMouse_ = false;
+        break;
+    default: break;
+    }
 }
 
 void ImmediateGui::FeedScripted(const std::vector<InputEvent>& events) {
@@ -90,14 +109,14 @@ void ImmediateGui::FeedScripted(const std::vector<InputEvent>& events) {
         switch (e.kind) {
         case InputEvent::Kind::TouchDown:
             if (e.id != 0) break;
-            scripted_ = true;
+            scripted_ = scriptedPointer_ = true;
             scriptedMouse_ = e.position;
             scriptedDown_ = true;
             scriptedPressed_ = true;
             break;
         case InputEvent::Kind::TouchMove:
             if (e.id != 0) break;
-            scripted_ = true;
+            scripted_ = scriptedPointer_ = true;
             scriptedMouse_ = e.position;
             break;
         case InputEvent::Kind::TouchUp:
@@ -125,11 +144,13 @@ void ImmediateGui::ApplyScripted() {
     SDL_GL_GetDrawableSize(static_cast<SDL_Window*>(window_), &dw, &dh);
     const float sx = dw > 0 ? float(w) / float(dw) : 1.0f;
     const float sy = dh > 0 ? float(h) / float(dh) : 1.0f;
-    // Engine pixels have their origin bottom left; ImGui's points top left.
-    io.MousePos = ImVec2(scriptedMouse_.x * sx, float(h) - scriptedMouse_.y * sy);
-    // A press seen this frame counts even if the button was let go in the same frame.
-    io.MouseDown[0] = scriptedDown_ || scriptedPressed_;
-    scriptedPressed_ = false;
+    if (scriptedPointer_) {
+        // Engine pixels have their origin bottom left, in the game's area; ImGui's points top left.
+        io.MousePos = ImVec2((gameOrigin_.x + scriptedMouse_.x) * sx, float(h) - (gameOrigin_.y + scriptedMouse_.y) * sy);
+        // A press seen this frame counts even if the button was let go in the same frame.
+        io.MouseDown[0] = scriptedDown_ || scriptedPressed_;
+        scriptedPressed_ = false;
+    }
     auto held = [&](KeyCode k) { return std::find(scriptedKeys_.begin(), scriptedKeys_.end(), k) != scriptedKeys_.end(); };
     for (int k = 1; k < int(KeyCode::Count); ++k) {
         const int sc = ScancodeOf(KeyCode(k));
@@ -143,6 +164,10 @@ void ImmediateGui::OnLateUpdate(float) {
     if (!open_ || frame_) return;
     ImGui_ImplOpenGL3_NewFrame();
     ImGui_ImplSDL2_NewFrame();
+    ImGuiIO& io = ImGui::GetIO();
+    if (eventMouse_) io.MousePos = ImVec2(eventMousePos_.x, eventMousePos_.y);
+    // The backend holds a button for the frame of its press; the events hold it until its release.
+    for (int b = 0; b < 3; ++b) io.MouseDown[b] = io.MouseDown[b] || eventButtons_[b];
     ApplyScripted();
     ImGui::NewFrame();
     frame_ = true;

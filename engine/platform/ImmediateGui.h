@@ -40,6 +40,10 @@ public:
     /// its keys as the window's would, so a scripted session can use the panels.
     void FeedScripted(const std::vector<InputEvent>& events);
 
+    /// Where the game's part of the window starts (drawable pixels from the bottom left, as the
+    /// driver reports touches from it): scripted positions are in the game's pixels.
+    void SetGameOrigin(vec2 origin) { gameOrigin_ = origin; }
+
     /// True between the start of the frame's panels and their drawing: OnGUI may call ImGui.
     static bool frameOpen();
 
@@ -52,7 +56,14 @@ private:
     bool open_ = false;
     bool frame_ = false;
     void* window_ = nullptr;
+    vec2 gameOrigin_{0.0f};
+    // The mouse as the window's events last placed it (window points): the events, not a
+    // poll of the pointer, are what the engine's own input reads too.
+    bool eventMouse_ = false;
+    vec2 eventMousePos_{0.0f};
+    bool eventButtons_[3] = {false, false, false};
     bool scripted_ = false;
+    bool scriptedPointer_ = false;   // a scripted finger 0 moves ImGui's mouse
     vec2 scriptedMouse_{0.0f};
     bool scriptedDown_ = false;
     bool scriptedPressed_ = false;

@@ -64,6 +64,11 @@ public:
     bool shadow = false;
     Color shadowColor = Color(0, 0, 0, 0.45f);
     vec2 shadowOffset{4.0f, -4.0f};   // canvas units
+    /// Shrinks the drawn size (never below `minFontSize`) until the text fits its rectangle,
+    /// `fitMargin` clear of each side; a fitted label is one line (no word wrap).
+    bool bestFit = false;
+    float minFontSize = 12.0f;   // canvas units
+    float fitMargin = 0.0f;      // canvas units on each side
 };
 
 }

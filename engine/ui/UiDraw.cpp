@@ -3,6 +3,7 @@
 #include "engine/core/Engine.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Screen.h"
+#include "engine/render/Draw2D.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/CanvasGroup.h"
@@ -41,6 +42,17 @@ Rect Scaled(const Rect& r, const Press& p) {
     return RectFromMinMax(a, b);
 }
 
+// The largest size up to the label's own at which its text fits the rectangle less the margins.
+float FittedFontSize(const Text& text, const Rect& rect, float k) {
+    const float size = text.fontSize * k;
+    const vec2 room(rect.width - 2.0f * text.fitMargin * k, rect.height);
+    const vec2 need = Draw2D::MeasureText(text.text, size, text.bold);
+    float scale = 1.0f;
+    if (need.x > room.x && need.x > 0.0f) scale = std::min(scale, std::max(0.0f, room.x) / need.x);
+    if (need.y > room.y && need.y > 0.0f) scale = std::min(scale, std::max(0.0f, room.y) / need.y);
+    return std::max(std::min(size, text.minFontSize * k), size * scale);
+}
+
 void Emit(const Graphic& g, float canvasScale, const Press& press, std::vector<UiDrawItem>& out) {
     Color color = EffectiveColor(g);
     if (color.a <= 0.0f) return;
@@ -64,6 +76,10 @@ void Emit(const Graphic& g, float canvasScale, const Press& press, std::vector<U
         item.alignment = text->alignment;
         item.bold = text->bold;
         item.wordWrap = text->wordWrap;
+        if (text->bestFit) {
+            item.wordWrap = false;
+            item.fontSize = FittedFontSize(*text, item.rect, k);
+        }
         float groupAlpha = color.a / std::max(1e-6f, g.color.a * g.tint.a);
         item.outline = text->outline;
         item.outlineColor = text->outlineColor;

@@ -2,8 +2,9 @@
 
 #include "analytics/DictionaryExtensions.h"
 #include "engine/core/Log.h"
+#include "persistence/GameSettings.h"
 #include "persistence/UserData.h"
-#include "runscene/GameManager.h"
+#include "runflow/RunFlow.h"
 
 #include <cstdio>
 #include <string_view>
@@ -20,7 +21,15 @@ engine::analytics::Parameters& KeptParameters() {
     return parameters;
 }
 
+// The player's switch; on where there are no settings (tools, tests without a start-up).
+bool Allowed() {
+    using Quarrow::User::Data::GameSettings;
+    return !GameSettings::initialized() || GameSettings::Analytics().Value();
+}
+
 void Report(std::string_view name, const engine::analytics::Parameters& parameters) {
+    AnalyticsManager::ApplySwitch();
+    if (!Allowed()) return;
     static std::string line;
     line.assign("[AnalyticsManager] Parameters:\n");
     DictionaryExtensions::AppendString(line, parameters);
@@ -32,8 +41,10 @@ void Report(std::string_view name, const engine::analytics::Parameters& paramete
 
 }
 
+void AnalyticsManager::ApplySwitch() { engine::analytics::AnalyticsClient::Instance().SetEnabled(Allowed()); }
+
 void AnalyticsManager::CommonParameters(engine::analytics::Parameters& p) {
-    const auto& controller = Quarrow::Managers::GameManager::instance;
+    const auto& controller = Quarrow::Managers::RunFlow::active;
     const int levelCount = controller ? controller->GetLevelCount() : 0;
     const int level = UserData::CurrentLevel().Value();
     const int played = UserData::TotalPlayed().Value();

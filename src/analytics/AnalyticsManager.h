@@ -15,6 +15,9 @@ public:
 
     static void SendLevelStartedEvent();
     static void SendLevelEndedEvent(float progress, std::string_view result, int passingTime);
+    /// Hands the player's ANALYTICS switch to the client: off, nothing is reported and what
+    /// waits in the outbox is dropped. Reporting looks at the switch too.
+    static void ApplySwitch();
 
     /// Makes `p` the eight parameters both events share, from the progress record and the level
     /// count (its storage is reused).

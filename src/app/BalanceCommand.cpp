@@ -51,6 +51,15 @@ Balance::LabSettings ParseBalance(const std::vector<std::string>& args) {
         } else if (a == "--library") {
             s.libraryPath = value();
             if (s.libraryPath.empty()) throw UsageError("--library expects a file, got an empty name");
+        } else if (a == "--profile") {
+            const std::string& name = value();
+            const App::SkillProfile* profile = App::FindSkillProfile(name);
+            if (!profile) throw UsageError("--profile expects one of " + App::SkillProfileNames() + ", got \"" + name + "\"");
+            s.profile = *profile;
+        } else if (a == "--upload") {
+            s.uploadUrl = value();
+            if (s.uploadUrl.rfind("http://", 0) != 0 && s.uploadUrl.rfind("https://", 0) != 0)
+                throw UsageError("--upload expects the collector's http(s) address, as in http://127.0.0.1:8787/v1/events");
         } else if (a == "--quiet") s.progress = false;
         else throw UsageError("balance: unknown argument \"" + a + "\"");
     }
@@ -60,9 +69,13 @@ Balance::LabSettings ParseBalance(const std::vector<std::string>& args) {
 }
 
 const char* BalanceUsage() {
-    return "       quarrow balance [--runs N] [--seeds K] [--out DIR] [--library PATH] [--retries R] [--margin M]\n"
-           "                                          the bot plays the whole economy K times (N runs at most each),\n"
-           "                                          writes DIR/balance.json and two SVG plots, names the stalls\n";
+    return "       quarrow balance [--profile casual|average|expert|perfect] [--runs N] [--seeds K] [--first-seed S]\n"
+           "                       [--workers W] [--out DIR] [--library PATH] [--retries R] [--margin M] [--quiet]\n"
+           "                       [--upload URL]   (each economy's player posts its level events to a collector)\n"
+           "                                          a player of that skill (average unless told) plays the whole\n"
+           "                                          economy K times from seed S on (N runs at most each) in W worker\n"
+           "                                          processes, writes DIR/balance.json and two SVG plots, names the\n"
+           "                                          stalls; --quiet drops the progress bar\n";
 }
 
 int RunBalance(const std::vector<std::string>& args) {
@@ -74,6 +87,7 @@ int RunBalance(const std::vector<std::string>& args) {
         return 2;
     }
     try {
+        Balance::PrepareReportFolder(settings.outDir);
         const Balance::LabReport report = Balance::RunLab(settings);
         Balance::WriteReport(report, settings.outDir);
         std::fputs(Balance::Summary(report).c_str(), stdout);

@@ -1,14 +1,19 @@
 #include "app/CommandLine.h"
 
 #include "app/BalanceCommand.h"
-#include "app/Bot.h"
 #include "app/EditCommand.h"
 #include "app/Game.h"
 #include "app/Headless.h"
 #include "app/Options.h"
 #include "authoring/EditorHost.h"
 #include "authoring/EditorPanels.h"
+#include "authoring/EditorScene.h"
 #include "authoring/PlayTest.h"
+#include "bot/Bot.h"
+#include "bot/PlaySession.h"
+#ifndef __EMSCRIPTEN__
+#include "collector/FunnelCommand.h"
+#endif
 #include "content/ShippedLibraries.h"
 #include "engine/core/Application.h"
 #include "engine/core/Engine.h"
@@ -18,7 +23,6 @@
 #include "persistence/PendingSaves.h"
 #include "persistence/UserData.h"
 #include "persistence/UserPrefs.h"
-#include "scenes/EditorScene.h"
 
 #include <cstdio>
 #include <exception>
@@ -83,8 +87,8 @@ int RunEditor(const Options& options) {
     Authoring::EditorHost::SetStartLevel(options.editorLevel);
     Authoring::SetBotPlayer([](const Data::LevelData& level) { return PlayLevelInChildProcess(level); });
     engine::DriverOptions driver;
-    driver.width = 1280;
-    driver.height = 800;
+    driver.width = options.windowGiven ? options.windowWidth : 1280;
+    driver.height = options.windowGiven ? options.windowHeight : 800;
     driver.startScene = options.scene != 0 ? options.scene : Scenes::kEditorSceneIndex;
     driver.screenshotPath = options.screenshotPath;
     driver.screenshotAfter = options.screenshotAfter;
@@ -98,6 +102,7 @@ int RunEditor(const Options& options) {
         return true;
     };
     driver.confirmQuit = [] { return EditorPanels::ConfirmQuit(); };
+    driver.gameArea = &Authoring::EditorHost::WindowArea;
     try {
         engine::Engine engine;
         engine::WindowDriver window;
@@ -124,13 +129,19 @@ int RunEdit(const std::vector<std::string>& args) {
         std::fprintf(stderr, "quarrow: %s\n%s", e.what(), EditUsageText());
         return 2;
     }
+    InstallGame();
+    // A bot play-test plays in a private copy of the player's progress, never in their folder.
+    std::unique_ptr<PrivateDataFolder> privateFolder;
     try {
-        engine::Application::SetupDataFolder("");
-    } catch (const engine::DataFolderError& e) {
+        if (PlaysTheBot(command)) privateFolder = std::make_unique<PrivateDataFolder>();
+        else engine::Application::SetupDataFolder("");
+    } catch (const engine::DataFolderInUse& e) {
+        std::fprintf(stderr, "quarrow: %s\n", e.what());
+        return 2;
+    } catch (const std::exception& e) {
         std::fprintf(stderr, "quarrow: %s\n", e.what());
         return 1;
     }
-    InstallGame();
     try {
         return RunEditCommand(command);
     } catch (const std::exception& e) {
@@ -215,6 +226,9 @@ int PageMain(int argc, char** argv) {
     try {
         if (options.mode == Mode::Progress) engine::Application::UseDataFolder(options.dataDir);
         else engine::Application::SetupDataFolder(options.dataDir);
+    } catch (const engine::DataFolderInUse& e) {
+        std::fprintf(stderr, "quarrow: %s\n", e.what());
+        return 2;
     } catch (const engine::DataFolderError& e) {
         std::fprintf(stderr, "quarrow: %s\n", e.what());
         return 1;
@@ -239,6 +253,10 @@ int Main(int argc, char** argv) {
     std::vector<std::string> args(argv + 1, argv + argc);
     if (!args.empty() && args[0] == "edit") return RunEdit(std::vector<std::string>(args.begin() + 1, args.end()));
     if (!args.empty() && args.front() == "balance") return RunBalanceMode(args);
+#ifndef __EMSCRIPTEN__
+    // The funnel reads the collector's store; it needs no game, no data folder.
+    if (!args.empty() && args.front() == "funnel") return Collector::RunFunnel(std::vector<std::string>(args.begin() + 1, args.end()));
+#endif
     Options options;
     try {
         options = ParseOptions(args);
@@ -258,6 +276,10 @@ int Main(int argc, char** argv) {
         // own and touches nothing of the default one.
         if (options.mode == Mode::Progress) engine::Application::UseDataFolder(options.dataDir);
         else if (options.replayPath.empty() || !options.dataDir.empty()) engine::Application::SetupDataFolder(options.dataDir);
+    } catch (const engine::DataFolderInUse& e) {
+        // A second game on one folder would damage the first one's files: it stops at once.
+        std::fprintf(stderr, "quarrow: %s\n", e.what());
+        return 2;
     } catch (const engine::DataFolderError& e) {
         std::fprintf(stderr, "quarrow: %s\n", e.what());
         return 1;

@@ -1,29 +1,35 @@
 #include "app/EditCommand.h"
 
-#include "app/Headless.h"
 #include "app/Options.h"
 #include "authoring/EditorHost.h"
+#include "authoring/EditorScene.h"
 #include "authoring/LevelEditor.h"
 #include "authoring/PlayTest.h"
+#include "bot/PlaySession.h"
 #include "engine/core/Application.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
 #include "engine/core/World.h"
 #include "persistence/MetaMuzzleMainCell.h"
 #include "persistence/UserData.h"
-#include "scenes/EditorScene.h"
+#include "persistence/UserPrefs.h"
 #include "scenes/RunScene.h"
 
 #include "content/LibraryFiles.h"
+#include "content/PlayableContent.h"
 
 #include <nlohmann/json.hpp>
 #include <unistd.h>
 
 #include <charconv>
-#include <filesystem>
+#include <cerrno>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <exception>
+#include <filesystem>
 #include <memory>
+#include <stdexcept>
 
 namespace Quarrow::App {
 namespace {
@@ -53,17 +59,45 @@ std::string Describe(const EditStep& s) {
                : s.flag + " " + std::to_string(s.value);
 }
 
+// A level index of the open library, checked before the step changes anything.
+bool InLibrary(EditorSession& session, const EditStep& step) {
+    const size_t levels = session.library()->Levels.size();
+    if (step.value >= 0 && size_t(step.value) < levels) return true;
+    session.Report(step.flag + " " + std::to_string(step.value) + " is outside the library of " + std::to_string(levels) +
+                       " levels" + (levels > 0 ? " (0 to " + std::to_string(levels - 1) + ")" : ""),
+                   true);
+    return false;
+}
+
+// The level a save would store, held to what the game plays: a library the game would refuse
+// is never written by a batch.
+bool Playable(EditorSession& session) {
+    try {
+        const Level::LevelLibrary one{{Authoring::LevelOfScene(session.editor())}};
+        const std::string name = "the scene's level";
+        Content::CheckPlayable(one, name);
+        (void)Content::FormatLevelLibrary(one, name);
+        return true;
+    } catch (const std::exception& e) {
+        session.Report(std::string("not stored, the game could not play it: ") + e.what(), true);
+        return false;
+    }
+}
+
 bool RunStep(EditorSession& session, const EditStep& step, std::vector<Data::LevelData>& botLevels) {
     if (step.flag == "--load") {
+        if (!InLibrary(session, step)) return false;
         session.Change("levelToLoad", [&](LevelEditor& e) { e.levelToLoad = step.value; });
         return session.Press(ButtonOf(&LevelEditor::LoadLevel));
     }
-    if (step.flag == "--into")
+    if (step.flag == "--into") {
+        if (!InLibrary(session, step)) return false;
         return session.Change("saveIntoLevelId", [&](LevelEditor& e) {
             e.resaveLevel = true;
             e.saveIntoLevelId = step.value;
         });
-    if (step.flag == "--save") return session.Press(ButtonOf(&LevelEditor::SaveLevel));
+    }
+    if (step.flag == "--save") return Playable(session) && session.Press(ButtonOf(&LevelEditor::SaveLevel));
     if (step.flag == "--increase") {
         session.Change("valueForIncrease", [&](LevelEditor& e) { e.valueForIncrease = step.value; });
         return session.Press(ButtonOf(&LevelEditor::IncreaseAllCubesValue));
@@ -98,7 +132,7 @@ const char* EditUsageText() {
            "       --into M         later saves replace level M\n"
            "       --increase V     add V to the hit points of every block in the scene\n"
            "       --decrease-all   every block above 340 hit points in every level loses 130\n"
-           "       --resize S       make the road S units long\n"
+           "       --resize S       make the road S units long (0 to 10000)\n"
            "       --clear          remove everything from the scene\n"
            "       --bot-test       the bot plays the scene's level with the default and a full gun\n"
            "the library file (default the shipped levels.json) is written at the end if a step changed it\n";
@@ -112,7 +146,10 @@ EditCommand ParseEditCommand(const std::vector<std::string>& args) {
             if (i + 1 >= args.size()) throw UsageError(a + " needs a value");
             return args[++i];
         };
-        if (a == "--library") c.libraryPath = value();
+        if (a == "--library") {
+            c.libraryPath = value();
+            if (c.libraryPath.empty()) throw UsageError("--library needs a path, got an empty text");
+        }
         else if (a == "--load" || a == "--into" || a == "--increase" || a == "--resize") c.steps.push_back({a, Number(a, value())});
         else if (a == "--save" || a == "--decrease-all" || a == "--clear" || a == "--bot-test") c.steps.push_back({a, 0});
         else throw UsageError("edit: unknown step \"" + a + "\"");
@@ -122,8 +159,50 @@ EditCommand ParseEditCommand(const std::vector<std::string>& args) {
     for (size_t i = 0; i + 1 < c.steps.size(); ++i)
         if (c.steps[i].flag == "--save" && c.steps[i + 1].flag == "--into") std::swap(c.steps[i], c.steps[i + 1]);
     for (const auto& s : c.steps)
-        if (s.flag == "--resize" && s.value < 0) throw UsageError("--resize expects a length of 0 or more");
+        if (s.flag == "--resize" && (s.value < 0 || s.value > Content::kMaxLevelSize))
+            throw UsageError("--resize expects a road's length, 0 to " + std::to_string(Content::kMaxLevelSize) +
+                             " units, got " + std::to_string(s.value));
     return c;
+}
+
+bool PlaysTheBot(const EditCommand& command) {
+    for (const auto& step : command.steps)
+        if (step.flag == "--bot-test") return true;
+    return false;
+}
+
+namespace {
+// A folder of our own under the system's temporary folder, 0700, no name to guess.
+std::string MakePrivateFolder(const char* prefix) {
+    std::string pattern = (std::filesystem::temp_directory_path() / (std::string(prefix) + "-XXXXXX")).string();
+    if (!::mkdtemp(pattern.data()))
+        throw std::runtime_error("cannot make a private folder like " + pattern + ": " + std::strerror(errno));
+    return pattern;
+}
+}
+
+PrivateDataFolder::PrivateDataFolder(const std::string& playerFolder) {
+    using Palvane::User::Prefs::UserPrefs;
+    // The player's progress, read as the game reads it at start, without writing a byte there.
+    engine::Application::UseDataFolder(playerFolder);
+    UserPrefs::SetReadOnly(true);
+    engine::Application::RunBeforeSceneLoadHooks();
+    const auto progress = Authoring::ProgressSnapshot::Take();
+    UserPrefs::SetReadOnly(false);
+
+    path_ = MakePrivateFolder("quarrow-bot-test");
+    engine::Application::SetupDataFolder(path_);
+    UserPrefs::Init();
+    progress.PutBack();
+    // Nothing of a play-test reaches the collector.
+    ::unsetenv("QUARROW_ANALYTICS_URL");
+    ::unsetenv("QUARROW_ANALYTICS_KEY");
+}
+
+PrivateDataFolder::~PrivateDataFolder() {
+    engine::Log::SetFile("");
+    std::error_code ec;
+    std::filesystem::remove_all(path_, ec);
 }
 
 int RunEditCommand(const EditCommand& command) {
@@ -151,7 +230,17 @@ int RunEditCommand(const EditCommand& command) {
         }
         if (code == 0) {
             if (session->unsaved()) {
-                if (!session->Save()) {
+                std::string unplayable;
+                try {
+                    Content::CheckPlayable(*session->library(), session->libraryPath().string());
+                } catch (const std::exception& e) {
+                    unplayable = e.what();
+                }
+                if (!unplayable.empty()) {
+                    std::fprintf(stderr, "quarrow edit: the library would not play, so it is not written: %s\n",
+                                 unplayable.c_str());
+                    code = 1;
+                } else if (!session->Save()) {
                     std::fprintf(stderr, "quarrow edit: %s\n", session->status().text.c_str());
                     code = 1;
                 } else {
@@ -182,23 +271,32 @@ std::vector<Authoring::BotRun> PlayLevelInChildProcess(const Data::LevelData& le
     const ssize_t n = ::readlink("/proc/self/exe", self, sizeof self - 1);
     if (n <= 0) return fail("cannot find the quarrow program");
     self[n] = 0;
-    const std::filesystem::path folder = engine::Application::persistentDataPath();
-    const std::filesystem::path file = folder / "editor-bot-test.json";
+    // The level goes to the child in a folder of our own; the child plays in another of its
+    // own, seeded from the player's progress, so the player's folder only gets read.
+    std::string folder;
     try {
-        Content::SaveLevelLibrary({{level}}, file);
+        folder = MakePrivateFolder("quarrow-bot-level");
+        Content::SaveLevelLibrary({{level}}, std::filesystem::path(folder) / "level.json");
     } catch (const std::exception& e) {
+        std::error_code ec;
+        if (!folder.empty()) std::filesystem::remove_all(folder, ec);
         return fail(e.what());
     }
-    // Our own program and a file in our own data folder, each quoted as one argument.
+    const std::string file = (std::filesystem::path(folder) / "level.json").string();
+    // Our own program and a file in our own folder, each quoted as one argument.
     auto quoted = [](const std::string& s) {
         std::string q = "'";
         for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
         return q + "'";
     };
-    const std::string command = "QUARROW_DATA_DIR=" + quoted(folder.string()) + " " + quoted(self) +
-                                " edit --library " + quoted(file.string()) + " --load 0 --bot-test 2>/dev/null";
+    const std::string command = "QUARROW_DATA_DIR=" + quoted(engine::Application::persistentDataPath()) + " " +
+                                quoted(self) + " edit --library " + quoted(file) + " --load 0 --bot-test 2>/dev/null";
     std::FILE* pipe = ::popen(command.c_str(), "r");
-    if (!pipe) return fail("cannot start the bot");
+    if (!pipe) {
+        std::error_code ec;
+        std::filesystem::remove_all(folder, ec);
+        return fail("cannot start the bot");
+    }
     char line[512];
     while (std::fgets(line, sizeof line, pipe)) {
         try {
@@ -209,7 +307,7 @@ std::vector<Authoring::BotRun> PlayLevelInChildProcess(const Data::LevelData& le
     }
     ::pclose(pipe);
     std::error_code ec;
-    std::filesystem::remove(file, ec);
+    std::filesystem::remove_all(folder, ec);
     if (runs.empty()) return fail("the bot reported nothing");
     return runs;
 }

@@ -1,7 +1,7 @@
 #include "app/Game.h"
 
+#include "authoring/EditorScene.h"
 #include "persistence/Preloader.h"
-#include "scenes/EditorScene.h"
 #include "scenes/KitScene.h"
 #include "scenes/RunScene.h"
 #include "scenes/UpgradeScene.h"

@@ -1,9 +1,12 @@
 #include "app/Options.h"
 
+#include "app/BalanceCommand.h"
+
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <string>
 
 namespace Quarrow::App {
 namespace {
@@ -90,7 +93,9 @@ std::string ContentFolder(const Options& options) {
 }
 
 const char* UsageText() {
-    return "usage: quarrow [options]                 play in a window (the mouse acts as a finger)\n"
+    // The balance lab's lines are its own usage text, so that both list every option it takes.
+    static const std::string text = std::string(
+           "usage: quarrow [options]                 play in a window (the mouse acts as a finger)\n"
            "       quarrow --autoplay                 the bot plays in the window\n"
            "       quarrow --headless --autoplay [--levels N] [--seed S] [--record FILE | --replay FILE]\n"
            "                                          the bot plays N runs without a window, one JSON line each\n"
@@ -101,9 +106,8 @@ const char* UsageText() {
            "       quarrow --editor [--library PATH] [--level N]\n"
            "                                          the level editor (N: a level loaded at start)\n"
            "       quarrow edit [--library PATH] STEP...  the editor's buttons as a batch command (quarrow edit --help)\n"
-           "       quarrow progress                   prints the seven progress values as one JSON object\n"
-           "       quarrow balance [--runs N] [--seeds K] [--out DIR] [--library PATH]\n"
-           "                                          the bot plays the whole economy; a report and plots in DIR\n"
+           "       quarrow progress                   prints the seven progress values as one JSON object\n") +
+           BalanceUsage() +
            "options for every mode:\n"
            "       --scene N                          start in the scene with build index N (0 run, 1 upgrade, 2 editor, 3 kit)\n"
            "       --window WxH                       the window's size in pixels (default 540x960; e.g. 1080x2340)\n"
@@ -112,6 +116,7 @@ const char* UsageText() {
            "       --content DIR                      the folder of levels.json, guns.json, colors.json and the\n"
            "                                          fonts (default the installed data/; QUARROW_CONTENT_DIR)\n"
            "       --help                             this text\n";
+    return text.c_str();
 }
 
 Options ParseOptions(const std::vector<std::string>& args) {
@@ -131,7 +136,7 @@ Options ParseOptions(const std::vector<std::string>& args) {
             if (o.levels < 1) throw UsageError("--levels expects at least 1, got " + std::to_string(o.levels));
         } else if (a == "--seed") o.seed = ParseNumber<unsigned long long>(a, value());
         else if (a == "--editor") editor = true;
-        else if (a == "--library") o.libraryPath = value();
+        else if (a == "--library") o.libraryPath = PathValue(a, value());
         else if (a == "--level") {
             o.editorLevel = ParseNumber<int>(a, value());
             if (o.editorLevel < 0) throw UsageError("--level expects a level index of 0 or more");
@@ -146,7 +151,10 @@ Options ParseOptions(const std::vector<std::string>& args) {
         } else if (a == "--data-dir") o.dataDir = PathValue(a, value());
         else if (a == "--content") o.contentDir = PathValue(a, value());
         else if (a == "--record") o.recordPath = PathValue(a, value());
-        else if (a == "--window") ParseWindowSize(value(), o.windowWidth, o.windowHeight);
+        else if (a == "--window") {
+            ParseWindowSize(value(), o.windowWidth, o.windowHeight);
+            o.windowGiven = true;
+        }
         else if (a == "--replay") o.replayPath = PathValue(a, value());
         else if (a == "--frames") ParseFramesOption(o, a, value());
         else if (a == "--help" || a == "-h") help = true;

@@ -28,6 +28,7 @@ struct Options {
     uint64_t frames = 0;           // headless: run the start scene for this many frames, no bot
     int windowWidth = 540;         // window size in pixels (--window WxH)
     int windowHeight = 960;
+    bool windowGiven = false;      // --window was on the command line (the editor opens 1280x800 without)
 };
 
 /// Reads "WxH" (e.g. "1080x2340") into a window size; throws UsageError naming the text.

@@ -2,6 +2,10 @@
 
 #include "engine/audio/AudioService.h"
 #include "engine/core/Engine.h"
+#include "engine/core/Time.h"
+
+#include <algorithm>
+#include <cmath>
 
 #include <array>
 #include <mutex>
@@ -14,6 +18,8 @@ using engine::Wave;
 namespace {
 
 constexpr int kSfxCount = int(Sfx::Button) + 1;
+// Breaks closer together than this make a streak that climbs in pitch.
+constexpr double kBreakStreakSeconds = 0.6;
 
 // A note's frequency by its MIDI number.
 float Hz(int midi) { return engine::MidiToHz(midi); }
@@ -96,19 +102,38 @@ engine::SoundPatch Sounds::Patch(Sfx sfx) {
     engine::SoundPatch p;
     switch (sfx) {
         case Sfx::Shot:
-            // Hundreds a second at full strength: short, soft, and only a few at once.
+            // A light gun's report: a dry crack over a short low thump. The gun's sound plays at
+            // most a dozen of them a second however fast it fires (GunSound).
             p.name = "shot";
-            p.tones = {Blip(Wave::Square, 0, 0.045f, 1400, 500, 0.12f), Boom(0, 0.03f, 0.08f, 0.6f)};
-            p.maxVoices = 3;
+            p.tones = {Boom(0, 0.05f, 0.3f, 0.55f), Blip(Wave::Triangle, 0, 0.07f, 240, 80, 0.32f),
+                       Boom(0, 0.012f, 0.16f, 0.95f)};
+            p.ducked = true;
+            p.maxVoices = 4;
             break;
+        case Sfx::ShotHeavy: {
+            // A full gun's burst: the same crack over a deeper, longer body, so a strong gun
+            // sounds heavier rather than faster.
+            p.name = "heavy shot";
+            Tone body = Blip(Wave::Sine, 0, 0.11f, 150, 55, 0.4f);
+            body.decayPower = 1.6f;
+            p.tones = {Boom(0, 0.09f, 0.32f, 0.3f), body, Boom(0, 0.015f, 0.18f, 0.9f)};
+            p.ducked = true;
+            p.maxVoices = 4;
+            break;
+        }
         case Sfx::Hit:
             p.name = "hit";
-            p.tones = {Blip(Wave::Triangle, 0, 0.05f, 520, 300, 0.22f)};
+            p.tones = {Blip(Wave::Triangle, 0, 0.06f, 620, 320, 0.3f), Boom(0, 0.02f, 0.1f, 0.8f)};
+            p.ducksOthers = 0.45f;
             p.maxVoices = 4;
             break;
         case Sfx::BlockBreak:
+            // The loudest thing on the road: a crunch, a boom and a falling square, ducking the
+            // gun well under it.
             p.name = "block break";
-            p.tones = {Boom(0, 0.28f, 0.45f, 0.25f), Blip(Wave::Square, 0, 0.12f, 300, 90, 0.18f)};
+            p.tones = {Boom(0, 0.34f, 0.85f, 0.28f), Blip(Wave::Square, 0, 0.16f, 330, 95, 0.3f),
+                       Boom(0, 0.05f, 0.45f, 0.85f), Blip(Wave::Triangle, 0.02f, 0.18f, 660, 880, 0.22f)};
+            p.ducksOthers = 0.7f;
             p.maxVoices = 4;
             break;
         case Sfx::Coin:
@@ -119,6 +144,7 @@ engine::SoundPatch Sounds::Patch(Sfx sfx) {
         case Sfx::Barrel:
             p.name = "barrel";
             p.tones = {Boom(0, 0.9f, 0.8f, 0.12f), Blip(Wave::Sine, 0, 0.5f, 110, 35, 0.5f)};
+            p.ducksOthers = 0.75f;
             p.maxVoices = 3;
             break;
         case Sfx::EnemyWake:
@@ -200,9 +226,21 @@ const engine::AudioClipPtr& Sounds::Music(Tune tune) {
     return upgrade;
 }
 
-void Sounds::Play(Sfx sfx, float volume, float pitch) {
-    if (auto* audio = Output()) audio->Play(Clip(sfx), volume, pitch);
+void Sounds::Play(Sfx sfx, float volume, float pitch, float pan) {
+    if (auto* audio = Output()) audio->Play(Clip(sfx), volume, pitch, pan);
 }
+
+void Sounds::PlayBreak(float pan) {
+    // Game time is only read: the climb changes nothing the game plays by.
+    static double lastBreak = -1e9;
+    static int climb = 0;
+    const double now = engine::Time::timeAsDouble();
+    climb = now - lastBreak < kBreakStreakSeconds && now >= lastBreak ? std::min(climb + 1, 6) : 0;
+    lastBreak = now;
+    Play(Sfx::BlockBreak, 1.0f, std::exp2(float(climb) * 2.0f / 12.0f), pan);
+}
+
+float Sounds::PanAt(float x) { return std::clamp(x / 3.0f, -1.0f, 1.0f) * 0.75f; }
 
 void Sounds::PlayMusic(Tune tune) {
     auto* audio = Output();

@@ -1,6 +1,8 @@
 #include "authoring/EditorHost.h"
 
+#include "authoring/EditorLayout.h"
 #include "authoring/LevelEditor.h"
+#include "authoring/PlayTest.h"
 #include "content/LibraryFiles.h"
 #include "engine/core/Application.h"
 
@@ -36,5 +38,10 @@ EditorSession& EditorHost::AttachScene(LevelEditor& editor) {
 }
 
 void EditorHost::Reset() { g_session.reset(); }
+
+engine::GameArea EditorHost::WindowArea(int width, int height, float pixelsPerPoint) {
+    if (playTesting()) return engine::FitGameArea(width, height);
+    return EditorLayout::ViewArea(width, height, pixelsPerPoint);
+}
 
 }

@@ -2,6 +2,7 @@
 // The editor's process-wide side. The session (library, history, selection) outlives the
 // editing scene, so that a play-test can replace the scene and come back with the edit intact.
 #include "authoring/EditorSession.h"
+#include "engine/platform/Drivers.h"
 
 #include <filesystem>
 #include <functional>
@@ -23,6 +24,9 @@ public:
     static EditorSession& AttachScene(LevelEditor& editor);
     /// Ends the session (tests, the end of `quarrow edit`).
     static void Reset();
+    /// Where the scene draws in the editor's window (DriverOptions::gameArea): the 3D view
+    /// between the panels; in a play-test the game's own portrait column.
+    static engine::GameArea WindowArea(int width, int height, float pixelsPerPoint);
 };
 
 }

@@ -2,6 +2,7 @@
 
 #include "authoring/EditorCamera.h"
 #include "authoring/EditorHost.h"
+#include "authoring/EditorLayout.h"
 #include "authoring/EditorSession.h"
 #include "authoring/LevelEditor.h"
 #include "authoring/PlayTest.h"
@@ -17,16 +18,18 @@
 #include <filesystem>
 
 using engine::KeyCode;
+using Quarrow::Authoring::FileDialog;
 using Quarrow::Authoring::KindName;
 using Quarrow::Authoring::PlacedKind;
 using Quarrow::Authoring::PlacedObject;
 
 namespace {
 
-constexpr float kMenuHeight = 22.0f;
-constexpr float kStatusHeight = 28.0f;
-constexpr float kHierarchyWidth = 250.0f;
-constexpr float kInspectorWidth = 400.0f;
+using Layout = Quarrow::Authoring::EditorLayout;
+constexpr float kMenuHeight = Layout::kMenuHeight;
+constexpr float kStatusHeight = Layout::kStatusHeight;
+constexpr float kHierarchyWidth = Layout::kHierarchyWidth;
+constexpr float kInspectorWidth = Layout::kInspectorWidth;
 
 bool g_quitAsked = false;
 
@@ -72,6 +75,7 @@ void EditorPanels::OnGUI() {
     DrawHelp();
     DrawBotRuns();
     DrawQuitDialog();
+    DrawFileDialog();
 }
 
 void EditorPanels::HandleKeys() {
@@ -82,6 +86,7 @@ void EditorPanels::HandleKeys() {
     if (ctrl && engine::Input::GetKeyDown(KeyCode::Y)) session->Redo();
     if (ctrl && engine::Input::GetKeyDown(KeyCode::D)) session->DuplicateSelection();
     if (ctrl && engine::Input::GetKeyDown(KeyCode::S)) session->Save();
+    if (ctrl && engine::Input::GetKeyDown(KeyCode::O)) files_.Show(FileDialog::Purpose::Open, session->libraryPath());
     if (ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Delete), false)) session->DeleteSelection();
     if (!ctrl && engine::Input::GetKeyDown(KeyCode::F)) view_.FrameSelection();
     if (!ctrl && engine::Input::GetKeyDown(KeyCode::T) && camera) camera->topDown = !camera->topDown;
@@ -96,16 +101,9 @@ void EditorPanels::HandleKeys() {
 void EditorPanels::DrawMenuBar() {
     if (!ImGui::BeginMainMenuBar()) return;
     if (ImGui::BeginMenu("File")) {
+        if (ImGui::MenuItem("Open library...", "Ctrl+O")) files_.Show(FileDialog::Purpose::Open, session->libraryPath());
         if (ImGui::MenuItem("Save library", "Ctrl+S")) session->Save();
-        ImGui::Separator();
-        ImGui::TextUnformatted("Open library:");
-        if (openPath_.empty()) openPath_ = session->libraryPath().string();
-        char buffer[512];
-        std::snprintf(buffer, sizeof buffer, "%s", openPath_.c_str());
-        if (ImGui::InputText("##open", buffer, sizeof buffer)) openPath_ = buffer;
-        ImGui::SameLine();
-        if (ImGui::Button(session->unsaved() ? "Open (discard changes)" : "Open")) session->Open(openPath_, true);
-        if (ImGui::Button("Save as")) session->SaveAs(openPath_);
+        if (ImGui::MenuItem("Save library as...")) files_.Show(FileDialog::Purpose::SaveAs, session->libraryPath());
         ImGui::Separator();
         if (ImGui::MenuItem("Quit")) {
             if (ConfirmQuit()) engine::Application::Quit();
@@ -208,6 +206,7 @@ void EditorPanels::DrawStatusLine() {
                  ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoSavedSettings);
     const auto& status = session->status();
     if (status.error) ImGui::TextColored(ImVec4(1.0f, 0.4f, 0.35f, 1.0f), "%s", status.text.c_str());
+    else if (status.warning) ImGui::TextColored(ImVec4(1.0f, 0.8f, 0.3f, 1.0f), "%s", status.text.c_str());
     else ImGui::TextUnformatted(status.text.c_str());
     const char* hint = "F1 help";
     ImGui::SameLine(display.x - ImGui::CalcTextSize(hint).x - 16.0f);
@@ -227,7 +226,8 @@ void EditorPanels::DrawHelp() {
         {"Drag", "move along and across the road (lanes, 1 % steps)"},
         {"Alt while dragging", "move freely"},    {"Delete", "remove the selection"},
         {"Ctrl+D", "duplicate"},                  {"Ctrl+Z / Ctrl+Y", "undo / redo"},
-        {"Ctrl+S", "save the library"},           {"F5", "play-test (Esc comes back)"},
+        {"Ctrl+S", "save the library"},           {"Ctrl+O", "open a library"},
+        {"F5", "play-test (Esc comes back)"},
         {"F1", "this help"},
     };
     for (auto& row : kRows) {
@@ -246,6 +246,14 @@ void EditorPanels::DrawBotRuns() {
     for (const auto& run : Quarrow::Authoring::lastBotRuns())
         ImGui::Text("%-8s gun: %-5s in %.1f s", run.gun.c_str(), run.result.c_str(), run.seconds);
     ImGui::End();
+}
+
+void EditorPanels::DrawFileDialog() {
+    const auto chosen = files_.Draw(session->unsaved());
+    if (!chosen) return;
+    // The dialog said so before an Open that discards unsaved changes.
+    if (files_.purpose() == FileDialog::Purpose::Open) session->Open(*chosen, true);
+    else session->SaveAs(*chosen);
 }
 
 void EditorPanels::DrawQuitDialog() {

@@ -6,6 +6,7 @@
 // nothing and reads nothing.
 #include "authoring/EditorProperties.h"
 #include "authoring/EditorView.h"
+#include "authoring/FileDialog.h"
 #include "engine/core/Component.h"
 #include "engine/core/Ref.h"
 
@@ -34,10 +35,11 @@ private:
     void DrawHelp();
     void DrawBotRuns();
     void DrawQuitDialog();
+    void DrawFileDialog();
 
     EditorView view_;
     EditorProperties inspector_;
     bool showHelp_ = false;
     bool showBotRuns_ = false;
-    std::string openPath_;
+    Quarrow::Authoring::FileDialog files_;
 };

@@ -184,6 +184,13 @@ void EditorProperties::DrawLibraryLevels() {
             session->Change("levelPercent", [&, i](LevelEditor& ed) { ed.currentLibrary->Levels[i].levelPercent = percent; },
                             ImGui::GetID("##levelPercent"));
         if (ImGui::IsItemDeactivated()) session->EndMerge();
+        if (level.levelPercent == 0.0f) {
+            // Nothing keeps this level's blocks up at a weak gun: they would show "0".
+            ImGui::SameLine();
+            ImGui::TextColored(ImVec4(1.0f, 0.8f, 0.3f, 1.0f), "!");
+            if (ImGui::IsItemHovered())
+                ImGui::SetTooltip("levelPercent is 0: at a weak gun this level's blocks play with 0 hit points");
+        }
         ImGui::SameLine();
         if (ImGui::SmallButton("load")) {
             session->Change("levelToLoad", [&, i](LevelEditor& ed) { ed.levelToLoad = int(i); });

@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <exception>
 #include <set>
 
@@ -206,6 +207,19 @@ void EditorSession::Report(const std::string& text, bool error) {
     else engine::Log::Info("[LevelEditor] " + text);
 }
 
+void EditorSession::Warn(const std::string& text) {
+    status_ = {text, false, true};
+    engine::Log::Warning("[LevelEditor] " + text);
+}
+
+bool EditorSession::WarnIfWithoutDifficulty(int index, const std::string& what) {
+    if (index < 0 || size_t(index) >= library_->Levels.size() || library_->Levels[size_t(index)].levelPercent != 0.0f)
+        return false;
+    Warn(what + ": level " + std::to_string(index) + " has a levelPercent of 0, so at a weak gun its blocks play with "
+         "0 hit points; set it with the slider beside the level in the library list");
+    return true;
+}
+
 void EditorSession::Record(const std::string& name, EditState before) {
     EditState after = Capture(editor());
     if (after == before) return;
@@ -239,11 +253,22 @@ bool EditorSession::Press(int index) {
     }
     const auto& button = buttons[size_t(index)];
     selection_.clear();
-    const bool stores = button.operation == &LevelEditor::SaveLevel || button.operation == &LevelEditor::LoadLevel;
+    const bool saves = button.operation == &LevelEditor::SaveLevel;
+    const bool stores = saves || button.operation == &LevelEditor::LoadLevel;
     const auto scene = stores ? Capture(editor()).objects : std::vector<PlacedObject>{};
+    // A save into a stored level replaces its levelPercent with 0: the designer hears what it was.
+    const LevelEditor& e = editor();
+    const bool resave = saves && e.resaveLevel && e.saveIntoLevelId >= 0 && size_t(e.saveIntoLevelId) < library_->Levels.size();
+    const float replacedPercent = resave ? library_->Levels[size_t(e.saveIntoLevelId)].levelPercent : 0.0f;
     const bool ok = Run(std::string(button.caption), [&] { (editor().*button.operation)(); });
     // What was stored is the scene before a save (which may clear it); what was loaded is the scene after.
-    if (ok && button.operation == &LevelEditor::SaveLevel) stored_ = scene;
+    if (ok && saves) {
+        stored_ = scene;
+        const int stored = resave ? editor().saveIntoLevelId : int(library_->Levels.size()) - 1;
+        char was[48] = "";
+        if (replacedPercent != 0.0f) std::snprintf(was, sizeof was, " (it was %.2f)", double(replacedPercent));
+        WarnIfWithoutDifficulty(stored, std::string(button.caption) + was);
+    }
     if (ok && button.operation == &LevelEditor::LoadLevel) stored_ = Capture(editor()).objects;
     return ok;
 }

@@ -40,6 +40,7 @@ public:
     struct Status {
         std::string text;
         bool error = false;
+        bool warning = false;   // done, with something the designer should know
     };
 
     explicit EditorSession(LevelEditor& editor);
@@ -109,6 +110,11 @@ public:
 
     const Status& status() const { return status_; }
     void Report(const std::string& text, bool error);
+    /// A step that worked but left something to see to (a level stored without its difficulty).
+    void Warn(const std::string& text);
+    /// Says so when level `index` of the library has a levelPercent of 0: there nothing keeps
+    /// the blocks' hit points up at a weak gun, and a play-test shows blocks of "0". True then.
+    bool WarnIfWithoutDifficulty(int index, const std::string& what);
 
 private:
     struct Step {

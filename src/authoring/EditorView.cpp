@@ -1,6 +1,7 @@
 #include "authoring/EditorView.h"
 
 #include "authoring/EditorCamera.h"
+#include "authoring/EditorLayout.h"
 #include "authoring/EditorSession.h"
 #include "authoring/LevelEditor.h"
 #include "engine/core/Camera.h"
@@ -37,9 +38,22 @@ ImU32 KindColour(PlacedKind kind) {
     return IM_COL32_WHITE;
 }
 
-// ImGui points (origin top left) and engine pixels (origin bottom left).
-vec2 ToEngine(vec2 p) { return vec2(p.x, float(engine::Screen::height()) - p.y); }
-vec2 ToImGui(vec2 p) { return vec2(p.x, float(engine::Screen::height()) - p.y); }
+using Quarrow::Authoring::EditorLayout;
+
+// The view between the panels, in window points, and drawable pixels to a point.
+EditorLayout::Rect ViewRect() {
+    const ImVec2 display = ImGui::GetIO().DisplaySize;
+    return EditorLayout::View(display.x, display.y);
+}
+float PixelsPerPoint() {
+    const float s = ImGui::GetIO().DisplayFramebufferScale.x;
+    return s > 0.0f ? s : 1.0f;
+}
+
+// ImGui's window points (origin top left) and the view's pixels (origin bottom left), which
+// are the pixels the camera draws and the engine's touches use.
+vec2 ToEngine(vec2 p) { return EditorLayout::ToView(ViewRect(), PixelsPerPoint(), p); }
+vec2 ToImGui(vec2 p) { return EditorLayout::ToWindow(ViewRect(), PixelsPerPoint(), p); }
 
 }
 
@@ -114,7 +128,7 @@ int EditorView::PickObject(vec2 mouse) const {
 void EditorView::Handle() {
     ImGuiIO& io = ImGui::GetIO();
     const vec2 mouse(io.MousePos.x, io.MousePos.y);
-    const bool overPanels = io.WantCaptureMouse;
+    const bool overPanels = io.WantCaptureMouse || !ViewRect().Contains(mouse);
     const bool snap = !io.KeyAlt;
 
     if (camera && !overPanels) {
@@ -122,7 +136,7 @@ void EditorView::Handle() {
         if (ImGui::IsMouseDragging(ImGuiMouseButton_Right, 0.0f))
             camera->Orbit(io.MouseDelta.x * 0.3f, io.MouseDelta.y * 0.3f);
         if (ImGui::IsMouseDragging(ImGuiMouseButton_Middle, 0.0f))
-            camera->Pan(io.MouseDelta.x, -io.MouseDelta.y, io.DisplaySize.y);
+            camera->Pan(io.MouseDelta.x, -io.MouseDelta.y, ViewRect().height);
     }
 
     if (ImGui::IsMouseClicked(ImGuiMouseButton_Left) && !overPanels) {
@@ -171,6 +185,7 @@ void EditorView::DrawLabels() {
         // Far away the numbers would pile up: there the blocks' own numbers do, the selection keeps its own.
         if (s.z <= 0.0f || (s.z > kLabelDistance && !selected)) continue;
         const vec2 p = ToImGui(vec2(s.x, s.y));
+        if (!ViewRect().Contains(p)) continue;  // beyond the view: under a panel
         char text[32];
         std::snprintf(text, sizeof text, "%d", o.marker.hp);
         const ImVec2 size = ImGui::CalcTextSize(text);

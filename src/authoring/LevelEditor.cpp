@@ -16,9 +16,12 @@
 #include "obstacles/BossHolder.h"
 #include "obstacles/CrowdHolder.h"
 #include "obstacles/EnemyHolder.h"
+#include "content/PlayableContent.h"
 #include "runscene/LevelManager.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <limits>
 #include <string>
 
 using Quarrow::Boss::BossHolder;
@@ -71,6 +74,11 @@ Quarrow::Level::LevelLibrary& LevelEditor::Library() const {
 
 void LevelEditor::ResizeSpline() {
     if (!mainSpline) throw std::logic_error("[LevelEditor] no road: set mainSpline");
+    // Checked before anything is built: a road far past the limit would take minutes and
+    // gigabytes to lay out, only to be refused when the library is written.
+    if (mapSize < 0 || mapSize > Quarrow::Content::kMaxLevelSize)
+        throw std::out_of_range("[LevelEditor] mapSize " + std::to_string(mapSize) + " is not a road's length: " +
+                                "expected 0 to " + std::to_string(Quarrow::Content::kMaxLevelSize) + " units");
     std::vector<engine::SplinePoint> points;
     for (float z : Quarrow::Managers::LevelManager::ControlPointDistances(mapSize)) {
         points.emplace_back(engine::SplinePoint::Type::SmoothMirrored, engine::vec3(0.0f, 0.0f, z), engine::Color::White(),
@@ -171,7 +179,10 @@ void LevelEditor::LoadLevel() {
 void LevelEditor::IncreaseAllCubesValue() {
     std::vector<EditableObject*> markers;
     for (BlockHolder* block : GetComponentsInChildren<BlockHolder>()) markers.push_back(&MarkerOf<EditableObject>(*block, "block"));
-    for (EditableObject* marker : markers) marker->hp += valueForIncrease;
+    // Hit points stay within 0 and the largest 32-bit number, whatever is added.
+    for (EditableObject* marker : markers)
+        marker->hp = int(std::clamp<int64_t>(int64_t(marker->hp) + valueForIncrease, 0,
+                                             std::numeric_limits<int32_t>::max()));
 }
 
 void LevelEditor::DecreaseAllCubeHp() {

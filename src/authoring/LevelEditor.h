@@ -41,6 +41,8 @@ public:
     static std::span<const Button> Buttons();
 
     /// Lays the road out straight along +z, `mapSize` long, with a point at most every 30 units.
+    /// Throws std::out_of_range, before the road changes, for a `mapSize` below 0 or above
+    /// the longest road a library may hold (Content::kMaxLevelSize).
     void ResizeSpline();
     /// Writes the placed objects into a new level, appended or (resaveLevel) replacing
     /// saveIntoLevelId. Throws std::out_of_range for a resave index outside the library and
@@ -50,7 +52,8 @@ public:
     /// fills the markers from the placed objects. Throws std::out_of_range (the scene is cleared
     /// by then), MissingMarkerError, std::logic_error without a level builder.
     void LoadLevel();
-    /// Adds valueForIncrease to the marker hit points of every block below the editor.
+    /// Adds valueForIncrease to the marker hit points of every block below the editor; a sum
+    /// beyond 0 .. 2147483647 stops at that end.
     void IncreaseAllCubesValue();
     /// In every level of the library, every block above 340 hit points loses 130.
     void DecreaseAllCubeHp();

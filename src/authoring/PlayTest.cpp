@@ -1,5 +1,6 @@
 #include "authoring/PlayTest.h"
 
+#include "authoring/EditorScene.h"
 #include "authoring/EditorSession.h"
 #include "authoring/LevelEditor.h"
 #include "engine/core/Component.h"
@@ -10,7 +11,7 @@
 #include "persistence/MetaMuzzleCell.h"
 #include "persistence/MetaMuzzleMainCell.h"
 #include "persistence/UserData.h"
-#include "scenes/EditorScene.h"
+#include "persistence/UserPrefs.h"
 #include "scenes/RunScene.h"
 
 #include <imgui.h>
@@ -81,6 +82,7 @@ struct ProgressSnapshot::Values {
     std::shared_ptr<User::Data::MetaMuzzleMainCell> row;
     std::shared_ptr<User::Data::MetaMuzzleCell> grid;
     bool firstTime;
+    bool rowStored, gridStored;  // a record that had no file gets none back
 };
 
 ProgressSnapshot ProgressSnapshot::Take() {
@@ -92,6 +94,8 @@ ProgressSnapshot ProgressSnapshot::Take() {
     if (auto row = UserData::MetaMuzzles().Value()) v->row = std::make_shared<User::Data::MetaMuzzleMainCell>(*row);
     if (auto grid = UserData::MetaMuzzleCell().Value()) v->grid = std::make_shared<User::Data::MetaMuzzleCell>(*grid);
     v->firstTime = UserData::FirstTime().Value();
+    v->rowStored = Palvane::User::Prefs::UserPrefs::HasKey<User::Data::MetaMuzzleMainCellPtr>("meta");
+    v->gridStored = Palvane::User::Prefs::UserPrefs::HasKey<User::Data::MetaMuzzleCellPtr>("meta-cells");
     ProgressSnapshot s;
     s.values_ = v;
     return s;
@@ -107,6 +111,10 @@ void ProgressSnapshot::PutBack() const {
     if (v.row) UserData::MetaMuzzles().SetValue(std::make_shared<User::Data::MetaMuzzleMainCell>(*v.row));
     if (v.grid) UserData::MetaMuzzleCell().SetValue(std::make_shared<User::Data::MetaMuzzleCell>(*v.grid));
     UserData::FirstTime().SetValue(v.firstTime);
+    // A stored grid record makes a player not new: one the play-test made goes again.
+    using Palvane::User::Prefs::UserPrefs;
+    if (!v.rowStored) UserPrefs::DeleteKey<User::Data::MetaMuzzleMainCellPtr>("meta");
+    if (!v.gridStored) UserPrefs::DeleteKey<User::Data::MetaMuzzleCellPtr>("meta-cells");
 }
 
 bool StartPlayTest(EditorSession& session) {
@@ -131,6 +139,9 @@ bool StartPlayTest(EditorSession& session) {
     o.level = 0;
     o.extra = [] { engine::GameObject::Create("PlayTest").AddComponent<PlayTestReturn>(); };
     session.Report("play-test: Esc comes back to the editor", false);
+    if (level.levelPercent == 0.0f)
+        session.Warn("play-test: Esc comes back to the editor; this level's levelPercent is 0, so at a weak gun its "
+                     "blocks play with 0 hit points (set it beside the level in the library list)");
     engine::SceneManager::LoadScene(0);
     return true;
 }

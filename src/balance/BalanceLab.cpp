@@ -1,10 +1,11 @@
 #include "balance/BalanceLab.h"
 
-#include "app/Headless.h"
 #include "balance/SimulatedPlayer.h"
 #include "balance/Workers.h"
+#include "bot/PlaySession.h"
 #include "content/LibraryFiles.h"
 #include "content/ShippedLibraries.h"
+#include "engine/analytics/Analytics.h"
 #include "engine/core/Application.h"
 #include "engine/core/Engine.h"
 #include "persistence/MetaMuzzleMainCell.h"
@@ -14,6 +15,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <cmath>
 #include <map>
 #include <numeric>
@@ -97,7 +99,7 @@ RequiredStrength RequiredFromJson(const Json& j) {
 }
 
 // One run of `level` (one-based) with `row` as the stored main row.
-bool WinsWith(int level, const MainRow& row, uint64_t seed) {
+bool WinsWith(int level, const MainRow& row, uint64_t seed, const App::SkillProfile& profile) {
     engine::Application::RunBeforeSceneLoadHooks();
     UserData::FirstTime().SetValue(false);
     UserData::CurrentLevel().SetValue(level - 1);
@@ -107,6 +109,7 @@ bool WinsWith(int level, const MainRow& row, uint64_t seed) {
     App::SessionSettings session;
     session.runs = 1;
     session.seed = seed;
+    session.profile = profile;
     session.maxFramesPerRun = kMaxFramesPerRun;
     const App::SessionResult result = App::PlaySession(engine, session);
     return !result.runs.empty() && result.runs.front().result == "win";
@@ -139,12 +142,13 @@ std::vector<MainRow> StrengthLadder() {
     return ladder;
 }
 
-EconomyResult PlayEconomy(uint64_t seed, int maxRuns, int levelCount, const std::function<void()>& onRun) {
+EconomyResult PlayEconomy(uint64_t seed, int maxRuns, int levelCount, const std::function<void()>& onRun,
+                          const App::SkillProfile& profile) {
     const auto start = std::chrono::steady_clock::now();
     engine::Application::RunBeforeSceneLoadHooks();
     EconomyResult economy;
     economy.seed = seed;
-    SimulatedPlayer player;
+    SimulatedPlayer player(profile, seed);
     std::map<int, size_t> visitOf;
     int highestWon = 0;
     int coinsInHand = UserData::Coins().Value();
@@ -179,7 +183,8 @@ EconomyResult PlayEconomy(uint64_t seed, int maxRuns, int levelCount, const std:
     return economy;
 }
 
-RequiredStrength FindRequiredStrength(int level, uint64_t seed, const std::function<void()>& onRun) {
+RequiredStrength FindRequiredStrength(int level, uint64_t seed, const std::function<void()>& onRun,
+                                      const App::SkillProfile& profile) {
     const std::vector<MainRow> ladder = StrengthLadder();
     RequiredStrength required;
     required.level = level;
@@ -187,7 +192,7 @@ RequiredStrength FindRequiredStrength(int level, uint64_t seed, const std::funct
     auto wins = [&](size_t rung) {
         auto it = tried.find(rung);
         if (it != tried.end()) return it->second;
-        const bool won = WinsWith(level, ladder[rung], seed);
+        const bool won = WinsWith(level, ladder[rung], seed, profile);
         ++required.runs;
         if (onRun) onRun();
         return tried[rung] = won;
@@ -294,6 +299,28 @@ LabReport Analyse(const LabSettings& settings, int levelCount, std::vector<Econo
     return report;
 }
 
+namespace {
+
+// A worker's analytics client is made on its first event, from the environment: the lab says
+// there where its player's events go (nowhere unless asked), whatever the shell that started it set.
+void ReportLevelEventsTo(const std::string& url) {
+    if (url.empty()) ::unsetenv("QUARROW_ANALYTICS_URL");
+    else ::setenv("QUARROW_ANALYTICS_URL", url.c_str(), 1);
+}
+
+// A worker ends without the process's goodbyes: its player's events are delivered first, all of them.
+void DeliverLevelEvents(const std::string& url) {
+    if (url.empty()) return;
+    auto& client = engine::analytics::AnalyticsClient::Instance();
+    client.SendBuffer();
+    constexpr double kSeconds = 60;
+    if (!client.WaitIdle(kSeconds) || client.pending() > 0)
+        throw std::runtime_error("the collector at " + url + " did not take every level event within " +
+                                 std::to_string(int(kSeconds)) + " s");
+}
+
+}
+
 LabReport RunLab(const LabSettings& settings) {
     const auto start = std::chrono::steady_clock::now();
     const int levelCount = LevelCountOf(settings);
@@ -303,12 +330,17 @@ LabReport RunLab(const LabSettings& settings) {
     for (int s = 0; s < settings.seeds; ++s) {
         const uint64_t seed = settings.firstSeed + uint64_t(s);
         jobs.push_back({"economy of seed " + std::to_string(seed), [seed, &settings, levelCount](const std::function<void()>& tick) {
-                            return ToJson(PlayEconomy(seed, settings.runs, levelCount, tick)).dump();
+                            ReportLevelEventsTo(settings.uploadUrl);
+                            const std::string result =
+                                ToJson(PlayEconomy(seed, settings.runs, levelCount, tick, settings.profile)).dump();
+                            DeliverLevelEvents(settings.uploadUrl);
+                            return result;
                         }});
     }
     for (int level = 1; level <= levelCount; ++level)
         jobs.push_back({"strength of level " + std::to_string(level), [level, &settings](const std::function<void()>& tick) {
-                            return ToJson(FindRequiredStrength(level, settings.firstSeed, tick)).dump();
+                            ReportLevelEventsTo("");   // the search's probing runs are no player's
+                            return ToJson(FindRequiredStrength(level, settings.firstSeed, tick, settings.profile)).dump();
                         }});
 
     const int workers = settings.workers > 0 ? settings.workers : DefaultWorkers(settings.seeds);

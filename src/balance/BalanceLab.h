@@ -16,6 +16,7 @@
 // Seeds (and levels of the strength search) run in worker processes, one engine each: the
 // game's class-wide signals, the shared random generator, the clock and the progress store
 // are process-wide by design, so two worlds cannot share a process.
+#include "bot/SkillProfile.h"
 #include "balance/UpgradePolicy.h"
 
 #include <array>
@@ -45,6 +46,8 @@ struct LabSettings {
     double easierMargin = 0.5;    // a level needing less than (1 - margin) of the strength of the one before is a stall
     std::string libraryPath;      // empty: the shipped levels
     std::string outDir = "balance";
+    std::string uploadUrl;        // set: each economy's player posts its level events here, with an install id of its own
+    App::SkillProfile profile = *App::FindSkillProfile("average");   // how well the bot plays
     bool progress = true;         // a progress bar on stderr
 };
 
@@ -106,10 +109,12 @@ struct LabReport {
 };
 
 /// Plays one seed's economy in this process, from the data folder set up now (it must be fresh).
-EconomyResult PlayEconomy(uint64_t seed, int maxRuns, int levelCount, const std::function<void()>& onRun = {});
+EconomyResult PlayEconomy(uint64_t seed, int maxRuns, int levelCount, const std::function<void()>& onRun = {},
+                          const App::SkillProfile& profile = {});
 /// The weakest row of the ladder with which the bot wins `level` (one-based): a climb from the
 /// bottom in doubling steps to the first win, then a bisection of the gap below it.
-RequiredStrength FindRequiredStrength(int level, uint64_t seed, const std::function<void()>& onRun = {});
+RequiredStrength FindRequiredStrength(int level, uint64_t seed, const std::function<void()>& onRun = {},
+                                      const App::SkillProfile& profile = {});
 
 /// Medians, win rates and stalls from the measurements.
 LabReport Analyse(const LabSettings& settings, int levelCount, std::vector<EconomyResult> economies,

@@ -1,13 +1,13 @@
 #include "balance/BalanceReport.h"
 
 #include "balance/SvgPlot.h"
+#include "engine/core/Files.h"
 
 #include <nlohmann/json.hpp>
 
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <stdexcept>
 
 namespace Quarrow::Balance {
@@ -22,16 +22,10 @@ Json Finite(double v) { return std::isfinite(v) ? Json(v) : Json(); }
 double Rounded(double v, double unit) { return std::round(v / unit) * unit; }
 
 void WriteFile(const fs::path& path, const std::string& text) {
-    const fs::path temp = path.string() + ".tmp";
-    {
-        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-        if (!out || !(out << text) || !out.flush()) throw std::runtime_error("cannot write " + path.string());
-    }
-    std::error_code ec;
-    fs::rename(temp, path, ec);
-    if (ec) {
-        fs::remove(temp, ec);
-        throw std::runtime_error("cannot write " + path.string() + ": " + ec.message());
+    try {
+        engine::files::WriteAtomically(path.string(), text);
+    } catch (const std::system_error& e) {
+        throw std::runtime_error("cannot write " + path.string() + ": " + e.what());
     }
 }
 
@@ -62,6 +56,7 @@ std::string ReportJson(const LabReport& r) {
                      {"firstSeed", r.settings.firstSeed},
                      {"maxRetries", r.settings.maxRetries},
                      {"easierMargin", r.settings.easierMargin},
+                     {"profile", std::string(r.settings.profile.name)},
                      {"library", r.settings.libraryPath.empty() ? Json("shipped") : Json(r.settings.libraryPath)}};
     j["levels"] = levels;
     j["stalls"] = stalls;
@@ -126,10 +121,19 @@ std::string Summary(const LabReport& r) {
     return out;
 }
 
-void WriteReport(const LabReport& report, const std::string& dir) {
+void PrepareReportFolder(const std::string& dir) {
     std::error_code ec;
-    fs::create_directories(dir, ec);
-    if (ec) throw std::runtime_error("cannot make the report folder " + dir + ": " + ec.message());
+    if (fs::exists(fs::symlink_status(dir, ec)) && !fs::is_directory(fs::status(dir, ec)))
+        throw std::runtime_error("the report folder " + dir + " is a file; name a folder (it is made when missing)");
+    try {
+        engine::files::MakeFolders(dir);
+    } catch (const std::system_error& e) {
+        throw std::runtime_error("cannot make the report folder " + dir + ": " + e.what());
+    }
+}
+
+void WriteReport(const LabReport& report, const std::string& dir) {
+    PrepareReportFolder(dir);
     WriteFile(fs::path(dir) / "balance.json", ReportJson(report));
     WriteFile(fs::path(dir) / "strength.svg", StrengthPlot(report));
     WriteFile(fs::path(dir) / "progress.svg", ProgressPlot(report));

@@ -46,7 +46,9 @@ engine::Button* FindButton(engine::Scene& scene, const char* name, bool inShownR
 
 }
 
-SimulatedPlayer::SimulatedPlayer() {
+SimulatedPlayer::SimulatedPlayer(const App::SkillProfile& profile, uint64_t seed) {
+    bot_.profile = profile;
+    bot_.noiseSeed = seed;
     // The bot plays the runs; this player chooses what comes after them.
     bot_.goOn = [] { return false; };
 }

@@ -3,7 +3,7 @@
 // bot plays each run; when a run has ended it taps the result panel's upgrade button; in the
 // upgrade scene it carries out the upgrade policy's choices (taps on BUY, drags on the grid)
 // and finally taps PLAY, which takes it back to the next run.
-#include "app/Bot.h"
+#include "bot/Bot.h"
 #include "balance/UpgradePolicy.h"
 #include "engine/core/Math.h"
 #include "engine/core/Ref.h"
@@ -34,7 +34,8 @@ public:
     static constexpr int kMaxFailedMoves = 3;     // moves that change nothing before the player gives up and plays
     static constexpr int kMaxMovesPerVisit = 200;
 
-    SimulatedPlayer();
+    /// A player of this skill; `seed` feeds its own draws (aim errors, finger lifts).
+    explicit SimulatedPlayer(const App::SkillProfile& profile = {}, uint64_t seed = 0);
 
     /// Appends the finger's events for `frame`: the live input of a headless session.
     void Poll(uint64_t frame, std::vector<engine::InputEvent>& out);

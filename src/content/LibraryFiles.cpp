@@ -1,5 +1,6 @@
 #include "content/LibraryFiles.h"
 
+#include "content/PlayableContent.h"
 #include "content/detail/Json.h"
 
 #include <set>
@@ -55,9 +56,8 @@ void CheckColor(const RangeCheck& check, const engine::Color& color, const Field
 constexpr const char* BOSS = "boss";
 constexpr const char* CROWD = "crowd";
 
-// A road is built a unit at a time, and a volley or a crowd spawns one object per count: past
-// these the game would build for minutes or run out of memory.
-constexpr int kMaxLevelSize = 10000;          // world units (the shipped roads are 200 to 600)
+// A volley or a crowd spawns one object per count: past these the game would build for minutes
+// or run out of memory (the road's own limit is kMaxLevelSize).
 constexpr int kMaxBulletsPerVolley = 1000;
 constexpr int kMaxCrowd = 1000;
 

@@ -16,6 +16,9 @@ namespace Quarrow::Content {
 /// The shortest road: the opening fade lasts a second, and a road of 12 units or less brings the
 /// runner to its finale before the fade has ended.
 inline constexpr int kMinPlayableLevelSize = 13;
+/// The longest road a library may hold: a road is built a unit at a time, and past this the
+/// game would build for minutes or run out of memory (the shipped roads are 200 to 600).
+inline constexpr int kMaxLevelSize = 10000;
 
 void CheckPlayable(const Level::LevelLibrary& library, const std::string& file);
 void CheckPlayable(const SO::GunLibrary& library, const std::string& file);

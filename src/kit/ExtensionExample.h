@@ -1,7 +1,7 @@
 #pragma once
 // A demonstration of the list utilities: each button of its inspector runs one operation on
 // `someList` and writes the result to the device log.
-#include "kit/LinQExtentsion.h"
+#include "util/LinQExtentsion.h"
 
 #include "engine/core/Component.h"
 

@@ -1,20 +1,20 @@
 #include "kit/MultiplyButton.h"
 
 #include "kit/CashManager.h"
-#include "runscene/GameManager.h"
+#include "runflow/RunFlow.h"
 
 #include "engine/ui/Graphic.h"
 
 #include <string>
 
-using Quarrow::Managers::GameManager;
+using Quarrow::Managers::RunFlow;
 
 void MultiplyButton::OnEnable() {
     CashManager& cash = CashManager::Instance();
-    levelCash = cash.LevelCash + GameManager::DefaultReward;
+    levelCash = cash.LevelCash + RunFlow::DefaultReward;
     cash.AddCash(levelCash);
-    multipliedCash = levelCash * GameManager::RewardMultiplier;
-    if (multipierText) multipierText->text = "x" + std::to_string(GameManager::RewardMultiplier);
+    multipliedCash = levelCash * RunFlow::RewardMultiplier;
+    if (multipierText) multipierText->text = "x" + std::to_string(RunFlow::RewardMultiplier);
     if (multipliedCashText) multipliedCashText->text = std::to_string(multipliedCash);
     if (levelCashText) levelCashText->text = std::to_string(levelCash);
 }

@@ -11,7 +11,7 @@
 #include "engine/render/MeshRenderer.h"
 #include "obstacles/BlockHolder.h"
 #include "obstacles/EnemyHolder.h"
-#include "runscene/ScreenShake.h"
+#include "runflow/ScreenShake.h"
 
 #include <array>
 #include <stdexcept>
@@ -51,7 +51,8 @@ void BarrelHolder::Explosion() {
     // reach it in the same step.
     if (exploded_) return;
     exploded_ = true;
-    Quarrow::Audio::Sounds::Play(Quarrow::Audio::Sfx::Barrel);
+    Quarrow::Audio::Sounds::Play(Quarrow::Audio::Sfx::Barrel, 1.0f, 1.0f,
+                                 Quarrow::Audio::Sounds::PanAt(transform().position().x));
     Quarrow::Audio::Vibrate(0.15f, 0.5f);
 
     std::array<engine::Collider*, kMaxTargets> found{};

@@ -1,5 +1,6 @@
 #include "obstacles/BlockHolder.h"
 
+#include "hud/CoinPopup.h"
 #include "audio/GameSounds.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
@@ -18,7 +19,7 @@
 #include "persistence/ProgressLimits.h"
 #include "persistence/UserData.h"
 #include "player/PlayerMain.h"
-#include "runscene/GameManager.h"
+#include "runflow/RunFlow.h"
 
 #include <algorithm>
 #include <stdexcept>
@@ -27,7 +28,7 @@
 namespace Quarrow::Obstacle {
 
 using Quarrow::Character::PlayerMain;
-using Quarrow::Managers::GameManager;
+using Quarrow::Managers::RunFlow;
 
 namespace {
 constexpr const char* kEmissionKeyword = "_EMISSION";
@@ -79,7 +80,9 @@ void BlockHolder::ReciveDamage(int damage) {
     // A broken block stays broken: hits that arrive in the same step as the breaking one pay
     // nothing more.
     if (myBlock.hp == 0 && !broken_) Break();
-    else if (!broken_) Quarrow::Audio::Sounds::Play(Quarrow::Audio::Sfx::Hit, 0.6f);
+    else if (!broken_)
+        Quarrow::Audio::Sounds::Play(Quarrow::Audio::Sfx::Hit, 0.6f, 1.0f,
+                                     Quarrow::Audio::Sounds::PanAt(transform().position().x));
 }
 
 void BlockHolder::StartPunch() {
@@ -120,7 +123,7 @@ void BlockHolder::Break() {
     // It breaks at its own size, not half-way through a punch.
     punch_.Kill();
     if (myRenderer && punchRest_) myRenderer->transform().SetLocalScale(*punchRest_);
-    Quarrow::Audio::Sounds::Play(Quarrow::Audio::Sfx::BlockBreak);
+    Quarrow::Audio::Sounds::PlayBreak(Quarrow::Audio::Sounds::PanAt(transform().position().x));
     if (demolition) demolition->Demolish();
     if (coin) {
         auto* player = gameObject().scene().FindObjectOfType<PlayerMain>();
@@ -137,6 +140,7 @@ void BlockHolder::Break() {
     if (Quarrow::User::Data::UserData::initialized()) {
         auto& coins = Quarrow::User::Data::UserData::Coins();
         coins.SetValue(Quarrow::User::Data::SaturatingAdd(coins.Value(), pay));
+        Quarrow::Hud::CoinPopup::Spawn(transform().position(), pay);
     } else {
         engine::Log::Error("[BlockHolder] the progress record is not loaded; " + std::to_string(pay) +
                            " coins of a broken block were not paid");
@@ -146,7 +150,7 @@ void BlockHolder::Break() {
 void BlockHolder::OnTriggerEnter(engine::Collider& other) {
     if (broken_) return;
     engine::GameObject& entering = other.gameObject();
-    if (entering.GetComponent<PlayerMain>() && GameManager::instance) GameManager::instance->Lose();
+    if (entering.GetComponent<PlayerMain>() && RunFlow::active) RunFlow::active->Lose();
     if (auto* enemy = entering.GetComponent<Quarrow::Enemy::EnemyHolder>(); enemy && enemy->canBeKilled)
         enemy->ReciveDamage(kEnemyDamage);
 }

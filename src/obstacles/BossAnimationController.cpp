@@ -1,7 +1,7 @@
 #include "obstacles/BossAnimationController.h"
 
 #include "engine/anim/Animator.h"
-#include "runscene/GameManager.h"
+#include "runflow/RunFlow.h"
 
 void BossAnimationController::Awake() {
     // The boss's clips end in these two calls.
@@ -22,5 +22,5 @@ void BossAnimationController::BulletDeath() {
 void BossAnimationController::CanMeMadAgain() { canBeMad = true; }
 
 void BossAnimationController::Win() {
-    if (Quarrow::Managers::GameManager::instance) Quarrow::Managers::GameManager::instance->Win();
+    if (Quarrow::Managers::RunFlow::active) Quarrow::Managers::RunFlow::active->Win();
 }

@@ -9,7 +9,7 @@
 #include "engine/render/MeshRenderer.h"
 #include "engine/tween/Tween.h"
 #include "player/PlayerMain.h"
-#include "runscene/GameManager.h"
+#include "runflow/RunFlow.h"
 
 namespace Quarrow::Boss {
 
@@ -44,8 +44,8 @@ void BossBulletHolder::Update() {
 }
 
 void BossBulletHolder::OnTriggerEnter(engine::Collider& other) {
-    if (other.gameObject().GetComponent<Quarrow::Character::PlayerMain>() && Quarrow::Managers::GameManager::instance)
-        Quarrow::Managers::GameManager::instance->Lose();
+    if (other.gameObject().GetComponent<Quarrow::Character::PlayerMain>() && Quarrow::Managers::RunFlow::active)
+        Quarrow::Managers::RunFlow::active->Lose();
 }
 
 void BossBulletHolder::Destroy() {

@@ -11,8 +11,8 @@
 #include "engine/render/TextLabel.h"
 #include "obstacles/BossAnimationController.h"
 #include "obstacles/BossBulletHolder.h"
-#include "runscene/GameManager.h"
-#include "runscene/SlowMotion.h"
+#include "runflow/RunFlow.h"
+#include "runflow/SlowMotion.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -21,7 +21,7 @@
 
 namespace Quarrow::Boss {
 
-using Quarrow::Managers::GameManager;
+using Quarrow::Managers::RunFlow;
 
 void BossHolder::Awake() {
     bullets.clear();
@@ -37,7 +37,7 @@ void BossHolder::LookUp() {
 
 // The subscription follows the component's enabled state, so that a boss of a scene that has
 // gone never hears a later road end.
-void BossHolder::OnEnable() { subscriptions.Add(GameManager::OnPlayerEndRoadReached, this, &BossHolder::StartFight); }
+void BossHolder::OnEnable() { subscriptions.Add(RunFlow::OnPlayerEndRoadReached, this, &BossHolder::StartFight); }
 
 void BossHolder::Init(const Quarrow::Data::BossData& data, engine::SplineComputer& path) {
     if (!splinePositioner) LookUp();
@@ -106,7 +106,7 @@ void BossHolder::ReciveDamage(int damage) {
         else hpText->gameObject().SetActive(false);
     }
     if (auto* own = GetComponent<engine::Collider>()) own->SetEnabled(false);
-    if (GameManager::instance) GameManager::instance->StopPlayer();
+    if (RunFlow::active) RunFlow::active->StopPlayer();
     if (_controller) _controller->Death();
     // A beat of slow motion as it falls.
     SlowMotion::Play();

@@ -7,7 +7,7 @@
 #include "engine/fx/ParticleEffect.h"
 #include "engine/physics/Collider.h"
 #include "player/PlayerMain.h"
-#include "runscene/CoinPill.h"
+#include "runflow/CoinPill.h"
 
 #include <algorithm>
 

@@ -10,7 +10,7 @@
 #include "engine/path/SplinePositioner.h"
 #include "obstacles/EnemyCrowdHolder.h"
 #include "player/PlayerMain.h"
-#include "runscene/GameManager.h"
+#include "runflow/RunFlow.h"
 
 #include <algorithm>
 #include <stdexcept>
@@ -18,7 +18,7 @@
 namespace Quarrow::EndGame::Crowd {
 
 using Quarrow::Character::PlayerMain;
-using Quarrow::Managers::GameManager;
+using Quarrow::Managers::RunFlow;
 
 void CrowdHolder::Awake() {
     spawnedList.clear();
@@ -31,8 +31,8 @@ void CrowdHolder::LookUp() {
 }
 
 void CrowdHolder::OnEnable() {
-    subscriptions.Add(GameManager::OnPlayerEndRoadReached, this, &CrowdHolder::StartSpawn);
-    subscriptions.Add(GameManager::OnPlayerLose, this, &CrowdHolder::StopSpawn);
+    subscriptions.Add(RunFlow::OnPlayerEndRoadReached, this, &CrowdHolder::StartSpawn);
+    subscriptions.Add(RunFlow::OnPlayerLose, this, &CrowdHolder::StopSpawn);
 }
 
 void CrowdHolder::Init(const Quarrow::Data::CrowdData& data, engine::SplineComputer& path, float modifierValue) {
@@ -92,7 +92,7 @@ void CrowdHolder::Update() {
     // enemy still on the road counts as present.
     if (crowdData.count != 0) return;
     const bool cleared = std::all_of(spawnedList.begin(), spawnedList.end(), [](const auto& e) { return !e; });
-    if (cleared && GameManager::instance) GameManager::instance->Win();
+    if (cleared && RunFlow::active) RunFlow::active->Win();
 }
 
 }

@@ -8,13 +8,13 @@
 #include "engine/physics/Collider.h"
 #include "player/AnimatonController.h"
 #include "player/PlayerMain.h"
-#include "runscene/GameManager.h"
+#include "runflow/RunFlow.h"
 
 #include <algorithm>
 
 namespace Quarrow::EndGame::Crowd {
 
-using Quarrow::Managers::GameManager;
+using Quarrow::Managers::RunFlow;
 
 void EnemyCrowdHolder::Awake() { LookUp(); }
 
@@ -23,7 +23,7 @@ void EnemyCrowdHolder::LookUp() {
     boxCollider = GetComponent<engine::Collider>();
 }
 
-void EnemyCrowdHolder::OnEnable() { subscriptions.Add(GameManager::OnPlayerLose, this, &EnemyCrowdHolder::PlayerLose); }
+void EnemyCrowdHolder::OnEnable() { subscriptions.Add(RunFlow::OnPlayerLose, this, &EnemyCrowdHolder::PlayerLose); }
 
 void EnemyCrowdHolder::Init(engine::Transform* target, int crowdDataHp, float crowdDataSpeed) {
     // Until the pop-in ends the enemy stands still with no hit points.
@@ -64,8 +64,8 @@ void EnemyCrowdHolder::Update() {
 }
 
 void EnemyCrowdHolder::OnTriggerEnter(engine::Collider& other) {
-    if (other.gameObject().GetComponent<Quarrow::Character::PlayerMain>() && GameManager::instance)
-        GameManager::instance->Lose();
+    if (other.gameObject().GetComponent<Quarrow::Character::PlayerMain>() && RunFlow::active)
+        RunFlow::active->Lose();
 }
 
 void EnemyCrowdHolder::ReciveDamage(int damage) {

@@ -12,8 +12,8 @@
 #include "obstacles/DisableEnemyOffset.h"
 #include "player/AnimatonController.h"
 #include "player/PlayerMain.h"
-#include "runscene/GameManager.h"
-#include "scenes/Layers.h"
+#include "runflow/Layers.h"
+#include "runflow/RunFlow.h"
 
 #include <algorithm>
 #include <array>
@@ -23,7 +23,7 @@
 namespace Quarrow::Enemy {
 
 using Quarrow::Character::PlayerMain;
-using Quarrow::Managers::GameManager;
+using Quarrow::Managers::RunFlow;
 
 void EnemyHolder::Awake() {
     LookUp();
@@ -76,11 +76,11 @@ void EnemyHolder::OnTriggerStay(engine::Collider& other) {
     // character nor its enemy zone: they never wake or stop anything.
     if (other.gameObject().layer == Quarrow::Scenes::Layers::kBullets) return;
     // Nothing wakes an enemy before the run has started, even a character standing in its box.
-    if (!GameManager::instance || !GameManager::instance->IsGameStarted()) return;
+    if (!RunFlow::active || !RunFlow::active->IsGameStarted()) return;
     engine::GameObject& touching = other.gameObject();
     if (player) {
         if (&touching == &player->gameObject()) {
-            GameManager::instance->Lose();
+            RunFlow::active->Lose();
         } else if (touching.GetComponent<DisableEnemyOffset>() && inRange && !wokeThisStep_) {
             // The zone met the enemy's body, not its detection box: contacts of the waking
             // step were found with the large box, which also holds the zone ahead of the
@@ -100,7 +100,8 @@ void EnemyHolder::FixedUpdate() { wokeThisStep_ = false; }
 
 void EnemyHolder::Activate() {
     wokeThisStep_ = true;
-    Quarrow::Audio::Sounds::Play(Quarrow::Audio::Sfx::EnemyWake, 0.8f);
+    Quarrow::Audio::Sounds::Play(Quarrow::Audio::Sfx::EnemyWake, 0.8f, 1.0f,
+                                 Quarrow::Audio::Sounds::PanAt(transform().position().x));
     player->ActiveZone();
     if (animationController) animationController->StartRun();
     inRange = true;

@@ -10,7 +10,7 @@ namespace Quarrow::User::Data {
 namespace {
 
 struct Flags {
-    std::unique_ptr<GameSettings::Flag> sound, music, vibration, screenShake;
+    std::unique_ptr<GameSettings::Flag> sound, music, vibration, screenShake, analytics;
 };
 
 Flags& State() {
@@ -43,6 +43,7 @@ void GameSettings::Init() {
     s.music = Make("music");
     s.vibration = Make("vibration");
     s.screenShake = Make("screen-shake");
+    s.analytics = Make("analytics");
 }
 
 bool GameSettings::initialized() { return State().screenShake != nullptr; }
@@ -51,5 +52,6 @@ GameSettings::Flag& GameSettings::Sound() { return Checked(State().sound, "Sound
 GameSettings::Flag& GameSettings::Music() { return Checked(State().music, "Music"); }
 GameSettings::Flag& GameSettings::Vibration() { return Checked(State().vibration, "Vibration"); }
 GameSettings::Flag& GameSettings::ScreenShake() { return Checked(State().screenShake, "ScreenShake"); }
+GameSettings::Flag& GameSettings::Analytics() { return Checked(State().analytics, "Analytics"); }
 
 }

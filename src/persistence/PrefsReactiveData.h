@@ -53,6 +53,8 @@ private:
     bool TrySave() {
         try {
             Palvane::User::Prefs::UserPrefs::Save<T>(prefsKey, this->value);
+        } catch (const Palvane::User::Prefs::StoreRefused&) {
+            return false;  // the store said why once, at start-up; the value lives in memory
         } catch (const std::exception& e) {
             // One line per failing spell, not one per retry.
             if (!failing_)

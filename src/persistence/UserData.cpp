@@ -78,13 +78,20 @@ void UserData::Init() {
     Loaded row = Loaded::Missing, grid = Loaded::Missing;
     s.metaMuzzles = Make<MetaMuzzleMainCellPtr>("meta", std::make_shared<::Quarrow::User::Data::MetaMuzzleMainCell>(), &row);
     s.metaMuzzleCell = Make<MetaMuzzleCellPtr>("meta-cells", std::make_shared<::Quarrow::User::Data::MetaMuzzleCell>(), &grid);
-    // The first run seeds the grid and stores both of its records; once either is on disk this
-    // player is not new, whatever became of the first-run flag, and must not be seeded over.
+    // The first run stores the grid's two records and the flag last. Whether the player is new
+    // follows from the records alone: once either is on disk the player is not new, whatever
+    // the flag holds (a lost flag, or a true one beside a grid restored from a backup), and
+    // without them the player is seeded again even if a start killed halfway stored the flag.
     const bool seeded = row != Loaded::Missing || grid != Loaded::Missing;
     Loaded flag = Loaded::Missing;
     s.firstTime = Make<bool>("first", !seeded, &flag);
     if (seeded && flag != Loaded::FromFile)
         engine::Log::Warning("[UserData] the first-run flag is lost, but the grid is stored; the player is not new");
+    else if (seeded && s.firstTime->Value())
+        engine::Log::Warning("[UserData] the first-run flag says new, but the grid is stored; the player is not new");
+    else if (!seeded && !s.firstTime->Value())
+        engine::Log::Warning("[UserData] the first-run flag is stored without the grid; the starting grid is seeded again");
+    s.firstTime->RepairLoaded(!seeded);
     RepairNumbers(s);
     // A lost grid is rebuilt from the main row, so that the next visit to the upgrade scene
     // does not store an empty row over the player's blocks.

@@ -37,25 +37,62 @@ bool EndsWith(const std::string& s, std::string_view suffix) {
     throw UnreadableFile("[UserPrefs] cannot read " + path + ": " + why);
 }
 
+[[noreturn]] void FailRefused(const std::string& path) {
+    throw StoreRefused("[UserPrefs] " + path + " is not saved: " + UserPrefs::refused());
+}
+
 }
 
 const std::string& UserPrefs::folderPath() { return FolderPathStorage(); }
+
+namespace {
+// Why the folder is not used this session (a link or a file in its place), or empty.
+std::string& RefusedStorage() {
+    static std::string why;
+    return why;
+}
+}
+
+const std::string& UserPrefs::refused() { return RefusedStorage(); }
+
+bool UserPrefs::StillRefused() {
+    if (RefusedStorage().empty()) return false;
+    // The player may put the folder right while the game runs; the waiting saves then land.
+    using engine::files::Kind;
+    const Kind kind = engine::files::KindOf(folderPath());
+    if (kind != Kind::Folder && kind != Kind::Missing) return true;
+    RefusedStorage().clear();
+    engine::Log::Info("[UserPrefs] " + folderPath() + " can be used again");
+    if (kind == Kind::Missing && !readOnly()) {
+        try {
+            engine::files::MakeFolders(folderPath());
+        } catch (const std::system_error&) {
+        }
+    }
+    return false;
+}
 
 void UserPrefs::Init() {
     engine::Log::Info("[UserPrefs] Init();");
     if (readOnly()) {
         FolderPathStorage() = (fs::path(engine::Application::persistentDataPath()) / Folder).string();
+        CheckFolder();
         engine::Log::Info("[UserPrefs] Path Initialized: " + folderPath());
         return;
     }
     InitPath();
+    if (!refused().empty()) return;
     // A save that a crash cut short leaves its temporary file behind; the stored value is intact.
-    std::error_code ec;
-    for (auto it = fs::directory_iterator(folderPath(), ec); !ec && it != fs::directory_iterator(); it.increment(ec)) {
-        std::string name = it->path().filename().string();
-        if (it->is_regular_file(ec) && EndsWith(name, TempSuffix)) {
-            std::error_code removed;
-            fs::remove(it->path(), removed);
+    std::vector<std::string> names;
+    try {
+        names = engine::files::List(folderPath());
+    } catch (const std::system_error&) {
+        return;  // no folder to look in: the saves say why they fail
+    }
+    for (const std::string& name : names) {
+        const std::string path = folderPath() + "/" + name;
+        if (EndsWith(name, TempSuffix) && engine::files::KindOf(path) == engine::files::Kind::File) {
+            engine::files::Remove(path);
             engine::Log::Info("[UserPrefs] Removed an unfinished save: " + name);
         }
     }
@@ -69,10 +106,24 @@ static bool& ReadOnlyFlag() {
 void UserPrefs::SetReadOnly(bool readOnly) { ReadOnlyFlag() = readOnly; }
 bool UserPrefs::readOnly() { return ReadOnlyFlag(); }
 
+void UserPrefs::CheckFolder() {
+    using engine::files::Kind;
+    RefusedStorage().clear();
+    const std::string& path = folderPath();
+    const Kind kind = engine::files::KindOf(path);
+    if (kind == Kind::Missing || kind == Kind::Folder) return;
+    // Something else where the folder belongs: nothing is read or written through it (a link
+    // would lead outside the data folder), and the file is not the game's to remove. Play goes
+    // on with the progress in memory.
+    RefusedStorage() = path + (kind == Kind::Link ? " is a link" : " is not a folder");
+    engine::Log::Error("[UserPrefs] " + refused() + "; progress is neither loaded from it nor saved there, and is kept in memory until it is put right");
+}
+
 void UserPrefs::InitPath() {
     std::string path = (fs::path(engine::Application::persistentDataPath()) / Folder).string();
-    struct stat st;
-    if (::lstat(path.c_str(), &st) != 0) {
+    FolderPathStorage() = path;
+    CheckFolder();
+    if (refused().empty() && engine::files::KindOf(path) == engine::files::Kind::Missing) {
         try {
             engine::files::MakeFolders(path);
             engine::Log::Info("[UserPrefs] Directory Created");
@@ -80,12 +131,7 @@ void UserPrefs::InitPath() {
             // Play goes on from the defaults; every save then logs why it failed.
             engine::Log::Error(std::string("[UserPrefs] ") + e.what() + "; progress cannot be saved");
         }
-    } else if (!S_ISDIR(st.st_mode)) {
-        // A file (or a link) where the folder belongs: values then load their defaults and saves
-        // fail with an error line each; the file is not the game's to remove.
-        engine::Log::Error("[UserPrefs] " + path + " is not a folder; progress cannot be loaded or saved there");
     }
-    FolderPathStorage() = path;
     engine::Log::Info("[UserPrefs] Path Initialized: " + path);
 }
 
@@ -107,30 +153,19 @@ void UserPrefs::FilePathInto(std::string& path, const std::string& key, const st
 }
 
 bool UserPrefs::Exists(const std::string& path) {
-    struct stat st;
-    return ::lstat(path.c_str(), &st) == 0;
+    return !StillRefused() && engine::files::KindOf(path) != engine::files::Kind::Missing;
 }
 
 UserPrefs::FileCloser::~FileCloser() { ::close(fd); }
 
 int UserPrefs::OpenForReading(const std::string& path) {
     // Not blocking, so that a pipe in a value's place cannot stop the start; not through a link.
-    int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0) {
-        if (errno == ENOENT) return -1;
-        FailRead(path, errno == ELOOP ? std::string("it is a link") : std::strerror(errno));
+    if (StillRefused()) return -1;
+    try {
+        return engine::files::OpenForReading(path);
+    } catch (const engine::files::Unreadable& e) {
+        throw UnreadableFile(std::string("[UserPrefs] ") + e.what());
     }
-    struct stat st;
-    if (::fstat(fd, &st) != 0) {
-        int saved = errno;
-        ::close(fd);
-        FailRead(path, std::strerror(saved));
-    }
-    if (!S_ISREG(st.st_mode)) {
-        ::close(fd);
-        FailRead(path, S_ISDIR(st.st_mode) ? "it is a folder" : "it is not a regular file");
-    }
-    return fd;
 }
 
 size_t UserPrefs::ReadSome(int fd, const std::string& path, std::span<uint8_t> buffer) {
@@ -175,6 +210,7 @@ template <class Write> void AsTheStore(Write write) {
 
 void UserPrefs::WriteFile(const std::string& path, const std::vector<uint8_t>& bytes) {
     if (readOnly()) throw std::logic_error("[UserPrefs] the store is only being looked at; " + path + " is not written");
+    if (fs::path(path).parent_path() == fs::path(folderPath()) && StillRefused()) FailRefused(path);
     AsTheStore([&] { engine::files::WriteAtomically(path, bytes, TempSuffix); });
     engine::Application::DataFileWritten(path);
 }
@@ -187,27 +223,34 @@ UserPrefs::KeptBuffers& UserPrefs::Kept() {
 void UserPrefs::WriteFromKept(KeptBuffers& kept, std::span<const uint8_t> bytes) {
     const std::string& path = kept.path;
     if (readOnly()) throw std::logic_error("[UserPrefs] the store is only being looked at; " + path + " is not written");
-    // The file lies directly in the store's folder; its temporary name is kept with the buffers.
-    kept.temp.assign(path).append(TempSuffix);
+    if (StillRefused()) FailRefused(path);
+    // The file lies directly in the store's folder; its temporary name is this process's own.
+    kept.temp = engine::files::TemporaryName(path, TempSuffix);
     AsTheStore([&] { engine::files::WriteAtomically(path, bytes, kept.temp, folderPath()); });
     engine::Application::DataFileWritten(path);
 }
 
 void UserPrefs::Remove(const std::string& path) {
-    if (Exists(path)) fs::remove(path);
+    if (Exists(path) && !engine::files::Remove(path))
+        throw std::system_error(errno, std::generic_category(), "[UserPrefs] cannot delete " + path);
 }
 
 void UserPrefs::DeleteAll() {
     if (folderPath().empty()) throw std::logic_error("[UserPrefs] used before UserPrefs::Init()");
-    for (auto& entry : fs::directory_iterator(folderPath()))
-        if (!entry.is_directory()) fs::remove(entry.path());
+    if (StillRefused()) return;
+    for (const std::string& name : engine::files::List(folderPath())) {
+        const std::string path = folderPath() + "/" + name;
+        if (engine::files::KindOf(path) != engine::files::Kind::Folder) Remove(path);
+    }
 }
 
 std::string UserPrefs::SetAside(const std::string& path) {
     // An earlier damaged copy is evidence too: the new one takes the next free number.
     std::string target = path + DamagedSuffix;
-    for (int n = 2; Exists(target); ++n) target = path + DamagedSuffix + "." + std::to_string(n);
-    fs::rename(path, target);
+    for (int n = 2; engine::files::KindOf(target) != engine::files::Kind::Missing; ++n)
+        target = path + DamagedSuffix + "." + std::to_string(n);
+    if (!engine::files::Rename(path, target))
+        throw std::system_error(errno, std::generic_category(), "[UserPrefs] cannot move " + path + " aside");
     return fs::path(target).filename().string();
 }
 

@@ -26,14 +26,25 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+/// A save refused because the store's folder is refused this session (a link or a file in its
+/// place, said once at Init); the value stays in memory.
+class StoreRefused : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
 class UserPrefs {
 public:
     static constexpr const char* Folder = "Prefs";
     static constexpr const char* TempSuffix = ".~tmp";
     static constexpr const char* DamagedSuffix = ".damaged";
 
-    /// Makes the folder if it is missing. Must run before any other operation.
+    /// Makes the folder if it is missing. Must run before any other operation. A link or a file
+    /// where the folder belongs is refused with one error line: while it stays so every key
+    /// reads as unset and every save throws StoreRefused (the values wait in memory).
     static void Init();
+    /// Why the folder is refused this session, or empty.
+    static const std::string& refused();
     /// For tools that only look (`quarrow progress`): Init then takes the folder's path and
     /// changes nothing on disk (no folder made, no leftover removed), Save writes nothing and
     /// throws std::logic_error, and damaged files are left where they are.
@@ -126,6 +137,9 @@ public:
 
 private:
     static void InitPath();
+    static void CheckFolder();
+    /// Whether the folder is still refused; a folder put right meanwhile is used again.
+    static bool StillRefused();
 
     template <class T> static const std::string& TypeName() {
         static const std::string typeName = Lower(engine::serial::ShortName<T>());

@@ -5,11 +5,11 @@
 #include "engine/core/Log.h"
 #include "player/PlayerMain.h"
 #include "player/UserInput.h"
-#include "runscene/GameManager.h"
+#include "runflow/RunFlow.h"
 
 namespace Quarrow::Character {
 
-using Quarrow::Managers::GameManager;
+using Quarrow::Managers::RunFlow;
 
 void AnimatonController::Awake() {
     // Enemies have no PlayerMain: their controllers are driven by direct calls only.
@@ -28,7 +28,7 @@ void AnimatonController::OnEnable() {
     subscriptions.Add(player_->OnMoveLeft, this, &AnimatonController::MoveLeft);
     subscriptions.Add(player_->OnMoveRight, this, &AnimatonController::MoveRight);
     subscriptions.Add(player_->OnStay, this, &AnimatonController::Stay);
-    subscriptions.Add(GameManager::OnPlayerEndRoadReached, this, &AnimatonController::Idle);
+    subscriptions.Add(RunFlow::OnPlayerEndRoadReached, this, &AnimatonController::Idle);
 }
 
 // A figure whose model lost its state machine stands still rather than failing.

@@ -8,15 +8,9 @@
 #include "engine/physics/Collider.h"
 #include "engine/physics/Physics.h"
 
-#include <algorithm>
-#include "obstacles/BarrelHolder.h"
-#include "obstacles/BlockHolder.h"
-#include "obstacles/BossBulletHolder.h"
-#include "obstacles/BossHolder.h"
-#include "obstacles/DisableEnemyOffset.h"
-#include "obstacles/EnemyCrowdHolder.h"
-#include "obstacles/EnemyHolder.h"
 #include "player/PlayerMain.h"
+
+#include <algorithm>
 
 namespace Quarrow::Data {
 
@@ -85,21 +79,10 @@ void BulletHolder::Hit(engine::Collider& other) {
     engine::GameObject& hit = other.gameObject();
     // What a bullet flies through.
     if (hit.GetComponent<engine::SplineComputer>()) return;   // the road
-    if (hit.GetComponent<DisableEnemyOffset>()) return;        // the character's enemy zone
-    if (hit.GetComponent<Quarrow::Character::PlayerMain>()) return;
-    if (hit.GetComponent<BulletHolder>()) return;
-
-    // What it acts on; one object may carry several of these and takes each effect in turn.
-    if (auto* crowdEnemy = hit.GetComponent<Quarrow::EndGame::Crowd::EnemyCrowdHolder>()) crowdEnemy->ReciveDamage(myDamage);
-    if (auto* enemy = hit.GetComponent<Quarrow::Enemy::EnemyHolder>()) {
-        // A road enemy that cannot be hurt yet lets the bullet through untouched.
-        if (!enemy->canBeKilled) return;
-        enemy->ReciveDamage(myDamage);
-    }
-    if (auto* bossBullet = hit.GetComponent<Quarrow::Boss::BossBulletHolder>()) bossBullet->Destroy();
-    if (auto* barrel = hit.GetComponent<Quarrow::Obstacle::BarrelHolder>()) barrel->Explosion();
-    if (auto* block = hit.GetComponent<Quarrow::Obstacle::BlockHolder>()) block->ReciveDamage(myDamage);
-    if (auto* boss = hit.GetComponent<Quarrow::Boss::BossHolder>()) boss->ReciveDamage(myDamage);
+    if (hit.GetComponent<Quarrow::Character::PlayerMain>()) return;   // the character
+    if (hit.GetComponent<BulletHolder>()) return;                      // another bullet
+    // What it acts on (the enemy zone and a road enemy not yet hurtable let it through).
+    if (actOn && !actOn(hit, myDamage)) return;
 
     // Anything else (a coin, scenery) only ends the bullet.
     engine::Object::Destroy(&gameObject());

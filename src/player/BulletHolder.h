@@ -8,6 +8,7 @@
 #include "engine/core/Ref.h"
 
 namespace engine {
+class GameObject;
 class Transform;
 }
 
@@ -23,6 +24,10 @@ public:
     /// Where the bullet was at the end of the last frame; each move is swept from here, so a
     /// long frame cannot carry it through something thin.
     engine::vec3 lastPosition{0.0f};
+    /// What the bullet does to an object it touches that is neither the road, the character
+    /// nor another bullet: the obstacles' side of the damage contract, set by the bullet's
+    /// template. False lets the bullet fly on untouched; with none set it only ends there.
+    bool (*actOn)(engine::GameObject& hit, int damage) = nullptr;
 
     /// Arms a freshly made bullet, after its rotation has been set.
     void Init(int damage);

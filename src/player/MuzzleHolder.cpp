@@ -1,6 +1,6 @@
 #include "player/MuzzleHolder.h"
 
-#include "audio/GameSounds.h"
+#include "audio/GunSound.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Transform.h"
 #include "player/BulletHolder.h"
@@ -23,8 +23,8 @@ void MuzzleHolder::Shoot(const engine::Prefab<Quarrow::Data::BulletHolder>& bull
         // A shot that fell due earlier in the frame is already on its way.
         if (age > 0.0f) bullet.Advance(age);
     });
-    // One flash and one shot sound per muzzle per frame, however many bullets left.
-    if (shots > 0) Quarrow::Audio::Sounds::Play(Quarrow::Audio::Sfx::Shot, 0.7f);
+    // One flash per muzzle per frame, however many bullets left; the gun's sound spaces its reports.
+    if (shots > 0) Quarrow::Audio::GunSound::Fired(shots, from.x);
     if (shots > 0 && fxCallback) fxCallback();
 }
 

@@ -16,15 +16,10 @@ using Quarrow::User::Data::UserData;
 void PlayerManager::Start() {
     auto record = UserData::MetaMuzzles().Value();
 
-    // The very first run gives the player a starting main row and the grid that holds it.
+    // The very first run gives the player a starting main row and the grid that holds it. The
+    // records are stored first and the flag last: a start cut short before the end leaves no
+    // flag without its grid, and the next start seeds again.
     if (UserData::FirstTime().Value()) {
-        UserData::FirstTime().SetValue(false);
-
-        if (!record) record = std::make_shared<MetaMuzzleMainCell>();
-        record->canShoot = {false, true, true, true, false};
-        record->metaMuzzles = {0, 2, 4, 2, 0};
-        UserData::MetaMuzzles().SetValue(record);
-
         auto grid = std::make_shared<MetaMuzzleCell>();
         for (int32_t id = 0; id < 15; ++id) {
             int32_t modifier = 0;
@@ -33,6 +28,13 @@ void PlayerManager::Start() {
             grid->dataList.push_back({modifier, id});
         }
         UserData::MetaMuzzleCell().SetValue(grid);
+
+        if (!record) record = std::make_shared<MetaMuzzleMainCell>();
+        record->canShoot = {false, true, true, true, false};
+        record->metaMuzzles = {0, 2, 4, 2, 0};
+        UserData::MetaMuzzles().SetValue(record);
+
+        UserData::FirstTime().SetValue(false);
     }
 
     if (!record) {

@@ -1,5 +1,7 @@
 #include "runscene/GameManager.h"
 
+#include "hud/ShortCount.h"
+
 #include "analytics/AnalyticsManager.h"
 #include "audio/GameSounds.h"
 #include "audio/Vibration.h"
@@ -24,10 +26,6 @@ using Quarrow::User::Data::SaturatingAdd;
 using Quarrow::User::Data::UserData;
 
 engine::Ref<GameManager> GameManager::instance;
-engine::Signal<> GameManager::OnPlayerEndRoadReached;
-engine::Signal<> GameManager::OnPlayerLose;
-int GameManager::RewardMultiplier = 0;
-int GameManager::DefaultReward = 0;
 
 void GameManager::Awake() {
     if (instance && instance.get() != this) {
@@ -37,6 +35,7 @@ void GameManager::Awake() {
         return;
     }
     instance = this;
+    active = this;
     RewardMultiplier = rewardMultiplier;
     DefaultReward = defaultLevelReward;
     PrepareRefs();
@@ -83,7 +82,7 @@ void GameManager::FirstTouch() {
 }
 
 void GameManager::UpdateCoinText(int value) {
-    if (coinText) coinText->text = std::to_string(value);
+    if (coinText) coinText->text = Quarrow::Hud::ShortCount(value);
 }
 
 void GameManager::Win() {

@@ -1,10 +1,10 @@
 #pragma once
 // The run scene's game flow controller: it chooses and builds the level, starts the run on the
-// first touch and ends it exactly once, as a win or a loss. Its class-wide face (instance,
-// the two signals, the reward numbers) is how the rest of the run scene reaches it.
-#include "engine/core/Component.h"
+// first touch and ends it exactly once, as a win or a loss. It is the run's flow (`RunFlow`:
+// the two signals, the reward numbers, the run's end), which is how the pieces of a run reach
+// it; the scene's own parts use the controller itself.
 #include "engine/core/Ref.h"
-#include "engine/signal/Signal.h"
+#include "runflow/RunFlow.h"
 
 class CanvasManager;
 class PlayerManager;
@@ -17,18 +17,11 @@ namespace Quarrow::Managers {
 
 class LevelManager;
 
-class GameManager : public engine::Behaviour {
+class GameManager : public RunFlow {
 public:
     // ---- class-wide face ----
     /// The active controller of the run scene (none between scenes).
     static engine::Ref<GameManager> instance;
-    /// Raised once the character has reached the end of the road.
-    static engine::Signal<> OnPlayerEndRoadReached;
-    /// Raised when the run is lost, before the character stops.
-    static engine::Signal<> OnPlayerLose;
-    /// Copies of the active controller's reward numbers, for the win screen.
-    static int RewardMultiplier;
-    static int DefaultReward;
 
     // ---- designer values, in order ----
     int MetaScene = 1;                              // build index of the upgrade scene
@@ -41,14 +34,14 @@ public:
     int levelToLoad = 0;                            // zero-based index into the level library
 
     // ---- operations ----
-    int GetLevelCount() const;
-    void Win();
-    void Lose();
+    int GetLevelCount() const override;
+    void Win() override;
+    void Lose() override;
     void SecondPhase();
-    void StopPlayer();
+    void StopPlayer() override;
     void GoToMetaScene();
     void RestartLevel();
-    bool IsGameStarted() const { return isGameStarted_; }
+    bool IsGameStarted() const override { return isGameStarted_; }
     bool gameEnded() const { return gameEnd; }
 
 protected:

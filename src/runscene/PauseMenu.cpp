@@ -1,10 +1,11 @@
 #include "runscene/PauseMenu.h"
 
+#include "analytics/AnalyticsManager.h"
 #include "engine/core/Time.h"
 #include "engine/input/Input.h"
 #include "engine/ui/Graphic.h"
 #include "persistence/GameSettings.h"
-#include "runscene/ScreenShake.h"
+#include "runflow/ScreenShake.h"
 
 namespace {
 
@@ -16,11 +17,12 @@ GameSettings::Flag& Setting(PauseMenu::Switch which) {
         case PauseMenu::Switch::Music: return GameSettings::Music();
         case PauseMenu::Switch::Vibration: return GameSettings::Vibration();
         case PauseMenu::Switch::ScreenShake: return GameSettings::ScreenShake();
+        case PauseMenu::Switch::Analytics: return GameSettings::Analytics();
     }
     return GameSettings::Sound();
 }
 
-constexpr const char* kCaptions[4] = {"SOUND", "MUSIC", "VIBRATION", "SCREEN SHAKE"};
+constexpr const char* kCaptions[5] = {"SOUND", "MUSIC", "VIBRATION", "SCREEN SHAKE", "ANALYTICS"};
 
 }
 
@@ -79,12 +81,14 @@ void PauseMenu::Toggle(Switch which) {
     if (!GameSettings::initialized()) return;
     auto& flag = Setting(which);
     flag.SetValue(!flag.Value());
+    // Off takes effect at once: the events still waiting on this device are dropped too.
+    if (which == Switch::Analytics) Palvane::Analytics::AnalyticsManager::ApplySwitch();
     ShowLabels();
 }
 
 void PauseMenu::ShowLabels() {
     if (!GameSettings::initialized()) return;
-    for (int i = 0; i < 4; ++i)
+    for (int i = 0; i < 5; ++i)
         if (switchLabels[size_t(i)])
             switchLabels[size_t(i)]->text =
                 std::string(kCaptions[i]) + (Setting(Switch(i)).Value() ? ": ON" : ": OFF");

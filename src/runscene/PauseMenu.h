@@ -1,7 +1,7 @@
 #pragma once
 // The pause panel of the run: Esc, the pause button in the corner of the in-run panel, or the
 // game losing focus (a call, the home button) stops game time and shows RESUME and the four
-// switches (sound, music, vibration, screen shake), which are stored as the player's settings
+// switches (sound, music, vibration, screen shake, analytics), which are stored as the player's settings
 // at once. RESUME (or Esc again) gives the run its time back.
 #include "engine/core/Component.h"
 #include "engine/core/GameObject.h"
@@ -15,10 +15,10 @@ class Text;
 
 class PauseMenu : public engine::Behaviour {
 public:
-    enum class Switch { Sound, Music, Vibration, ScreenShake };
+    enum class Switch { Sound, Music, Vibration, ScreenShake, Analytics };
 
     engine::Ref<engine::GameObject> panel;                   // shown while paused
-    std::array<engine::Ref<engine::Text>, 4> switchLabels;   // "SOUND: ON" and so on, by Switch
+    std::array<engine::Ref<engine::Text>, 5> switchLabels;   // "SOUND: ON" and so on, by Switch
 
     bool IsPaused() const { return paused_; }
     void Pause();
@@ -29,6 +29,7 @@ public:
     void ToggleMusic() { Toggle(Switch::Music); }
     void ToggleVibration() { Toggle(Switch::Vibration); }
     void ToggleScreenShake() { Toggle(Switch::ScreenShake); }
+    void ToggleAnalytics() { Toggle(Switch::Analytics); }
 
 protected:
     void Start() override;

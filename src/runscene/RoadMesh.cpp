@@ -91,15 +91,26 @@ engine::MeshPtr RoadMesh::Build(float length) const {
         close(from);
     }
 
-    // Lane dashes between the block lanes, and a wide stripe where the road ends.
+    // Lane dashes between the block lanes.
     from = begin();
     const float y0 = 0.0f, y1 = 0.012f;
     for (float x : laneMarks) {
         for (float z = 0.0f; z + dashLength <= length - finishBeforeEnd; z += dashLength + dashGap)
             AddBox(*mesh, vec3(x - 0.06f, y0, z), vec3(x + 0.06f, y1, z + dashLength));
     }
+    close(from);
+
+    // The finish line where the run stops: a chequered band of dark squares on the road,
+    // two rows across its whole width.
+    from = begin();
     const float finish = std::max(0.0f, length - finishBeforeEnd);
-    AddBox(*mesh, vec3(-halfWidth, y0, finish - 0.4f), vec3(halfWidth, y1, finish + 0.4f));
+    const int columns = std::max(2, int(std::round(2.0f * halfWidth / finishSquare)));
+    const float square = 2.0f * halfWidth / float(columns);
+    for (int row = 0; row < 2; ++row)
+        for (int column = (row % 2); column < columns; column += 2) {
+            const float x0 = -halfWidth + float(column) * square, z0 = finish - square + float(row) * square;
+            AddBox(*mesh, vec3(x0, y0, z0), vec3(x0 + square, y1 + 0.002f, z0 + square));
+        }
     close(from);
     return mesh;
 }

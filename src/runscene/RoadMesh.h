@@ -24,6 +24,7 @@ public:
     engine::Ref<engine::Transform> ground;
 
     float halfWidth = 3.3f;      // world units from the centre line to the kerb's inner edge
+    float finishSquare = 0.55f;  // world units, a square of the finish line's chequer
     float kerbWidth = 0.35f;     // world units
     float kerbHeight = 0.12f;    // above the road's surface
     float kerbPiece = 1.5f;      // world units per coloured kerb piece

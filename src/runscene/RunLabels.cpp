@@ -4,6 +4,7 @@
 #include "engine/core/Math.h"
 #include "engine/core/Transform.h"
 #include "engine/path/SplineFollower.h"
+#include "hud/ShortCount.h"
 #include "persistence/UserData.h"
 
 using Quarrow::User::Data::UserData;
@@ -29,7 +30,7 @@ void RewardLabel::Update() {
                                         [self](float v) {
                                             if (!self || !self->label) return;
                                             self->shown_ = v;
-                                            self->label->text = "+" + std::to_string(engine::math::RoundToInt(v));
+                                            self->label->text = "+" + Quarrow::Hud::ShortCount(engine::math::RoundToInt(v));
                                         },
                                         target, countDuration)
                  .SetTarget(*this);

@@ -522,21 +522,27 @@ void BuildKitScene() {
     ResultScreen winScreen = ResultCard("WinScreen", root, "LEVEL WON", kGreen);
     engine::Image& winCard = winScreen.card;
     engine::Text& levelCash = Label("LevelCash", winCard.transform(), "0", 80.0f, kInk);
-    Layout(levelCash).Place(vec2(0.5f, 1.0f), vec2(0.0f, -290.0f), vec2(700.0f, 110.0f));
+    // The paid amount sits between the ribbon and the claim button, clear of both.
+    Layout(levelCash).Place(vec2(0.5f, 1.0f), vec2(0.0f, -205.0f), vec2(560.0f, 110.0f));
+    levelCash.bestFit = true;
     engine::Image& winCoin = engine::ui::CreateImage("Coin", winCard.transform(), kGold);
     winCoin.shape = engine::ImageShape::Coin;
     winCoin.raycastTarget = false;
-    Layout(winCoin).Place(vec2(0.5f, 1.0f), vec2(-170.0f, -290.0f), vec2(100.0f, 100.0f));
-    engine::Button& claim = KitButton("Claim", winCard.transform(), "", kGreen, vec2(0.5f, 0.0f), vec2(0.0f, 250.0f),
+    Layout(winCoin).Place(vec2(0.5f, 1.0f), vec2(-330.0f, -210.0f), vec2(100.0f, 100.0f));
+    engine::Button& claim = KitButton("Claim", winCard.transform(), "", kGreen, vec2(0.5f, 0.0f), vec2(0.0f, 220.0f),
                                       vec2(600.0f, 190.0f));
+    // The multiplier on the button's left, the multiplied cash beside it; neither runs into the other.
     engine::Text& multiplier = Label("Multiplier", claim.transform(), "x5", 72.0f, Color::White());
-    Layout(multiplier).Place(vec2(0.0f, 0.5f), vec2(120.0f, 0.0f), vec2(200.0f, 150.0f));
+    Layout(multiplier).Place(vec2(0.0f, 0.5f), vec2(30.0f, 0.0f), vec2(160.0f, 150.0f));
     multiplier.shadow = true;
+    multiplier.bestFit = true;
     engine::Text& multiplied = Label("MultipliedCash", claim.transform(), "0", 72.0f, Color::White());
-    Layout(multiplied).Place(vec2(0.5f, 0.5f), vec2(70.0f, 0.0f), vec2(360.0f, 150.0f));
+    Layout(multiplied).Place(vec2(0.5f, 0.5f), vec2(85.0f, 0.0f), vec2(370.0f, 150.0f));
     multiplied.shadow = true;
+    multiplied.bestFit = true;
+    multiplied.fitMargin = 10.0f;
     engine::Button& noThanks = KitButton("NoThanks", winCard.transform(), "NO, THANKS", Color::Hex(0x9AA3C7), vec2(0.5f, 0.0f),
-                                         vec2(0.0f, 90.0f), vec2(420.0f, 110.0f), 44.0f);
+                                         vec2(0.0f, 70.0f), vec2(420.0f, 110.0f), 44.0f);
     auto& multiply = claim.gameObject().AddComponent<MultiplyButton>();
     multiply.levelCashText = levelCash;
     multiply.multipliedCashText = multiplied;

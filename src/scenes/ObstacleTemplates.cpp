@@ -31,7 +31,7 @@
 #include "obstacles/ParticleSystemController.h"
 #include "player/AnimatonController.h"
 #include "runscene/HudBand.h"
-#include "scenes/Layers.h"
+#include "runflow/Layers.h"
 #include "scenes/PlayerTemplates.h"
 
 #include <algorithm>

@@ -1,5 +1,5 @@
-#include "scenes/SceneParts.h"
 #include "scenes/PlayerTemplates.h"
+#include "scenes/SceneParts.h"
 
 #include "engine/anim/Animator.h"
 #include "engine/anim/AnimatorController.h"
@@ -18,22 +18,26 @@
 #include "engine/render/MeshFilter.h"
 #include "engine/render/MeshRenderer.h"
 #include "engine/render/Primitives.h"
+#include "obstacles/BulletHits.h"
 #include "obstacles/DisableEnemyOffset.h"
 #include "player/AnimatonController.h"
 #include "player/BulletHolder.h"
 #include "player/GunHolder.h"
 #include "player/MuzzleHolder.h"
 #include "player/PlayerController.h"
+#include "persistence/UserData.h"
 #include "player/PlayerData.h"
 #include "player/PlayerMain.h"
 #include "player/PlayerManager.h"
 #include "player/UserInput.h"
+#include "runflow/Layers.h"
+#include "runflow/ScreenShake.h"
 #include "runscene/CameraFollowRoot.h"
+#include "runscene/CameraLensFit.h"
 #include "runscene/CameraManager.h"
 #include "runscene/GameManager.h"
-#include "runscene/ScreenShake.h"
-#include "scenes/Layers.h"
 
+#include <array>
 #include <cmath>
 #include <numbers>
 #include <string>
@@ -397,21 +401,50 @@ GameObject& BuildFigure(Transform& parent, const FigurePalette& palette, bool ar
 
 // ---------------------------------------------------------------- gun and bullet
 
-engine::Prefab<Quarrow::Data::BulletHolder> BulletTemplate() {
-    // A thin streak along its flight, which runs along the bullet's own x axis. Drawn on the
+TracerWeight TracerWeightOf(int bulletsPerSecond) {
+    if (bulletsPerSecond <= 24) return TracerWeight::Bold;
+    if (bulletsPerSecond <= 96) return TracerWeight::Medium;
+    return TracerWeight::Fine;
+}
+
+int StoredGunRate() {
+    using Quarrow::User::Data::UserData;
+    if (!UserData::initialized() || !UserData::MetaMuzzles().Value()) return 0;
+    const auto& row = *UserData::MetaMuzzles().Value();
+    int rate = 0;
+    for (size_t i = 0; i < row.metaMuzzles.size() && i < row.canShoot.size(); ++i)
+        if (row.canShoot[i] || row.metaMuzzles[i] > 1) rate += row.metaMuzzles[i] > 1 ? row.metaMuzzles[i] : 2;
+    return rate;
+}
+
+engine::Prefab<Quarrow::Data::BulletHolder> BulletTemplate(TracerWeight weight) {
+    // A streak along its flight, which runs along the bullet's own x axis. Drawn on the
     // bullet itself, stretched once here: a bullet is one object, made and freed every shot.
-    static const MeshPtr mesh = [] {
-        MeshPtr streak = std::make_shared<engine::Mesh>(*engine::Primitives::Sphere(0.14f, 8, 4));
-        for (vec3& v : streak->vertices) v *= vec3(2.4f, 0.38f, 0.38f);
-        streak->RecalculateNormals();
-        return streak;
+    // A weak gun's few shots are thick and bright, so they read on the light road; a full
+    // gun's many are fine and see-through, so the block numbers ahead stay readable.
+    struct Look {
+        MeshPtr mesh;
+        MaterialPtr material;
+    };
+    static const std::array<Look, 3> looks = [] {
+        const struct {
+            float thickness;
+            Color color;
+        } kWeights[3] = {{0.8f, Color(1.0f, 0.5f, 0.08f, 0.95f)}, {0.55f, Color(1.0f, 0.62f, 0.18f, 0.8f)},
+                         {0.38f, kBulletTracer}};
+        std::array<Look, 3> out;
+        for (int i = 0; i < 3; ++i) {
+            MeshPtr streak = std::make_shared<engine::Mesh>(*engine::Primitives::Sphere(0.14f, 8, 4));
+            for (vec3& v : streak->vertices) v *= vec3(2.4f, kWeights[i].thickness, kWeights[i].thickness);
+            streak->RecalculateNormals();
+            MaterialPtr m = Quarrow::Scenes::Parts::Unlit("Bullet", kWeights[i].color);
+            m->transparent = true;
+            out[size_t(i)] = {streak, m};
+        }
+        return out;
     }();
-    static const MaterialPtr tracer = [] {
-        MaterialPtr m = Quarrow::Scenes::Parts::Unlit("Bullet", kBulletTracer);
-        m->transparent = true;
-        return m;
-    }();
-    return engine::MakePrefab("Bullet", []() -> Quarrow::Data::BulletHolder& {
+    const Look& look = looks[size_t(weight)];
+    return engine::MakePrefab("Bullet", [mesh = look.mesh, tracer = look.material]() -> Quarrow::Data::BulletHolder& {
         GameObject& go = GameObject::Create("Bullet");
         go.layer = Layers::kBullets;
         AddMesh(go, mesh, tracer);
@@ -423,6 +456,7 @@ engine::Prefab<Quarrow::Data::BulletHolder> BulletTemplate() {
         body.useGravity = false;
         auto& bullet = go.AddComponent<Quarrow::Data::BulletHolder>();
         bullet.speed = Tuning::kBulletSpeed;
+        bullet.actOn = &Quarrow::Obstacle::TakeBullet;
         return bullet;
     });
 }
@@ -490,7 +524,7 @@ engine::Prefab<Quarrow::Character::PlayerMain> RunnerCharacterTemplate() {
         GameObject& model = BuildFigure(root, palette, true);
         model.transform().SetLocalScale(kRunnerScale);
         GameObject& spray = Part("GunSprayPoint", model.transform(), kSprayPointPosition);
-        auto& gun = BuildGun(model.transform(), BulletTemplate());
+        auto& gun = BuildGun(model.transform(), BulletTemplate(TracerWeightOf(StoredGunRate())));
 
         // The enemy zone ahead of the character, off until the first road enemy wakes.
         GameObject& zone = Part("EnemyZone", root, vec3(0.0f));
@@ -565,12 +599,14 @@ CameraRig BuildCameraRig(Transform& character) {
     auto& band = rig.AddComponent<CameraFollowRoot>();
     band.m_XPosition = Tuning::kCameraXPosition;
     rig.AddComponent<ScreenShake>();
+    auto& lensFit = rig.AddComponent<CameraLensFit>();
+    lensFit.horizontalFieldOfView = Tuning::kCameraHorizontalFieldOfView;
 
     GameObject& managerObject = GameObject::Create("CameraManager");
     auto& manager = managerObject.AddComponent<Quarrow::Managers::CameraManager>();
     manager.virtualCamera = vcam;
 
-    return CameraRig{camera, vcam, follow, band, manager};
+    return CameraRig{camera, vcam, follow, band, lensFit, manager};
 }
 
 UserInput& BuildTouchReader(Transform* parent) {

@@ -30,6 +30,7 @@ namespace Quarrow::Managers {
 class CameraManager;
 }
 class CameraFollowRoot;
+class CameraLensFit;
 class PlayerManager;
 class UserInput;
 
@@ -60,14 +61,18 @@ struct PlayerTuning {
     static constexpr float kMuzzleEditorCd = 0.5f;         // seconds
     static constexpr float kBulletSpeed = 15.0f;           // world units per second
 
-    // Camera: low behind the character, looking down the road; the finale swing then goes
-    // higher and closer. The band keeps the road's centre in view while the character, at
-    // its border, stays well inside the picture.
-    static constexpr engine::vec3 kCameraOffset{0.0f, 1.95f, -5.6f};   // world units from the character
-    static constexpr engine::vec3 kCameraAngles{13.0f, 0.0f, 0.0f};    // degrees, pitch down
-    static constexpr float kCameraFieldOfView = 60.0f;                 // vertical, degrees
+    // Camera: high behind the character, looking down the road, so the runner stands in the
+    // lower fifth of a tall phone, the road ahead fills the screen up to a horizon a quarter
+    // of the way down, and blocks passing the camera leave the picture below it rather than
+    // fill it. The lens shows at least the horizontal angle across (widened vertically on
+    // tall phones): with the narrow band, both kerbs stay in view from five units ahead even
+    // with the character in an outer lane. The finale swing then goes closer.
+    static constexpr engine::vec3 kCameraOffset{0.0f, 5.0f, -6.0f};    // world units from the character
+    static constexpr engine::vec3 kCameraAngles{18.0f, 0.0f, 0.0f};    // degrees, pitch down
+    static constexpr float kCameraFieldOfView = 60.0f;                 // vertical, degrees, at the least
+    static constexpr float kCameraHorizontalFieldOfView = 37.6f;       // degrees across, at the least
     static constexpr engine::vec3 kCameraDamping{0.3f, 0.3f, 0.0f};    // seconds; rigid along the road
-    static constexpr float kCameraXPosition = 1.6f;                    // half-width of the band
+    static constexpr float kCameraXPosition = 0.8f;                    // half-width of the band
 };
 
 /// Colours of a figure built by BuildFigure.
@@ -90,8 +95,16 @@ engine::GameObject& BuildFigure(engine::Transform& parent, const FigurePalette& 
 /// (strafes and the spray stance). Armed figures hold a gun forward with both hands.
 std::shared_ptr<const engine::AnimatorController> RunnerAnimatorController(bool armed);
 
-/// A bullet: a small glowing sphere with a trigger collider and a kinematic body.
-engine::Prefab<Quarrow::Data::BulletHolder> BulletTemplate();
+/// How a bullet's tracer is drawn: thick and bright for a weak gun, fine for a full one. The
+/// bullet itself (its collider, its flight) is the same for every weight.
+enum class TracerWeight { Bold, Medium, Fine };
+/// The weight for a gun firing this many bullets a second in all.
+TracerWeight TracerWeightOf(int bulletsPerSecond);
+/// The stored main row's bullets a second (0 before progress is read).
+int StoredGunRate();
+
+/// A bullet: a glowing streak with a trigger collider and a kinematic body.
+engine::Prefab<Quarrow::Data::BulletHolder> BulletTemplate(TracerWeight weight = TracerWeight::Fine);
 
 /// The gun under `parent`: a bullet point at its front, five muzzles in main-row order and a
 /// muzzle flash. Its object is "Gun".
@@ -113,6 +126,7 @@ struct CameraRig {
     engine::VirtualCamera& virtualCamera;         // "Virtual Camera", following the character
     engine::FollowOffset& followOffset;
     CameraFollowRoot& band;
+    CameraLensFit& lensFit;                       // the lens widened to the screen's shape
     Quarrow::Managers::CameraManager& manager;    // on "CameraManager"
 };
 

@@ -1,5 +1,5 @@
-#include "scenes/SceneParts.h"
 #include "scenes/RunScene.h"
+#include "scenes/SceneParts.h"
 
 #include "audio/SceneAudio.h"
 #include "content/ShippedLibraries.h"
@@ -10,6 +10,8 @@
 #include "engine/core/Transform.h"
 #include "engine/path/SplineComputer.h"
 #include "engine/path/SplineFollower.h"
+#include "engine/physics/Collider.h"
+#include "engine/physics/Physics.h"
 #include "engine/render/Material.h"
 #include "engine/render/MeshFilter.h"
 #include "engine/render/MeshRenderer.h"
@@ -21,22 +23,21 @@
 #include "player/PlayerMain.h"
 #include "player/PlayerManager.h"
 #include "player/UserInput.h"
+#include "runflow/CoinPill.h"
+#include "runflow/Layers.h"
+#include "runflow/SlowMotion.h"
+#include "hud/CardReveal.h"
 #include "runscene/CanvasManager.h"
 #include "runscene/FadeScreen.h"
 #include "runscene/GameManager.h"
+#include "runscene/HudBand.h"
 #include "runscene/LevelManager.h"
 #include "runscene/PauseMenu.h"
-#include "runscene/RoadEnd.h"
-#include "engine/physics/Collider.h"
-#include "engine/physics/Physics.h"
-#include "runscene/CoinPill.h"
-#include "runscene/HudBand.h"
 #include "runscene/RoadCollider.h"
-#include "runscene/SlowMotion.h"
+#include "runscene/RoadEnd.h"
 #include "runscene/RoadMesh.h"
 #include "runscene/RunLabels.h"
 #include "runscene/ScreenHolder.h"
-#include "scenes/Layers.h"
 #include "scenes/ObstacleTemplates.h"
 #include "scenes/PlayerTemplates.h"
 #include "scenes/UpgradeScene.h"
@@ -78,6 +79,8 @@ constexpr Color kDim = Color(0.06f, 0.07f, 0.16f, 0.55f);
 // the boss stands and the crowd comes from: the boss's balls roll for about two seconds before
 // they reach the character, and the whole finale stays within bullet range.
 constexpr float kFinishBeforeEnd = 12.0f;
+// Seconds of real time between a loss and its card: the shake and the fall are seen first.
+constexpr float kLossBeat = 0.6f;
 
 
 // ---------------------------------------------------------------- the world
@@ -108,7 +111,7 @@ engine::SplineComputer& BuildRoad() {
     go.AddComponent<engine::MeshFilter>();
     auto& renderer = go.AddComponent<engine::MeshRenderer>();
     renderer.sharedMaterials = {Flat("Road", kRoad), Flat("Kerb light", kKerbLight), Flat("Kerb dark", kKerbDark),
-                                Flat("Marking", kMarking)};
+                                Flat("Marking", kMarking), Flat("Finish", kInk)};
     auto& look = go.AddComponent<RoadMesh>();
     look.spline = path;
     look.ground = ground.transform();
@@ -257,15 +260,18 @@ void BuildMainPanel(Transform& canvas, CanvasParts& parts) {
     coinPill.cornerRadius = 50.0f;
     // Place puts the pivot on the anchor: this is the pill's top right corner, clear of the
     // level pill in the middle.
-    Layout(coinPill).Place(vec2(1.0f, 1.0f), vec2(-30.0f, -125.0f), vec2(300.0f, 100.0f));
+    Layout(coinPill).Place(vec2(1.0f, 1.0f), vec2(-30.0f, -125.0f), vec2(340.0f, 100.0f));
     band.parts.emplace_back(Layout(coinPill));
     engine::Image& icon = Picture("Icon", coinPill.transform(), kGold);
     icon.shape = engine::ImageShape::Coin;
-    Layout(icon).Place(vec2(0.0f, 0.5f), vec2(55.0f, 0.0f), vec2(78.0f, 78.0f));
+    Layout(icon).Place(vec2(0.0f, 0.5f), vec2(14.0f, 0.0f), vec2(78.0f, 78.0f));
     // Broken blocks' coins fly into the icon.
     coinPill.gameObject().AddComponent<CoinPill>().icon = Layout(icon);
+    // The count takes the pill right of the icon and shrinks to stay inside it.
     engine::Text& coins = Label("Coins", coinPill.transform(), "0", 62.0f, Color::White());
-    Layout(coins).Place(vec2(0.5f, 0.5f), vec2(35.0f, 0.0f), vec2(220.0f, 96.0f));
+    Layout(coins).Place(vec2(0.5f, 0.5f), vec2(44.0f, 0.0f), vec2(228.0f, 96.0f));
+    coins.bestFit = true;
+    coins.fitMargin = 6.0f;
     parts.coins = &coins;
 
     // Pause, in the top right corner under the coins.
@@ -288,6 +294,7 @@ void BuildResultPanel(Transform& canvas, CanvasParts& parts, bool won) {
 
     engine::Image& dim = Picture("Dim", panel.content, kDim);
     Layout(dim).Stretch();
+    engine::RectTransform& confetti = engine::ui::CreatePanel("Confetti", c);
 
     Transform& safe = SafePart(c);
     engine::Image& card = Picture("Card", safe, Color::White());
@@ -299,6 +306,8 @@ void BuildResultPanel(Transform& canvas, CanvasParts& parts, bool won) {
     engine::Text& title = Label("Title", ribbon.transform(), won ? "LEVEL COMPLETE!" : "OUCH!", won ? 68.0f : 100.0f,
                                 Color::White());
     Layout(title).Stretch();
+    title.bestFit = true;
+    title.fitMargin = 40.0f;
     title.shadow = true;
 
     engine::Text& level = Label("Level", card.transform(), "LEVEL 1", 64.0f, kInk);
@@ -315,6 +324,8 @@ void BuildResultPanel(Transform& canvas, CanvasParts& parts, bool won) {
     Layout(coin).Place(vec2(0.5f, 0.5f), vec2(-150.0f, 0.0f), vec2(170.0f, 170.0f));
     engine::Text& amount = Label("Amount", reward.transform(), "+0", 130.0f, kGold);
     Layout(amount).Place(vec2(0.5f, 0.5f), vec2(90.0f, 0.0f), vec2(340.0f, 200.0f));
+    amount.bestFit = true;
+    amount.fitMargin = 10.0f;
     amount.outline = true;
     amount.outlineColor = Color(0.55f, 0.35f, 0.0f, 0.8f);
     amount.outlineWidth = 5.0f;
@@ -322,6 +333,13 @@ void BuildResultPanel(Transform& canvas, CanvasParts& parts, bool won) {
     engine::Button& play = MakeButton(won ? kNextButtonName : kRetryButtonName, safe, kGreen, won ? "NEXT" : "RETRY",
                                       vec2(0.0f, 640.0f));
     engine::Button& upgrade = MakeButton(kUpgradeButtonName, safe, kPurple, "UPGRADE", vec2(0.0f, 410.0f));
+
+    // A win's card grows in at once under confetti; a loss lets the hit land for 0.6 s first.
+    auto& reveal = c.gameObject().AddComponent<Quarrow::Hud::CardReveal>();
+    reveal.card = card.transform();
+    reveal.group = c.gameObject().AddComponent<engine::CanvasGroup>();
+    reveal.beat = won ? 0.0f : kLossBeat;
+    if (won) reveal.confettiArea = confetti;
     if (won) {
         parts.win = &panel.holder;
         parts.next = &play;
@@ -338,7 +356,7 @@ void BuildResultPanel(Transform& canvas, CanvasParts& parts, bool won) {
 }
 
 // The pause panel, on a canvas of its own over the run's panels: a dim backdrop that takes every
-// touch (the run must not steer or shoot under it), RESUME and the four switches.
+// touch (the run must not steer or shoot under it), RESUME and the five switches.
 PauseMenu& BuildPausePanel() {
     engine::Canvas& canvas = Parts::PhoneCanvas("Pause Canvas", 50);
     auto& menu = canvas.gameObject().AddComponent<PauseMenu>();
@@ -361,18 +379,20 @@ PauseMenu& BuildPausePanel() {
     Layout(title).Stretch();
     title.shadow = true;
 
-    static constexpr const char* kSwitchNames[4] = {kSoundSwitchName, kMusicSwitchName, kVibrationSwitchName,
-                                                    kShakeSwitchName};
+    static constexpr const char* kSwitchNames[5] = {kSoundSwitchName, kMusicSwitchName, kVibrationSwitchName,
+                                                    kShakeSwitchName, kAnalyticsSwitchName};
     using Toggle = void (PauseMenu::*)();
-    static constexpr Toggle kToggles[4] = {&PauseMenu::ToggleSound, &PauseMenu::ToggleMusic,
-                                           &PauseMenu::ToggleVibration, &PauseMenu::ToggleScreenShake};
-    for (int i = 0; i < 4; ++i) {
+    static constexpr Toggle kToggles[5] = {&PauseMenu::ToggleSound, &PauseMenu::ToggleMusic, &PauseMenu::ToggleVibration,
+                                           &PauseMenu::ToggleScreenShake, &PauseMenu::ToggleAnalytics};
+    for (int i = 0; i < 5; ++i) {
         engine::Button& toggle = engine::ui::CreateButton(kSwitchNames[i], card.transform(), Color::Hex(0xE9EBF5));
         auto& image = *dynamic_cast<engine::Image*>(toggle.targetGraphic.get());
         image.cornerRadius = 40.0f;
         Layout(image).Place(vec2(0.5f, 1.0f), vec2(0.0f, -250.0f - 150.0f * float(i)), vec2(700.0f, 125.0f));
         engine::Text& label = Label("Label", image.transform(), "", 56.0f, kInk);
         Layout(label).Stretch();
+        label.bestFit = true;
+        label.fitMargin = 40.0f;
         menu.switchLabels[size_t(i)] = label;
         toggle.onClick.Subscribe(&menu, kToggles[i]);
     }

@@ -25,6 +25,7 @@ inline constexpr const char* kSoundSwitchName = "SoundSwitch";
 inline constexpr const char* kMusicSwitchName = "MusicSwitch";
 inline constexpr const char* kVibrationSwitchName = "VibrationSwitch";
 inline constexpr const char* kShakeSwitchName = "ShakeSwitch";
+inline constexpr const char* kAnalyticsSwitchName = "AnalyticsSwitch";
 
 /// A play-test of a level that is not in the shipped library (the level editor's): while
 /// `library` is set, the run scene plays level `level` of it and runs `extra` once built.

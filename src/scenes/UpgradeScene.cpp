@@ -287,10 +287,12 @@ ScreenParts BuildScreen(const MetaUpgrade::GridManager& grid, engine::Camera& ca
     engine::Image& coinIcon = engine::ui::CreateImage("Icon", coinPanel.transform(), kGold);
     coinIcon.shape = engine::ImageShape::Coin;
     coinIcon.raycastTarget = false;
-    Layout(coinIcon).Place(vec2(0.0f, 0.5f), vec2(70.0f, 0.0f), vec2(92.0f, 92.0f));
+    Layout(coinIcon).Place(vec2(0.0f, 0.5f), vec2(16.0f, 0.0f), vec2(92.0f, 92.0f));
     s.coins = &Label("Value", coinPanel.transform(), "0", 76.0f, Color::White());
-    Layout(*s.coins).Place(vec2(0.5f, 0.5f), vec2(40.0f, 0.0f), vec2(280.0f, 110.0f));
+    Layout(*s.coins).Place(vec2(0.5f, 0.5f), vec2(50.0f, 0.0f), vec2(288.0f, 110.0f));
     s.coins->outline = true;
+    s.coins->bestFit = true;
+    s.coins->fitMargin = 8.0f;
 
     engine::Text& title = Label("Title", root, "MERGE TO POWER UP", 54.0f, Color::White());
     Layout(title).Place(vec2(0.5f, 1.0f), vec2(0.0f, -290.0f), vec2(1000.0f, 90.0f));

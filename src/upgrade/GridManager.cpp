@@ -6,7 +6,7 @@
 #include "upgrade/MainCellHolder.h"
 #include "upgrade/MetaTutorial.h"
 
-#include "kit/LinQExtentsion.h"
+#include "util/LinQExtentsion.h"
 #include "persistence/UserData.h"
 
 #include "engine/core/Engine.h"

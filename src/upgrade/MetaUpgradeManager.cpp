@@ -1,6 +1,7 @@
 #include "upgrade/MetaUpgradeManager.h"
 
 #include "audio/GameSounds.h"
+#include "hud/ShortCount.h"
 #include "upgrade/CellHolder.h"
 #include "upgrade/GridManager.h"
 #include "upgrade/MainCellHolder.h"
@@ -22,7 +23,7 @@ void MetaUpgradeManager::OnEnable() { subscriptions.Add(UserData::Coins().Change
 void MetaUpgradeManager::Start() { PreviewShot(); }
 
 void MetaUpgradeManager::CoinsOnChanged(int32_t coins) {
-    if (coinText) coinText->text = std::to_string(coins);
+    if (coinText) coinText->text = Quarrow::Hud::ShortCount(coins);
 }
 
 void MetaUpgradeManager::Update() {

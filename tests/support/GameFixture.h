@@ -1,6 +1,7 @@
 #pragma once
-// The set-up every game test shares: a private data folder of its own (made empty, removed
-// after, named for the test and the process), fresh preferences and progress, a seeded random generator and a headless world.
+// The set-up every game test shares: a private data folder of its own (a ScratchDir: made
+// empty, removed after), fresh preferences and progress, a seeded random generator and a
+// headless world.
 // A fixture sets `seed` and `frameTime` in its constructor and adds its own steps in
 // BeforeWorld (content folders, the game's scenes) and AfterWorld.
 #include "engine/core/Application.h"
@@ -9,13 +10,13 @@
 #include "engine/core/World.h"
 #include "persistence/UserData.h"
 #include "persistence/UserPrefs.h"
+#include "support/ScratchDir.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <memory>
-#include <string>
+#include <optional>
 
 class GameFixture : public ::testing::Test {
 protected:
@@ -26,11 +27,9 @@ protected:
 
     void SetUp() override {
         world.reset();  // one engine at a time: a table of cases sets up again for each
-        auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        dataDir = std::filesystem::path(::testing::TempDir()) /
-                  (std::string("quarrow-") + info->test_suite_name() + "-" + info->name() + "-" +
-                   std::to_string(::getpid()));  // two checkouts testing at once keep apart
-        std::filesystem::remove_all(dataDir);
+        scratch_.reset();
+        scratch_.emplace(std::string("quarrow-") + ::testing::UnitTest::GetInstance()->current_test_info()->test_suite_name());
+        dataDir = scratch_->path();
         engine::Log::SetEchoToStderr(false);
         engine::Application::SetDataPathForTests(dataDir.string());
         Palvane::User::Prefs::UserPrefs::Init();
@@ -44,10 +43,13 @@ protected:
         world.reset();
         AfterTearDown();
         engine::Log::SetEchoToStderr(true);
-        std::filesystem::remove_all(dataDir);
+        scratch_.reset();
     }
 
     virtual void BeforeWorld() {}
     virtual void AfterWorld() {}
     virtual void AfterTearDown() {}
+
+private:
+    std::optional<test_support::ScratchDir> scratch_;
 };

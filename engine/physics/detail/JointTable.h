@@ -7,7 +7,7 @@
 // keeps its limits where they were. Engine-internal.
 #include "engine/core/Ref.h"
 #include "engine/physics/Joint.h"
-#include "engine/physics/PhysicsWorld.h"
+#include "engine/physics/detail/PhysicsWorld.h"
 
 #include <btBulletDynamicsCommon.h>
 

@@ -1,5 +1,6 @@
 #include "content/detail/Json.h"
 
+#include "engine/core/Files.h"
 #include "engine/platform/FloatText.h"
 
 #include <algorithm>
@@ -388,27 +389,13 @@ std::string ReadTextFile(const std::string& path) {
 }
 
 void WriteTextFile(const std::string& path, const std::string& text) {
-    const std::string temporary = path + ".tmp";
-    auto fail = [&](int error) {
-        std::error_code ignored;
-        std::filesystem::remove(temporary, ignored);
-        throw ContentFileError(path, "", std::string("cannot be written: ") + std::strerror(error));
-    };
-    std::FILE* file = std::fopen(temporary.c_str(), "wb");
-    if (!file) fail(errno);
-    bool ok = std::fwrite(text.data(), 1, text.size(), file) == text.size() && std::fflush(file) == 0;
-#if defined(__unix__) || defined(__APPLE__)
-    ok = ok && ::fsync(fileno(file)) == 0;
-#endif
-    int error = ok ? 0 : errno;
-    if (std::fclose(file) != 0 && ok) {
-        ok = false;
-        error = errno;
+    // A library is the designer's file, not the player's: it keeps its mode (a shared 0644
+    // stays 0644), and no link at its temporary name is written through.
+    try {
+        engine::files::WriteKeepingMode(path, text);
+    } catch (const std::system_error& e) {
+        throw ContentFileError(path, "", "cannot be written: " + e.code().message());
     }
-    if (!ok) fail(error != 0 ? error : EIO);
-    std::error_code renamed;
-    std::filesystem::rename(temporary, path, renamed);
-    if (renamed) fail(renamed.value());
 }
 
 }

@@ -1,4 +1,6 @@
 #include "engine/analytics/Analytics.h"
+#include "engine/analytics/InstallId.h"
+#include "engine/core/Files.h"
 #include "engine/core/Log.h"
 
 #include <gtest/gtest.h>
@@ -104,6 +106,8 @@ private:
     std::vector<nlohmann::json> bodies_;
 };
 
+const std::string kPlayer = "0b6f3c2e-8a41-4d2b-9c7e-5f1a2b3c4d5e";
+
 struct AnalyticsTest : ::testing::Test {
     fs::path dir = fs::temp_directory_path() / ("quarrow-analytics-" + std::to_string(::getpid()) + "-" +
                                                 ::testing::UnitTest::GetInstance()->current_test_info()->name());
@@ -113,6 +117,7 @@ struct AnalyticsTest : ::testing::Test {
         Settings s;
         s.outboxPath = (dir / "analytics" / "outbox.jsonl").string();
         s.url = url;
+        s.player = kPlayer;
         s.firstRetrySeconds = 0.05;
         return s;
     }
@@ -186,6 +191,7 @@ TEST_F(AnalyticsTest, EventLinesAreTheBytesAJsonDumpOfTheEventGives) {
         line["params"] = std::move(params);
         line["time"] = written["time"];
         line["session"] = client.sessionId();
+        line["player"] = kPlayer;
         EXPECT_EQ(lines[i], line.dump());
     }
 }
@@ -340,4 +346,48 @@ TEST_F(AnalyticsTest, QuittingDoesNotWaitForAHungCollector) {
         ASSERT_EQ(collector.requests.load(), 1);
     }
     EXPECT_EQ(Outbox().size(), 1u);
+}
+
+// The install id is made once and then read back, start after start; a file that holds no id
+// (damaged, emptied) is replaced and the log says which file it was.
+TEST_F(AnalyticsTest, InstallIdIsMadeOnceAndKept) {
+    fs::create_directories(dir);
+    const std::string path = (dir / "install-id").string();
+    const std::string first = LoadOrMakeInstallId(path);
+    EXPECT_TRUE(IsUuid(first)) << first;
+    EXPECT_EQ(LoadOrMakeInstallId(path), first);
+    EXPECT_EQ(fs::status(path).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
+    EXPECT_NE(RandomUuid(), RandomUuid());
+
+    engine::files::WriteAtomically(path, std::string("not an id\n"));
+    engine::LogCapture log;
+    const std::string replaced = LoadOrMakeInstallId(path);
+    EXPECT_TRUE(IsUuid(replaced));
+    EXPECT_NE(replaced, first);
+    EXPECT_TRUE(log.Contains("install-id")) << "the warning names the file";
+    EXPECT_EQ(LoadOrMakeInstallId(path), replaced);
+}
+
+TEST_F(AnalyticsTest, SwitchedOffKeepsNoEventAndEmptiesTheOutbox) {
+    LoopbackCollector collector;
+    AnalyticsClient client(Make(collector.url()));
+    collector.status = 500;   // nothing leaves while the player is deciding
+    client.ReportEvent("level_start", Sample(1));
+    ASSERT_EQ(Outbox().size(), 1u);
+    EXPECT_EQ(Outbox()[0]["player"], kPlayer);
+    client.SetEnabled(false);
+    EXPECT_TRUE(Outbox().empty());
+    client.ReportEvent("level_finish", Sample(1));
+    client.SendBuffer();
+    EXPECT_TRUE(Outbox().empty());
+    collector.status = 200;
+    client.SetEnabled(true);
+    client.ReportEvent("level_start", Sample(2));
+    client.SendBuffer();
+    ASSERT_TRUE(client.WaitIdle(5));
+    std::vector<int> levels;
+    for (const auto& body : collector.bodies())
+        if (body.contains("events"))
+            for (const auto& e : body["events"]) levels.push_back(e["params"]["level_number"]);
+    EXPECT_EQ(levels, std::vector<int>{2}) << "only what was reported while on";
 }

@@ -138,6 +138,43 @@ TEST(Synth, ShortCutsRenderTheTextbookTone) {
     }
 }
 
+// The level of the next `frames` frames, mixed in device-sized buffers.
+float Rms(AudioMixer& mixer, int frames) {
+    std::vector<float> block(512 * 2);
+    double sum = 0.0;
+    for (int done = 0; done < frames; done += 512) {
+        const int n = std::min(512, frames - done);
+        mixer.Mix(block.data(), n);
+        for (int i = 0; i < 2 * n; ++i) sum += double(block[size_t(i)]) * double(block[size_t(i)]);
+    }
+    return float(std::sqrt(sum / double(2 * frames)));
+}
+
+// Gunfire under a hit: the ducked tone falls to the ducker's depth while it sounds, within a
+// few milliseconds, and comes back once it has ended; a clip not marked ducked keeps its level.
+TEST(AudioMixer, DuckedClipsGiveWayWhileADuckerSounds) {
+    for (bool ducked : {true, false}) {
+        AudioMixer mixer(48000);
+        SoundPatch bed{"bed", {{.wave = Wave::Sine, .duration = 2.0f, .volume = 0.2f, .attack = 0.0f, .decayPower = 0.0f}}, 1};
+        bed.ducked = ducked;
+        SoundPatch silent{"ducker", {{.wave = Wave::Sine, .duration = 0.2f, .volume = 0.0f}}, 1};
+        silent.ducksOthers = 0.7f;
+        mixer.Play(Synthesize(bed));
+        const float alone = Rms(mixer, 4800);
+        mixer.Play(Synthesize(silent));
+        Rms(mixer, 480);   // 10 ms to get there
+        const float under = Rms(mixer, 2400);
+        Rms(mixer, 4800 + 24000);   // the ducker ends; half a second to recover
+        const float after = Rms(mixer, 4800);
+        if (ducked) {
+            EXPECT_NEAR(under / alone, 0.3f, 0.03f);
+            EXPECT_NEAR(after / alone, 1.0f, 0.03f);
+        } else {
+            EXPECT_NEAR(under / alone, 1.0f, 0.01f);
+        }
+    }
+}
+
 // The dummy driver runs the audio thread without a sound card: headless runs and tests use it.
 TEST(AudioService, TheDummyDeviceMixesOnItsOwnThread) {
     AudioService audio;

@@ -1,3 +1,4 @@
+#include "engine/audio/AudioService.h"
 #include "engine/core/Application.h"
 #include "engine/core/Camera.h"
 #include "engine/core/Engine.h"
@@ -11,6 +12,7 @@
 #include "engine/render/MeshRenderer.h"
 #include "engine/render/Primitives.h"
 #include "engine/render/Renderer.h"
+#include "support/ScratchDir.h"
 
 #include <SDL.h>
 #include <gtest/gtest.h>
@@ -72,6 +74,22 @@ TEST_F(DriverTest, HeadlessRunsFixedFramesUntilQuitWithoutAnyGl) {
     EXPECT_EQ(engine.FindService<Renderer>(), nullptr);
 }
 
+// A headless run opens no sound device (closing one waits for its thread, once a session).
+TEST_F(DriverTest, HeadlessOpensNoSoundDevice) {
+    Engine engine;
+    DriverOptions options;
+    options.startScene = kScene;
+    options.maxFrames = 3;
+    bool opened = false;
+    options.afterFrame = [&] {
+        auto* audio = engine.FindService<AudioService>();
+        opened = opened || (audio && audio->isOpen());
+        return true;
+    };
+    HeadlessDriver::Run(engine, options);
+    EXPECT_FALSE(opened);
+}
+
 TEST_F(DriverTest, HeadlessStopsAtTheFrameBudgetOrWhenTold) {
     struct Case { uint64_t maxFrames; int stopAt; int expected; };
     for (auto c : {Case{12, -1, 12}, Case{0, 7, 7}, Case{5, 9, 5}}) {
@@ -131,8 +149,8 @@ TEST_F(DriverTest, WindowWithoutADisplayFailsWithOneLine) {
 
 TEST_F(DriverTest, WindowScreenshotAfterSomeGameTimeThenExits) {
     Engine engine;
-    auto path = std::filesystem::temp_directory_path() / "quarrow_driver_shot.png";
-    std::filesystem::remove(path);
+    const test_support::ScratchDir scratch("quarrow-driver");
+    const auto path = scratch / "shot.png";
     DriverOptions options;
     options.width = 120;
     options.height = 200;

@@ -1,10 +1,11 @@
 #include "RenderFixture.h"
 
 #include "engine/core/Application.h"
+#include "engine/fx/ParticleEffect.h"
 #include "engine/render/Draw2D.h"
 #include "engine/render/ParticleRenderer.h"
 #include "engine/render/TextLabel.h"
-#include "engine/fx/ParticleEffect.h"
+#include "support/ScratchDir.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -272,7 +273,8 @@ TEST_F(RenderTest, ScreenshotIsAPngOfTheFrame) {
     MakeCamera();
     MakeMesh("Box", Primitives::Box(vec3(2.0f)), Color::Red(), {0, 1, 0});
     Frame();
-    auto path = std::filesystem::temp_directory_path() / "quarrow_render_test.png";
+    const test_support::ScratchDir scratch("quarrow-render");
+    const auto path = scratch / "shot.png";
     ASSERT_TRUE(renderer->SaveScreenshot(path.string()));
     int w = 0, h = 0, n = 0;
     unsigned char* data = stbi_load(path.string().c_str(), &w, &h, &n, 4);
@@ -283,7 +285,6 @@ TEST_F(RenderTest, ScreenshotIsAPngOfTheFrame) {
     EXPECT_GT(centre[0], 128);
     EXPECT_LT(centre[1], 64);
     stbi_image_free(data);
-    std::filesystem::remove(path);
     EXPECT_FALSE(renderer->SaveScreenshot("no/such/folder/shot.png"));
 }
 

@@ -1,6 +1,7 @@
 #include "engine/core/World.h"
 #include "engine/render/Draw2D.h"
 #include "engine/render/Font.h"
+#include "support/ScratchDir.h"
 
 #include <gtest/gtest.h>
 
@@ -84,7 +85,8 @@ TEST(Font, Utf8DecodingMarksBrokenBytes) {
 
 TEST(Font, BadFilesRaiseFontErrorsNamingThem) {
     EXPECT_THROW(Font::Load("no/such/font.ttf"), FontError);
-    auto path = std::filesystem::temp_directory_path() / "quarrow_not_a_font.ttf";
+    const test_support::ScratchDir scratch("quarrow-font");
+    const auto path = scratch / "not_a_font.ttf";
     std::ofstream(path) << "this is not a font at all";
     try {
         Font::Load(path.string());
@@ -92,7 +94,6 @@ TEST(Font, BadFilesRaiseFontErrorsNamingThem) {
     } catch (const FontError& e) {
         EXPECT_NE(std::string(e.what()).find(path.string()), std::string::npos) << e.what();
     }
-    std::filesystem::remove(path);
     EXPECT_THROW(Font::FromMemory({}, "empty"), FontError);
 }
 

@@ -1,4 +1,5 @@
 #include "engine/render/detail/Shaders.h"
+#include "support/ScratchDir.h"
 
 #include <gtest/gtest.h>
 
@@ -15,8 +16,7 @@ namespace {
 TEST(Shaders, EveryProgramCompilesForDesktopAndEs) {
     if (std::system("glslangValidator --version > /dev/null 2>&1") != 0)
         GTEST_SKIP() << "glslangValidator is not installed (Debian package glslang-tools)";
-    auto dir = std::filesystem::temp_directory_path() / "quarrow_shader_check";
-    std::filesystem::create_directories(dir);
+    const test_support::ScratchDir dir("quarrow-shaders");
     for (const auto& p : ShaderPrograms()) {
         for (auto dialect : {ShaderDialect::Desktop330, ShaderDialect::Es300}) {
             for (bool fragment : {false, true}) {
@@ -32,7 +32,6 @@ TEST(Shaders, EveryProgramCompilesForDesktopAndEs) {
             }
         }
     }
-    std::filesystem::remove_all(dir);
 }
 
 TEST(Shaders, DialectsDifferOnlyInTheirHeader) {

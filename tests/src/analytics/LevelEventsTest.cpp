@@ -8,10 +8,12 @@
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
 #include "engine/core/World.h"
+#include "persistence/GameSettings.h"
 #include "persistence/UserData.h"
 #include "persistence/UserPrefs.h"
 #include "runscene/GameManager.h"
 #include "runscene/LevelManager.h"
+#include "support/ScratchDir.h"
 
 #include <nlohmann/json.hpp>
 
@@ -20,6 +22,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -37,13 +40,13 @@ const std::vector<std::string> kCommonKeys{"level_number", "level_name", "level_
 class LevelEventsTest : public ::testing::Test {
 protected:
     fs::path dataDir;
+    std::optional<test_support::ScratchDir> scratch_;
     std::unique_ptr<engine::World> world;
     GameManager* flow = nullptr;
 
     void SetUp() override {
-        dataDir = fs::path(::testing::TempDir()) /
-                  (std::string("quarrow-analytics-") + ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(dataDir);
+        scratch_.emplace("quarrow-analytics");
+        dataDir = scratch_->path();
         engine::Log::SetEchoToStderr(false);
         engine::Application::SetDataPathForTests(dataDir.string());
         Palvane::User::Prefs::UserPrefs::Init();
@@ -136,4 +139,22 @@ TEST_F(LevelEventsTest, WinningTheLastLevelReportsTheNextLoop) {
     EXPECT_TRUE(log.Contains("\nprogress: 100\ncontinue: 0\nresult: win"));
 }
 
+}
+
+// The player's ANALYTICS switch: off, the level events keep nothing and what waited is gone; on
+// again, they are kept as before, each with the install id.
+TEST_F(LevelEventsTest, TheAnalyticsSwitchOffKeepsNoEventAndEmptiesTheOutbox) {
+    using Quarrow::User::Data::GameSettings;
+    GameSettings::Init();
+    AnalyticsManager::SendLevelStartedEvent();
+    ASSERT_EQ(Events().size(), 1u);
+    EXPECT_EQ(Events()[0]["player"], engine::analytics::AnalyticsClient::Instance().player());
+    GameSettings::Analytics().SetValue(false);
+    AnalyticsManager::ApplySwitch();
+    EXPECT_TRUE(Events().empty());
+    AnalyticsManager::SendLevelEndedEvent(100.0f, AnalyticsManager::WinResult, 0);
+    EXPECT_TRUE(Events().empty());
+    GameSettings::Analytics().SetValue(true);
+    AnalyticsManager::SendLevelStartedEvent();
+    EXPECT_EQ(Events().size(), 1u);
 }

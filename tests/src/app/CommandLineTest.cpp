@@ -1,6 +1,7 @@
 // The quarrow executable as a player or a support person meets it: wrong arguments, a look at
 // the progress folder, a replay, a content folder. Each case runs the real binary with a home
 // folder of its own, so that "the default folder" is one the test can watch.
+#include "support/ScratchDir.h"
 #include "support/Shell.h"
 
 #include <gtest/gtest.h>
@@ -14,6 +15,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <optional>
 #include <sstream>
 #include <string>
 
@@ -49,10 +51,10 @@ std::map<std::string, std::string> Snapshot(const fs::path& folder) {
 class CommandLineTest : public ::testing::Test {
 protected:
     fs::path root, home;
+    std::optional<test_support::ScratchDir> scratch_;
     void SetUp() override {
-        root = fs::path(::testing::TempDir()) /
-               ("quarrow-cli-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-        fs::remove_all(root);
+        scratch_.emplace("quarrow-cli");
+        root = scratch_->path();
         home = root / "home";
         fs::create_directories(home);
     }

@@ -22,6 +22,10 @@ TEST(EditCommand, WrongStepsAreUsageErrors) {
                                            {{"--load"}, "--load needs a value"},
                                            {{"--load", "five"}, "whole number"},
                                            {{"--resize", "-3"}, "--resize"},
+                                           // refused before a road of billions of units is laid out
+                                           {{"--resize", "2147483647"}, "0 to 10000"},
+                                           {{"--resize", "10001"}, "0 to 10000"},
+                                           {{"--library", "", "--clear"}, "--library needs a path"},
                                            {{"--save", "--bogus"}, "--bogus"}}) {
         try {
             ParseEditCommand(c.args);
@@ -38,7 +42,8 @@ TEST(EditorOptions, LibraryLevelAndScreenshotGoWithTheEditor) {
     EXPECT_EQ(o.libraryPath, "L");
     EXPECT_EQ(o.editorLevel, 5);
     EXPECT_EQ(o.screenshotPath, "s.png");
-    for (const auto& args : std::vector<std::vector<std::string>>{{"--level", "2"}, {"--editor", "--level", "-1"}}) {
+    for (const auto& args : std::vector<std::vector<std::string>>{{"--level", "2"}, {"--editor", "--level", "-1"},
+                                                                   {"--editor", "--library", ""}}) {
         EXPECT_THROW(ParseOptions(args), UsageError) << args.front();
     }
 }

@@ -2,27 +2,28 @@
 // bot against a wall with one way through, record and replay, damaged recordings, and the
 // command line's headless mode.
 #include "app/Game.h"
-#include "app/Bot.h"
-#include "app/Headless.h"
+#include "bot/Bot.h"
+#include "bot/PlaySession.h"
 #include "content/ShippedLibraries.h"
 #include "engine/analytics/Analytics.h"
 #include "engine/core/Application.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
 #include "engine/core/Random.h"
+#include "engine/core/Scene.h"
 #include "engine/input/ScriptedInput.h"
 #include "engine/platform/Drivers.h"
-#include "engine/core/Scene.h"
 #include "obstacles/BlockHolder.h"
+#include "persistence/UserData.h"
 #include "player/BulletHolder.h"
 #include "player/GunHolder.h"
 #include "player/MuzzleHolder.h"
 #include "player/PlayerMain.h"
-#include "persistence/UserData.h"
 #include "runscene/GameManager.h"
 
 #include <nlohmann/json.hpp>
 
+#include "support/ScratchDir.h"
 #include "support/Shell.h"
 
 #include <gtest/gtest.h>
@@ -32,6 +33,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <sys/wait.h>
@@ -52,11 +54,11 @@ using Quarrow::User::Data::UserData;
 class HeadlessTest : public ::testing::Test {
 protected:
     fs::path dataDir;
+    std::optional<test_support::ScratchDir> scratch_;
 
     void SetUp() override {
-        dataDir = fs::path(::testing::TempDir()) /
-                  (std::string("quarrow-headless-") + ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(dataDir);
+        scratch_.emplace("quarrow-headless");
+        dataDir = scratch_->path();
         engine::Log::SetEchoToStderr(false);
         engine::Application::SetDataPathForTests(dataDir.string());
         Quarrow::App::InstallGame();

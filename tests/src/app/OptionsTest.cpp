@@ -1,6 +1,9 @@
 #include "app/Options.h"
+#include "app/BalanceCommand.h"
 
 #include <gtest/gtest.h>
+
+#include <string>
 
 using namespace Quarrow::App;
 
@@ -59,4 +62,17 @@ TEST(Options, WrongCommandLinesNameTheArgument) {
             EXPECT_NE(std::string(e.what()).find(c.mentions), std::string::npos) << e.what();
         }
     }
+}
+
+// The help lists every option the parsers take, the balance lab's included.
+TEST(Options, TheHelpNamesEveryOption) {
+    const std::string help = UsageText();
+    for (const char* flag : {"--autoplay", "--headless", "--levels", "--seed", "--record", "--replay", "--scene", "--frames",
+                             "--screenshot", "--after", "--editor", "--library", "--level", "--window", "--data-dir", "--content",
+                             "--help", "--runs", "--seeds", "--first-seed", "--workers", "--out", "--retries", "--margin",
+                             "--quiet", "--profile"})
+        EXPECT_NE(help.find(std::string(flag) + " "), std::string::npos) << flag;
+    const std::string balance = BalanceUsage();
+    for (const char* flag : {"--runs", "--seeds", "--first-seed", "--workers", "--out", "--library", "--retries", "--margin", "--quiet", "--profile"})
+        EXPECT_NE(balance.find(flag), std::string::npos) << flag;
 }

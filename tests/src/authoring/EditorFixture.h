@@ -4,6 +4,7 @@
 #include "app/Game.h"
 #include "authoring/EditMode.h"
 #include "authoring/EditorHost.h"
+#include "authoring/EditorScene.h"
 #include "authoring/EditorSession.h"
 #include "authoring/LevelEditor.h"
 #include "content/LibraryFiles.h"
@@ -13,13 +14,14 @@
 #include "engine/core/World.h"
 #include "persistence/UserData.h"
 #include "persistence/UserPrefs.h"
-#include "scenes/EditorScene.h"
+#include "support/ScratchDir.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <sstream>
 #include <string>
 
@@ -55,13 +57,13 @@ inline LevelData BossLevel(int size, std::vector<BlockData> blocks = {}) {
 class EditorTest : public ::testing::Test {
 protected:
     fs::path dir;
+    std::optional<test_support::ScratchDir> scratch_;
     fs::path libraryPath;
     std::unique_ptr<engine::World> world;
 
     void SetUp() override {
-        auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        dir = fs::path(::testing::TempDir()) / (std::string("quarrow-editor-") + info->test_suite_name() + "-" + info->name());
-        fs::remove_all(dir);
+        scratch_.emplace("quarrow-editor");
+        dir = scratch_->path();
         fs::create_directories(dir);
         libraryPath = dir / "levels.json";
         engine::Log::SetEchoToStderr(false);

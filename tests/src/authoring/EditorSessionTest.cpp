@@ -8,6 +8,8 @@
 
 #include <sys/wait.h>
 
+#include <map>
+
 namespace authoring_test {
 namespace {
 
@@ -138,6 +140,43 @@ TEST_F(EditorTest, SaveWritesTheFileAndAReadOnlyFileKeepsTheEdit) {
     EXPECT_EQ(Quarrow::Content::LoadLevelLibrary(libraryPath).Levels.at(1).levelSize, 77);
 }
 
+TEST_F(EditorTest, SaveKeepsTheLibrarysModeAndNeverWritesThroughALinkAtItsTemporaryName) {
+    auto& session = Open({{BossLevel(100)}});
+    // 0660: a mode no umask gives a new file, so only a kept mode passes.
+    const auto shared = fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read | fs::perms::group_write;
+    fs::permissions(libraryPath, shared);
+    const fs::path victim = dir / "someone-elses.txt";
+    { std::ofstream(victim) << "theirs"; }
+    fs::create_symlink(victim, libraryPath.string() + ".tmp");
+    ASSERT_TRUE(Press(&LevelEditor::SaveLevel));
+    ASSERT_TRUE(session.Save()) << session.status().text;
+    EXPECT_EQ(fs::status(libraryPath).permissions() & fs::perms::all, shared);
+    EXPECT_EQ(ReadText(victim), "theirs");
+    EXPECT_FALSE(fs::exists(fs::symlink_status(libraryPath.string() + ".tmp")));
+    EXPECT_EQ(Quarrow::Content::LoadLevelLibrary(libraryPath).Levels.size(), 2u);
+}
+
+TEST_F(EditorTest, StoringALevelWarnsThatItsLevelPercentIsZero) {
+    LevelData tuned = BossLevel(100);
+    tuned.levelPercent = 0.35f;
+    auto& session = Open({{tuned}});
+    ASSERT_TRUE(Press(&LevelEditor::LoadLevel));
+    EXPECT_FALSE(session.status().warning);
+    editor().resaveLevel = true;
+    editor().saveIntoLevelId = 0;
+    ASSERT_TRUE(Press(&LevelEditor::SaveLevel));
+    EXPECT_TRUE(session.status().warning);
+    EXPECT_FALSE(session.status().error);
+    for (const char* says : {"level 0", "levelPercent of 0", "(it was 0.35)"})
+        EXPECT_NE(session.status().text.find(says), std::string::npos) << session.status().text;
+
+    editor().resaveLevel = false;
+    ASSERT_TRUE(Press(&LevelEditor::SaveLevel));
+    EXPECT_NE(session.status().text.find("level 1 has"), std::string::npos) << session.status().text;
+    ASSERT_TRUE(Press(&LevelEditor::ResizeSpline));
+    EXPECT_FALSE(session.status().warning);
+}
+
 TEST_F(EditorTest, DamagedLibraryOpensEmptyShowsTheErrorAndIsNeverWrittenOver) {
     { std::ofstream(libraryPath) << "{\"Levels\": [ {\"blocks\": 3 } ]"; }
     const std::string damaged = ReadText(libraryPath);
@@ -204,6 +243,48 @@ TEST_F(EditorTest, EditCommandBotTestPlaysTheSceneWithBothGunsAndKeepsProgress) 
     EXPECT_EQ(OutputOf("progress", data), progress);
 }
 
+// Every file below `folder` with its bytes: what a bot play-test must leave as it was.
+std::map<std::string, std::string> FilesUnder(const fs::path& folder) {
+    std::map<std::string, std::string> files;
+    for (const auto& entry : fs::recursive_directory_iterator(folder))
+        files[fs::relative(entry.path(), folder).string()] = entry.is_regular_file() ? ReadText(entry.path()) : "(folder)";
+    return files;
+}
+
+TEST_F(EditorTest, EditCommandBotTestPlaysInAPrivateCopyAndNeverTouchesThePlayersFolder) {
+    LevelData level = BossLevel(60);
+    level.bossData->hp = 1;
+    Quarrow::Content::SaveLevelLibrary({{level}}, libraryPath);
+    // A player well into the game: every run of the bot would change these.
+    const fs::path data = dir / "data";
+    Quarrow::User::Data::UserData::Coins().SetValue(777);
+    Quarrow::User::Data::UserData::CurrentLevel().SetValue(3);
+    const auto before = FilesUnder(data);
+    ASSERT_EQ(before.count("Prefs/coins.int32"), 1u);
+    const fs::path tmp = dir / "tmp";
+    fs::create_directories(tmp);
+    const std::string command = "TMPDIR=" + test_support::Quote(tmp) + " QUARROW_DATA_DIR=" + test_support::Quote(data) +
+                                " QUARROW_ANALYTICS_URL=http://127.0.0.1:9/ %s " + test_support::Quote(QUARROW_BINARY_PATH) +
+                                " edit --library " + test_support::Quote(libraryPath) + " --load 0 --bot-test";
+    auto run = [&](const std::string& prefix) {
+        std::string line = command;
+        line.replace(line.find("%s"), 2, prefix);
+        int status = 0;
+        return test_support::RunShell(line, &status);
+    };
+    // Killed at any moment of its runs, and left to finish.
+    for (const char* kill : {"timeout -s KILL 0.05", "timeout -s KILL 0.12", "timeout -s KILL 0.3"}) {
+        run(kill);
+        EXPECT_EQ(FilesUnder(data), before) << kill;
+    }
+    fs::remove_all(tmp);
+    fs::create_directories(tmp);
+    const std::string out = run("");
+    EXPECT_NE(out.find(R"({"gun":"full","result":"win")"), std::string::npos) << out;
+    EXPECT_EQ(FilesUnder(data), before);
+    EXPECT_TRUE(fs::is_empty(tmp)) << "the private folder was left behind";
+}
+
 TEST_F(EditorTest, EditCommandRoundTripsShippedLevelFiveIntoItself) {
     const fs::path shipped = fs::path(QUARROW_ASSET_DIR) / "levels.json";
     fs::copy_file(shipped, libraryPath);
@@ -228,10 +309,22 @@ TEST_F(EditorTest, EditCommandAppendsAndAFailingStepLeavesTheFileUntouched) {
 
     const std::string before = ReadText(libraryPath);
     struct Case { const char* steps; int code; };
+    // Nothing the game would refuse is stored: a road under 13 units, a level without its finale.
     for (auto c : {Case{"--decrease-all --load 9 --save", 1}, Case{"--save --into 7", 1}, Case{"--load", 2},
-                   Case{"--explode", 2}}) {
+                   Case{"--explode", 2}, Case{"--load 0 --resize 12 --save", 1}, Case{"--load 1 --clear --resize 60 --save", 1},
+                   Case{"--decrease-all --into 3", 1}, Case{"--resize 2147483647", 2}}) {
         EXPECT_EQ(RunQuarrow(lib + c.steps, dir / "data"), c.code) << c.steps;
         EXPECT_EQ(ReadText(libraryPath), before) << c.steps;
+    }
+}
+
+TEST_F(EditorTest, EditCommandIncreaseSaturatesInsteadOfWrapping) {
+    Quarrow::Content::SaveLevelLibrary({{BossLevel(100, {BlockData({0.0f, 0.0f}, 0.3f, 12, 1)})}}, libraryPath);
+    const std::string lib = "edit --library " + test_support::Quote(libraryPath) + " --load 0 ";
+    struct Case { const char* steps; int hp; };
+    for (auto c : {Case{"--increase 2147483647 --save --into 0", 2147483647}, Case{"--increase -2147483648 --save --into 0", 0}}) {
+        ASSERT_EQ(RunQuarrow(lib + c.steps, dir / "data"), 0) << c.steps;
+        EXPECT_EQ(Quarrow::Content::LoadLevelLibrary(libraryPath).Levels.at(0).blocks.at(0).hp, c.hp) << c.steps;
     }
 }
 

@@ -1,9 +1,9 @@
 // The balance lab: how stalls are found from the measurements, the simulated player's visit to
 // the real upgrade scene, and the command on a small library with one level that cannot be won.
 #include "app/Game.h"
-#include "app/Headless.h"
 #include "balance/BalanceLab.h"
 #include "balance/SimulatedPlayer.h"
+#include "bot/PlaySession.h"
 #include "content/ShippedLibraries.h"
 #include "engine/core/Application.h"
 #include "engine/core/Engine.h"
@@ -14,6 +14,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "support/ScratchDir.h"
 #include "support/Shell.h"
 
 #include <gtest/gtest.h>
@@ -23,6 +24,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <sys/wait.h>
 
@@ -88,10 +90,11 @@ TEST(BalanceAnalysis, ALevelNeverWonWithinTheBudgetIsAStallAndARunThatNeverEndsI
 class BalancePlayTest : public ::testing::Test {
 protected:
     fs::path dataDir;
+    std::optional<test_support::ScratchDir> scratch_;
 
     void SetUp() override {
-        dataDir = fs::path(::testing::TempDir()) / "quarrow-balance-play";
-        fs::remove_all(dataDir);
+        scratch_.emplace("quarrow-balance-play");
+        dataDir = scratch_->path();
         engine::Log::SetEchoToStderr(false);
         engine::Application::SetDataPathForTests(dataDir.string());
         Quarrow::App::InstallGame();
@@ -135,8 +138,7 @@ std::string RunQuarrow(const std::string& arguments, int& exitCode) {
 }
 
 TEST(BalanceCommand, OnALibraryWithAWallNoGunBreaksTheStallIsNamedAndReported) {
-    const fs::path out = fs::path(::testing::TempDir()) / "quarrow-balance-report";
-    fs::remove_all(out);
+    const test_support::ScratchDir out("quarrow-balance-report");
     int code = 0;
     const std::string text = RunQuarrow("balance --library " QUARROW_FIXTURE_DIR "/balance/three_levels.json --seeds 2 --runs 8 "
                                         "--quiet --out " + out.string(), code);
@@ -162,7 +164,6 @@ TEST(BalanceCommand, OnALibraryWithAWallNoGunBreaksTheStallIsNamedAndReported) {
         EXPECT_EQ(s.str().rfind("<svg", 0), 0u) << plot;
         EXPECT_NE(s.str().find("<polyline"), std::string::npos) << plot;
     }
-    fs::remove_all(out);
 }
 
 TEST(BalanceCommand, AWrongArgumentIsAUsageErrorNamingIt) {

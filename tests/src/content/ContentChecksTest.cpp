@@ -5,6 +5,7 @@
 #include "content/ShippedLibraries.h"
 #include "content/detail/Json.h"
 #include "engine/core/Application.h"
+#include "support/ScratchDir.h"
 
 #include <gtest/gtest.h>
 
@@ -113,7 +114,8 @@ TEST(ContentLimits, OversizedValuesListsAndNestingNameTheirLimit) {
 }
 
 TEST(ContentLimits, AFileLargerThanTheLimitIsRefusedUnread) {
-    const fs::path file = fs::temp_directory_path() / ("quarrow-large-" + std::to_string(::getpid()) + ".json");
+    const test_support::ScratchDir scratch("quarrow-large");
+    const fs::path file = scratch / "levels.json";
     {
         std::ofstream out(file, std::ios::binary);
         const std::string chunk(1 << 20, ' ');
@@ -126,7 +128,6 @@ TEST(ContentLimits, AFileLargerThanTheLimitIsRefusedUnread) {
         EXPECT_EQ(e.file(), file.string());
         EXPECT_NE(e.problem().find("larger than 16 MiB (the limit for a content file)"), std::string::npos) << e.problem();
     }
-    fs::remove(file);
 }
 
 // The twice-used field is found among a hundred thousand others, wherever it is.
@@ -139,9 +140,7 @@ TEST(ContentLimits, ADuplicateFieldIsFoundAmongManyFields) {
 
 // The game reads the content folder it is given, and refuses a bad file before any scene opens.
 TEST(ContentFolder, TheShippedLoadersReadTheChosenFolderAndCheckIt) {
-    const fs::path folder = fs::temp_directory_path() / ("quarrow-content-folder-" + std::to_string(::getpid()));
-    fs::remove_all(folder);
-    fs::create_directories(folder);
+    const test_support::ScratchDir folder("quarrow-content-folder");
     for (const char* name : {"levels.json", "guns.json", "colors.json"}) fs::copy_file(fs::path(QUARROW_ASSET_DIR) / name, folder / name);
     { std::ofstream(folder / "guns.json") << R"({"Guns": []})"; }
     engine::Application::SetAssetPath(folder.string());
@@ -156,5 +155,4 @@ TEST(ContentFolder, TheShippedLoadersReadTheChosenFolderAndCheckIt) {
     }
     engine::Application::SetAssetPath(QUARROW_ASSET_DIR);
     Content::ForgetShippedLibraries();
-    fs::remove_all(folder);
 }

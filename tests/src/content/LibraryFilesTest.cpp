@@ -1,5 +1,6 @@
 #include "content/CreateAssetMenu.h"
 #include "content/LibraryFiles.h"
+#include "support/ScratchDir.h"
 
 #include <gtest/gtest.h>
 
@@ -30,15 +31,8 @@ std::string ReadFixture(const std::string& name) {
 
 // A fresh folder per test, removed afterwards.
 struct TempFolder {
-    fs::path path;
-    TempFolder() {
-        const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
-        path = fs::temp_directory_path() /
-               ("quarrow-content-" + std::string(test->name()) + "-" + std::to_string(::getpid()));
-        fs::remove_all(path);
-        fs::create_directories(path);
-    }
-    ~TempFolder() { fs::remove_all(path); }
+    test_support::ScratchDir scratch{"quarrow-content"};
+    fs::path path = scratch.path();
 };
 
 std::uint32_t Bits(float value) { return std::bit_cast<std::uint32_t>(value); }

@@ -14,6 +14,7 @@
 #include "engine/core/World.h"
 #include "engine/serial/Serializer.h"
 #include "persistence/UserPrefs.h"
+#include "support/ScratchDir.h"
 
 #include <gtest/gtest.h>
 
@@ -21,6 +22,7 @@
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -32,14 +34,14 @@ using engine::vec3;
 class KitTest : public ::testing::Test {
 protected:
     fs::path dataDir;
+    std::optional<test_support::ScratchDir> scratch_;
     std::unique_ptr<engine::World> world;
 
     static constexpr int kScenes = 4;
 
     void SetUp() override {
-        auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        dataDir = fs::path(::testing::TempDir()) / (std::string("quarrow-kit-") + info->test_suite_name() + "-" + info->name());
-        fs::remove_all(dataDir);
+        scratch_.emplace("quarrow-kit");
+        dataDir = scratch_->path();
         engine::Application::SetDataPathForTests(dataDir.string());
         engine::Log::SetEchoToStderr(false);
         Palvane::User::Prefs::UserPrefs::Init();

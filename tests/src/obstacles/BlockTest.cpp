@@ -5,12 +5,12 @@
 #include "engine/core/Camera.h"
 #include "engine/fracture/DemolitionBody.h"
 #include "engine/fracture/SharedCut.h"
+#include "engine/render/MeshRenderer.h"
+#include "engine/render/TextLabel.h"
 #include "engine/ui/Graphic.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/Ui.h"
-#include "runscene/CoinPill.h"
-#include "engine/render/MeshRenderer.h"
-#include "engine/render/TextLabel.h"
+#include "runflow/CoinPill.h"
 
 #include <limits>
 #include <set>

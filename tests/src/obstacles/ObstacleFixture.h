@@ -18,7 +18,7 @@
 #include "player/UserInput.h"
 #include "runscene/GameManager.h"
 #include "runscene/RoadCollider.h"
-#include "scenes/Layers.h"
+#include "runflow/Layers.h"
 #include "scenes/ObstacleTemplates.h"
 
 #include "persistence/UserData.h"

@@ -3,12 +3,14 @@
 #include "engine/core/Application.h"
 #include "engine/core/Log.h"
 #include "persistence/UserPrefs.h"
+#include "support/ScratchDir.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -19,12 +21,12 @@ namespace fs = std::filesystem;
 class PrefsTest : public ::testing::Test {
 protected:
     fs::path dataDir;
+    std::optional<test_support::ScratchDir> scratch_;
     fs::path prefsDir;
 
     void SetUp() override {
-        auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        dataDir = fs::path(::testing::TempDir()) / (std::string("quarrow-prefs-") + info->test_suite_name() + "-" + info->name());
-        fs::remove_all(dataDir);
+        scratch_.emplace("quarrow-prefs");
+        dataDir = scratch_->path();
         engine::Application::SetDataPathForTests(dataDir.string());
         engine::Log::SetEchoToStderr(false);
         prefsDir = dataDir / Palvane::User::Prefs::UserPrefs::Folder;

@@ -1,6 +1,7 @@
 // What a damaged, foreign or unusable preference folder does to a start: one value takes its
 // default, the rest of the progress stays, and nothing the player built is seeded over.
 #include "PrefsFixture.h"
+#include "engine/core/Files.h"
 #include "persistence/PendingSaves.h"
 #include "persistence/Preloader.h"
 #include "persistence/ProgressLimits.h"
@@ -11,6 +12,8 @@
 
 #include <climits>
 #include <functional>
+#include <map>
+#include <optional>
 
 namespace {
 using namespace prefs_test;
@@ -45,6 +48,14 @@ protected:
         auto grid = std::make_shared<MetaMuzzleCell>();
         for (int32_t k = 0; k < 15; ++k) grid->dataList.push_back({k >= 10 ? main[size_t(k - 10)] : (k == 0 ? 4 : 0), k});
         return grid;
+    }
+    static std::map<std::string, std::string> Listing(const fs::path& folder) {
+        std::map<std::string, std::string> out;
+        for (auto& e : fs::recursive_directory_iterator(folder)) {
+            std::ifstream in(e.path(), std::ios::binary);
+            out[fs::relative(e.path(), folder).string()] = std::string(std::istreambuf_iterator<char>(in), {});
+        }
+        return out;
     }
     static std::vector<int32_t> MainCells(const MetaMuzzleCell& grid) {
         std::vector<int32_t> out(5, -1);
@@ -105,8 +116,12 @@ TEST_F(ProgressDamageTest, APreferenceFolderThatIsAFileLoadsDefaultsAndSavesFail
     EXPECT_EQ(UserData::Coins().Value(), 10);
     EXPECT_NO_THROW(UserData::Coins().SetValue(30));
     EXPECT_EQ(UserData::Coins().Value(), 30);
-    EXPECT_TRUE(log.Contains("is not a folder"));
-    EXPECT_TRUE(log.Contains("cannot save \"coins\""));
+    // One line names the cause; no value reports its file as damaged, no save its own failure.
+    std::vector<std::string> complaints;
+    for (auto& line : log.lines)
+        if (line.level != engine::LogLevel::Info) complaints.push_back(line.text);
+    ASSERT_EQ(complaints.size(), 1u) << ::testing::PrintToString(complaints);
+    EXPECT_NE(complaints[0].find(prefsDir.string() + " is not a folder"), std::string::npos) << complaints[0];
     EXPECT_EQ(PendingSaves::count(), 1u);
     // Once the folder is back, the next save of any value stores the waiting one too.
     fs::remove(prefsDir);
@@ -119,8 +134,8 @@ TEST_F(ProgressDamageTest, APreferenceFolderThatIsAFileLoadsDefaultsAndSavesFail
 TEST_F(ProgressDamageTest, AFailedSaveKeepsTheValueLeavesTheFileAndIsRetriedAtQuit) {
     Start();
     UserData::Coins().SetValue(40);
-    // A folder where the temporary file goes: the save cannot be made, whoever runs it.
-    fs::create_directories(prefsDir / "coins.int32.~tmp" / "x");
+    // The disk refuses every write: the save cannot be made, whoever runs it.
+    engine::files::SetWriteFaultForTests(EIO);
     engine::LogCapture log;
     EXPECT_NO_THROW(UserData::Coins().SetValue(50));
     EXPECT_NO_THROW(UserData::Coins().SetValue(60));
@@ -129,7 +144,7 @@ TEST_F(ProgressDamageTest, AFailedSaveKeepsTheValueLeavesTheFileAndIsRetriedAtQu
     size_t errors = 0;
     for (auto& line : log.lines) errors += line.level == engine::LogLevel::Error ? 1 : 0;
     EXPECT_EQ(errors, 1u) << "one error line per failing spell";
-    fs::remove_all(prefsDir / "coins.int32.~tmp");
+    engine::files::SetWriteFaultForTests(0);
     EXPECT_EQ(PendingSaves::RetryAll(), 0u);  // what quitting does
     EXPECT_EQ(UserPrefs::Load<int32_t>("coins", 0), 60);
 }
@@ -218,8 +233,11 @@ TEST_F(ProgressDamageTest, SavesMakePrivateFilesAndNeverWriteThroughALink) {
     fs::create_directories(dataDir);
     UserPrefs::Init();
     EXPECT_EQ(fs::status(prefsDir).permissions() & fs::perms::all, fs::perms::owner_all);
-    // A dangling link where the temporary file goes would create a file outside the folder.
+    // A dangling link at a temporary name would create a file outside the folder; the names are
+    // this process's own, and whatever is planted at one goes before the file is made.
     const fs::path outside = dataDir / "outside.bin";
+    for (int n = 0; n < 64; ++n)
+        fs::create_symlink(outside, prefsDir / ("coins.int32." + std::to_string(::getpid()) + "-" + std::to_string(n) + ".~tmp"));
     fs::create_symlink(outside, prefsDir / "coins.int32.~tmp");
     UserPrefs::Save<int32_t>("coins", 12);
     EXPECT_FALSE(fs::exists(outside));
@@ -242,6 +260,69 @@ TEST(SaturatingAdd, HoldsAtTheEndsOfTheRange) {
     EXPECT_EQ(SaturatingAdd(INT_MAX - 3, 5), INT_MAX);
     EXPECT_EQ(SaturatingAdd(INT_MIN, -1), INT_MIN);
     EXPECT_EQ(SaturatingAdd(20, 5), 25);
+}
+
+}
+
+namespace {
+
+// Whether the player is new follows from the grid's records, not from the flag: a start killed
+// after the flag but before the grid seeds again, and a flag saying new beside a stored grid
+// (a restored backup, a folder from another device) keeps the grid.
+TEST_F(ProgressDamageTest, TheGridsRecordsDecideWhetherThePlayerIsNew) {
+    struct Case { const char* stored; std::optional<bool> flag; bool grid; bool isNew; };
+    const Case cases[] = {
+        {"nothing", std::nullopt, false, true},
+        {"a flag of false alone", false, false, true},
+        {"a flag of true beside the grid", true, true, false},
+        {"a flag of false beside the grid", false, true, false},
+        {"the grid alone", std::nullopt, true, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.stored);
+        fs::remove_all(dataDir);
+        UserPrefs::Init();
+        if (c.flag) UserPrefs::Save<bool>("first", *c.flag);
+        if (c.grid) UserPrefs::Save("meta-cells", Grid({8, 16, 32, 16, 8}));
+        Start();
+        EXPECT_EQ(UserData::FirstTime().Value(), c.isNew);
+        if (c.grid) {
+            EXPECT_EQ(MainCells(*UserData::MetaMuzzleCell().Value()), (std::vector<int32_t>{8, 16, 32, 16, 8}));
+        }
+    }
+}
+
+// A preference folder that is a link leads outside the data folder: nothing is loaded from it
+// or saved into it, one line says so, and play goes on with the progress in memory.
+TEST_F(ProgressDamageTest, APreferenceFolderThatIsALinkIsNeitherReadNorWritten) {
+    for (bool empty : {false, true}) {
+        SCOPED_TRACE(empty ? "empty target" : "target with progress");
+        const fs::path outside = dataDir.parent_path() / (dataDir.filename().string() + "-outside");
+        fs::remove_all(outside);
+        fs::remove_all(dataDir);
+        fs::create_directories(dataDir);
+        UserPrefs::Init();
+        if (!empty) UserPrefs::Save<int32_t>("coins", 999);
+        fs::rename(prefsDir, outside);
+        if (empty) fs::create_directories(outside);
+        fs::create_symlink(outside, prefsDir);
+        const auto before = Listing(outside);
+
+        engine::LogCapture log;
+        Start();
+        EXPECT_EQ(UserData::Coins().Value(), 10);
+        EXPECT_NO_THROW(UserData::Coins().SetValue(30));
+        EXPECT_NO_THROW(UserData::CurrentLevel().SetValue(2));
+        EXPECT_EQ(UserData::Coins().Value(), 30);
+        EXPECT_EQ(Listing(outside), before);
+        std::vector<std::string> complaints;
+        for (auto& line : log.lines)
+            if (line.level != engine::LogLevel::Info) complaints.push_back(line.text);
+        ASSERT_EQ(complaints.size(), 1u) << ::testing::PrintToString(complaints);
+        EXPECT_NE(complaints[0].find(prefsDir.string() + " is a link"), std::string::npos) << complaints[0];
+        fs::remove(prefsDir);
+        fs::remove_all(outside);
+    }
 }
 
 }

@@ -1,4 +1,5 @@
 #include "PrefsFixture.h"
+#include "engine/core/Files.h"
 #include "persistence/MetaMuzzleCell.h"
 #include "persistence/MetaMuzzleMainCell.h"
 
@@ -178,10 +179,11 @@ TEST_F(UserPrefsTest, DamagedOrForeignFilesRaiseAndStayUntouched) {
 
 TEST_F(UserPrefsTest, AFailedSaveReportsAndKeepsTheOldValue) {
     UserPrefs::Save<int32_t>("coins", 40);
-    fs::create_directory(prefsDir / "coins.int32.~tmp");  // the temporary file cannot be made
+    engine::files::SetWriteFaultForTests(EIO);  // the temporary file cannot be written
     EXPECT_THROW(UserPrefs::Save<int32_t>("coins", 41), std::system_error);
+    engine::files::SetWriteFaultForTests(0);
     EXPECT_EQ(UserPrefs::Load<int32_t>("coins", 0), 40);
-    fs::remove(prefsDir / "coins.int32.~tmp");
+    EXPECT_EQ(Files(), (std::set<std::string>{"coins.int32"}));
 
     fs::create_directory(prefsDir / "level.int32");  // the rename cannot replace a folder
     EXPECT_THROW(UserPrefs::Save<int32_t>("level", 3), std::system_error);

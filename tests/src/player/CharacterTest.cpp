@@ -4,6 +4,7 @@
 #include "PlayerFixture.h"
 
 #include "engine/anim/Animator.h"
+#include "engine/core/Application.h"
 #include "engine/fx/ParticleEffect.h"
 #include "engine/physics/Collider.h"
 #include "player/AnimatonController.h"
@@ -13,6 +14,8 @@
 #include "player/PlayerManager.h"
 #include "runscene/GameManager.h"
 
+#include <algorithm>
+#include <filesystem>
 #include <map>
 #include <set>
 
@@ -182,6 +185,19 @@ TEST_F(CharacterTest, FirstRunSeedsProgressOnceAndLaterRunsReadTheStoredRow) {
     for (auto& m : next.gunHolder->muzzles) fires.push_back(m->canShoot);
     EXPECT_EQ(fires, (std::vector<bool>{true, false, true, true, true}));
     EXPECT_FLOAT_EQ(next.gunHolder->muzzles[4]->cd, 1.0f / 16.0f);
+}
+
+// The first run stores the grid's records before the flag that says it is done: a start killed
+// between any two of the saves never leaves a flag without the grid.
+TEST_F(CharacterTest, FirstRunStoresTheFlagLast) {
+    std::vector<std::string> written;
+    engine::Application::SetDataFileWrittenHandler(
+        [&](const std::string& path) { written.push_back(std::filesystem::path(path).filename().string()); });
+    Scene();
+    engine::Application::SetDataFileWrittenHandler(nullptr);
+    ASSERT_FALSE(written.empty());
+    EXPECT_EQ(written.back(), "first.boolean") << ::testing::PrintToString(written);
+    EXPECT_EQ(std::count(written.begin(), written.end(), "first.boolean"), 1);
 }
 
 TEST_F(CharacterTest, LossHidesTheModelAndShowsTheEffect) {

@@ -1,21 +1,21 @@
 // The run's hit feel around the camera and the clock: the screen shake (on a barrel's blast
 // and on a loss, with its switch) and the slow-motion beat as the boss falls.
+#include "CharacterWorldFixture.h"
 #include "engine/core/Camera.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
+#include "engine/core/Screen.h"
 #include "engine/core/Time.h"
 #include "engine/core/Transform.h"
 #include "engine/core/World.h"
-#include "engine/core/Screen.h"
 #include "engine/render/TextLabel.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/Ui.h"
+#include "runflow/ScreenShake.h"
+#include "runflow/SlowMotion.h"
 #include "runscene/GameManager.h"
 #include "runscene/HudBand.h"
-#include "runscene/ScreenShake.h"
-#include "runscene/SlowMotion.h"
 #include "scenes/PlayerTemplates.h"
-#include "CharacterWorldFixture.h"
 
 #include <gtest/gtest.h>
 

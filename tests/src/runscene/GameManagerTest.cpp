@@ -1,5 +1,6 @@
 // The game flow controller in the real run scene: which level it builds, how a run starts and
 // ends (once), what it stores, what it reports and where its buttons lead.
+#include "hud/CardReveal.h"
 #include "RunSceneFixture.h"
 
 #include "engine/core/Transform.h"
@@ -167,10 +168,18 @@ TEST_F(RunSceneTest, TheResultButtonsPlayAgainOrOpenTheUpgradeScene) {
                    Case{true, Quarrow::Scenes::kUpgradeButtonName, 1, 1}}) {
         UserData::CurrentLevel().SetValue(0);
         GameManager& flow = LoadRun();
+        PassFade();
         c.win ? flow.Win() : flow.Lose();
         world->Step(2);
         const ScreenType panel = c.win ? ScreenType::win : ScreenType::lose;
         ASSERT_TRUE(Panel(panel).isShown());
+        // The card comes on at once for a win, after a beat for a loss, and takes taps once there.
+        auto* reveal = Panel(panel).GetComponentInChildren<Quarrow::Hud::CardReveal>();
+        ASSERT_NE(reveal, nullptr);
+        world->StepSeconds(0.5f);
+        EXPECT_EQ(reveal->Revealed(), c.win) << c.button;
+        world->StepSeconds(0.7f);
+        ASSERT_TRUE(reveal->Revealed()) << c.button;
         engine::Ref<GameManager> old(flow);
         Tap(Centre(ButtonOn(panel, c.button)));
         world->Step();

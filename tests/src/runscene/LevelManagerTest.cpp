@@ -16,11 +16,13 @@
 #include "persistence/UserPrefs.h"
 #include "runscene/LevelManager.h"
 #include "scenes/ObstacleTemplates.h"
+#include "support/ScratchDir.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -35,6 +37,7 @@ using Quarrow::User::Data::UserData;
 class LevelManagerTest : public ::testing::Test {
 protected:
     fs::path dataDir;
+    std::optional<test_support::ScratchDir> scratch_;
     std::unique_ptr<engine::World> world;
     engine::SplineComputer* road = nullptr;
     engine::Transform* parent = nullptr;
@@ -42,9 +45,8 @@ protected:
     std::shared_ptr<Quarrow::Level::LevelLibrary> library = std::make_shared<Quarrow::Level::LevelLibrary>();
 
     void SetUp() override {
-        dataDir = fs::path(::testing::TempDir()) /
-                  (std::string("quarrow-levels-") + ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(dataDir);
+        scratch_.emplace("quarrow-levels");
+        dataDir = scratch_->path();
         engine::Log::SetEchoToStderr(false);
         engine::Application::SetDataPathForTests(dataDir.string());
         Palvane::User::Prefs::UserPrefs::Init();

@@ -1,8 +1,8 @@
 #include "RunSceneFixture.h"
 #include "engine/core/Time.h"
 #include "persistence/GameSettings.h"
+#include "runflow/ScreenShake.h"
 #include "runscene/PauseMenu.h"
-#include "runscene/ScreenShake.h"
 #include "scenes/RunScene.h"
 
 namespace runscene_test {
@@ -85,7 +85,8 @@ TEST_F(PauseTest, EscAndThePauseButtonPauseAndTheSwitchesAreStored) {
     for (const Case& c : {Case{Quarrow::Scenes::kSoundSwitchName, &GameSettings::Sound, "sound.boolean"},
                           Case{Quarrow::Scenes::kMusicSwitchName, &GameSettings::Music, "music.boolean"},
                           Case{Quarrow::Scenes::kVibrationSwitchName, &GameSettings::Vibration, "vibration.boolean"},
-                          Case{Quarrow::Scenes::kShakeSwitchName, &GameSettings::ScreenShake, "screen-shake.boolean"}}) {
+                          Case{Quarrow::Scenes::kShakeSwitchName, &GameSettings::ScreenShake, "screen-shake.boolean"},
+                          Case{Quarrow::Scenes::kAnalyticsSwitchName, &GameSettings::Analytics, "analytics.boolean"}}) {
         engine::Button& button = Named(c.button);
         Tap(Centre(button));
         EXPECT_FALSE(c.flag().Value()) << c.button;

@@ -19,6 +19,7 @@
 #include "runscene/PauseMenu.h"
 #include "scenes/RunScene.h"
 #include "scenes/UpgradeScene.h"
+#include "support/ScratchDir.h"
 #include "upgrade/CellHolder.h"
 
 #include <gtest/gtest.h>
@@ -28,6 +29,7 @@
 #include <sstream>
 #include <string>
 
+#include <optional>
 #include <unistd.h>
 
 namespace {
@@ -69,12 +71,11 @@ vec2 Face(const engine::Button& button) {
 class PhoneShapes : public ::testing::Test {
 protected:
     fs::path dataDir;
+    std::optional<test_support::ScratchDir> scratch_;
 
     void SetUp() override {
-        dataDir = fs::path(::testing::TempDir()) /
-                  (std::string("quarrow-shapes-") + ::testing::UnitTest::GetInstance()->current_test_info()->name() + "-" +
-                   std::to_string(::getpid()));
-        fs::remove_all(dataDir);
+        scratch_.emplace("quarrow-shapes");
+        dataDir = scratch_->path();
         engine::Log::SetEchoToStderr(false);
         engine::Application::SetDataPathForTests(dataDir.string());
         engine::Application::ResetHooksForTests();

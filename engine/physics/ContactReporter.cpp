@@ -1,0 +1,203 @@
+// The contact reporter: the touching pairs of a step, compared with the last step's, and the
+// enter, stay and exit callbacks, delivered to the components whose type has them.
+#include "engine/physics/detail/ContactReporter.h"
+
+#include "engine/core/GameObject.h"
+#include "engine/core/detail/KeptRoom.h"
+
+#include <algorithm>
+
+namespace engine::detail::physics {
+namespace {
+// The reporter's lists start as large as the last world's on this thread grew.
+using ReporterRoom = detail::KeptRoom<ContactReporter, 5>;
+}
+
+ContactReporter::ContactReporter(const EntryTables& tables) : tables_(tables) {
+    // Room for a busy scene from the start, so that the lists of a step seldom grow mid-level.
+    for (auto* list : {&pairs_, &current_}) list->reserve(1024);
+    events_.reserve(1024);
+    points_.reserve(1024);
+    dropped_.reserve(256);
+    ReporterRoom::Reserve(pairs_, current_, events_, points_, dropped_);
+}
+
+ContactReporter::~ContactReporter() { ReporterRoom::Keep(pairs_, current_, events_, points_, dropped_); }
+
+void ContactReporter::AddTriggerPair(int s0, int s1) {
+    if (s0 == s1) return;
+    const ColliderEntry& e0 = tables_.C(s0);
+    const ColliderEntry& e1 = tables_.C(s1);
+    const bool swap = e1.id < e0.id;
+    PairRecord r;
+    r.trigger = true;
+    r.idA = swap ? e1.id : e0.id;
+    r.idB = swap ? e0.id : e1.id;
+    r.slotA = swap ? s1 : s0;
+    r.slotB = swap ? s0 : s1;
+    current_.push_back(r);
+}
+
+void ContactReporter::CollectContacts(btCollisionDispatcher& dispatcher) {
+    const int n = dispatcher.getNumManifolds();
+    for (int i = 0; i < n; ++i) {
+        btPersistentManifold* m = dispatcher.getManifoldByIndexInternal(i);
+        const int count = m->getNumContacts();
+        if (count == 0) continue;
+        const btManifoldPoint& first = m->getContactPoint(0);
+        int s0 = tables_.Resolve(m->getBody0(), first.m_index0);
+        int s1 = tables_.Resolve(m->getBody1(), first.m_index1);
+        if (s0 < 0 || s1 < 0 || s0 == s1) continue;
+        const ColliderEntry& e0 = tables_.C(s0);
+        const ColliderEntry& e1 = tables_.C(s1);
+        if (!Physics::LayersMeet(e0.layer, e1.layer)) continue;  // the matrix changed since they met
+        const bool trigger = e0.trigger || e1.trigger;
+        const float touch = trigger ? 0.0f : kSolidTouch;
+        const bool swap = e1.id < e0.id;
+        PairRecord r;
+        r.trigger = trigger;
+        r.idA = swap ? e1.id : e0.id;
+        r.idB = swap ? e0.id : e1.id;
+        r.slotA = swap ? s1 : s0;
+        r.slotB = swap ? s0 : s1;
+        r.firstPoint = int(points_.size());
+        for (int k = 0; k < count; ++k) {
+            const btManifoldPoint& p = m->getContactPoint(k);
+            if (p.getDistance() > touch) continue;
+            btVector3 normal = swap ? -p.m_normalWorldOnB : p.m_normalWorldOnB;  // toward A
+            points_.push_back({ToGlm((p.getPositionWorldOnA() + p.getPositionWorldOnB()) * 0.5f), ToGlm(normal),
+                              p.getDistance()});
+        }
+        r.pointCount = int(points_.size()) - r.firstPoint;
+        if (r.pointCount == 0) continue;
+        r.velocityA = tables_.VelocityOf(r.slotA);
+        r.velocityB = tables_.VelocityOf(r.slotB);
+        current_.push_back(r);
+    }
+    std::sort(current_.begin(), current_.end());
+    // One record per pair (a pair can show up in more than one manifold).
+    current_.erase(std::unique(current_.begin(), current_.end(), [](const PairRecord& a, const PairRecord& b) { return a.SameKey(b); }),
+                  current_.end());
+}
+
+void ContactReporter::BuildEvents() {
+    ApplyDrops();
+    events_.clear();
+    size_t i = 0, j = 0;
+    while (i < current_.size() || j < pairs_.size()) {
+        if (j == pairs_.size() || (i < current_.size() && current_[i] < pairs_[j])) {
+            events_.push_back({Phase::Enter, current_[i++]});
+        } else if (i == current_.size() || pairs_[j] < current_[i]) {
+            PairRecord gone = pairs_[j++];
+            gone.pointCount = 0;
+            gone.velocityA = tables_.VelocityOf(gone.slotA);
+            gone.velocityB = tables_.VelocityOf(gone.slotB);
+            events_.push_back({Phase::Exit, gone});
+        } else {
+            events_.push_back({Phase::Stay, current_[i++]});
+            ++j;
+        }
+    }
+    pairs_.swap(current_);
+}
+
+// Still reportable: registered under the same id and not on its way out.
+bool ContactReporter::Reportable(int slot, uint64_t id) const {
+    if (slot < 0 || size_t(slot) >= tables_.colliders.size()) return false;
+    const ColliderEntry& e = tables_.C(slot);
+    if (!e.live || e.id != id) return false;
+    if (e.collider->destroyRequested()) return false;
+    for (const Transform* t = &e.collider->transform(); t; t = t->parent())
+        if (t->gameObject().destroyRequested()) return false;
+    return true;
+}
+
+// Whether a component on the collider's object, or on its body's, has the callback.
+bool ContactReporter::Listens(int slot, unsigned char wanted) const {
+    const ColliderEntry& e = tables_.C(slot);
+    if (e.collider->gameObject().contactCallbacks() & wanted) return true;
+    return e.body >= 0 && (tables_.B(e.body).body->gameObject().contactCallbacks() & wanted);
+}
+
+void ContactReporter::Deliver(Phase phase, const PairRecord& r, bool sideA) {
+    static constexpr unsigned char kTrigger[] = {detail::kTriggerEnter, detail::kTriggerStay, detail::kTriggerExit};
+    static constexpr unsigned char kSolid[] = {detail::kCollisionEnter, detail::kCollisionStay, detail::kCollisionExit};
+    const unsigned char wanted = (r.trigger ? kTrigger : kSolid)[int(phase)];
+    const int self = sideA ? r.slotA : r.slotB, other = sideA ? r.slotB : r.slotA;
+    const uint64_t selfId = sideA ? r.idA : r.idB, otherId = sideA ? r.idB : r.idA;
+    // Most pairs have a side nobody listens on (a bullet staying in a box): nothing to build.
+    if (self < 0 || size_t(self) >= tables_.colliders.size() || !tables_.C(self).live || tables_.C(self).id != selfId) return;
+    if (!Listens(self, wanted)) return;
+    if (!Reportable(self, selfId) || !Reportable(other, otherId)) return;
+    Collider& selfCollider = *tables_.C(self).collider;
+    Collider& otherCollider = *tables_.C(other).collider;
+    Collision collision;
+    if (!r.trigger) {
+        collision.collider = &otherCollider;
+        collision.rigidbody = tables_.C(other).body >= 0 ? tables_.B(tables_.C(other).body).body : nullptr;
+        collision.gameObject = &otherCollider.gameObject();
+        collision.transform = &otherCollider.transform();
+        collision.relativeVelocity = sideA ? r.velocityB - r.velocityA : r.velocityA - r.velocityB;
+        if (r.pointCount > 0) {
+            if (sideA) {
+                collision.contacts = std::span<const ContactPoint>(points_.data() + r.firstPoint, size_t(r.pointCount));
+            } else {
+                flipped_.assign(points_.begin() + r.firstPoint, points_.begin() + r.firstPoint + r.pointCount);
+                for (auto& p : flipped_) p.normal = -p.normal;
+                collision.contacts = std::span<const ContactPoint>(flipped_.data(), flipped_.size());
+            }
+        }
+    }
+    GameObject* targets[2] = {&selfCollider.gameObject(), nullptr};
+    if (tables_.C(self).body >= 0) {
+        GameObject* bodyObject = &tables_.B(tables_.C(self).body).body->gameObject();
+        if (bodyObject != targets[0]) targets[1] = bodyObject;
+    }
+    for (GameObject* target : targets) {
+        if (!target) continue;
+        Ref<GameObject> alive(target);
+        for (size_t k = 0; alive && k < target->components().size(); ++k) {
+            Component& comp = *target->components()[k];
+            if (!(comp.contactCallbacks() & wanted)) continue;  // its type does not listen
+            if (!Reportable(self, selfId) || !Reportable(other, otherId)) return;
+            if (r.trigger) {
+                switch (phase) {
+                case Phase::Enter: comp.OnTriggerEnter(otherCollider); break;
+                case Phase::Stay: comp.OnTriggerStay(otherCollider); break;
+                case Phase::Exit: comp.OnTriggerExit(otherCollider); break;
+                }
+            } else {
+                switch (phase) {
+                case Phase::Enter: comp.OnCollisionEnter(collision); break;
+                case Phase::Stay: comp.OnCollisionStay(collision); break;
+                case Phase::Exit: comp.OnCollisionExit(collision); break;
+                }
+            }
+        }
+    }
+}
+
+void ContactReporter::Report() {
+    for (size_t i = 0; i < events_.size(); ++i) {
+        const Event ev = events_[i];
+        Deliver(ev.phase, ev.pair, true);
+        Deliver(ev.phase, ev.pair, false);
+    }
+}
+
+int ContactReporter::pairCount() {
+    ApplyDrops();
+    return int(pairs_.size());
+}
+
+// Many colliders go in a frame (a volley's bullets): the pairs are swept once for all of them.
+void ContactReporter::ApplyDrops() {
+    if (dropped_.empty()) return;
+    std::sort(dropped_.begin(), dropped_.end());
+    auto gone = [&](uint64_t id) { return std::binary_search(dropped_.begin(), dropped_.end(), id); };
+    pairs_.erase(std::remove_if(pairs_.begin(), pairs_.end(), [&](const PairRecord& r) { return gone(r.idA) || gone(r.idB); }),
+                pairs_.end());
+    dropped_.clear();
+}
+
+}

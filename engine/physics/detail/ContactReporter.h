@@ -1,0 +1,84 @@
+#pragma once
+// Inside the physics world: the contact reporter. After each step the touching pairs (Bullet's
+// solid contacts and the trigger sweep's overlaps) are gathered, sorted by the colliders'
+// creation ids and compared with the previous step's list to report enter, stay and exit, and
+// the callbacks are delivered to the components whose type has them. Engine-internal.
+#include "engine/physics/Collision.h"
+#include "engine/physics/detail/Entries.h"
+
+#include <cstdint>
+#include <vector>
+
+namespace engine::detail::physics {
+
+struct PairRecord {
+    uint64_t idA = 0, idB = 0;  // idA < idB
+    int slotA = -1, slotB = -1;
+    bool trigger = false;
+    int firstPoint = 0, pointCount = 0;  // in the step's point buffer, normals toward A
+    vec3 velocityA{0.0f}, velocityB{0.0f};
+
+    bool SameKey(const PairRecord& o) const { return idA == o.idA && idB == o.idB && trigger == o.trigger; }
+    bool operator<(const PairRecord& o) const {
+        if (idA != o.idA) return idA < o.idA;
+        if (idB != o.idB) return idB < o.idB;
+        return trigger < o.trigger;
+    }
+};
+
+enum class Phase { Enter, Stay, Exit };
+
+struct Event {
+    Phase phase;
+    PairRecord pair;
+};
+
+class ContactReporter {
+public:
+    explicit ContactReporter(const EntryTables& tables);
+    ~ContactReporter();
+    ContactReporter(const ContactReporter&) = delete;
+    ContactReporter& operator=(const ContactReporter&) = delete;
+
+    /// A step begins gathering its pairs afresh.
+    void BeginStep() {
+        current_.clear();
+        points_.clear();
+    }
+    /// Two colliders found overlapping by the trigger sweep.
+    void AddTriggerPair(int s0, int s1);
+    /// Bullet's touching solid pairs after its step.
+    void CollectContacts(btCollisionDispatcher& dispatcher);
+    /// This step's pairs against the last step's: the enter, stay and exit events.
+    void BuildEvents();
+    /// The events' callbacks, pair by pair, the earlier-created side first.
+    void Report();
+
+    /// Ends a collider's contacts silently: its pairs leave the list before the next comparison.
+    void DropPairsOf(uint64_t id) { dropped_.push_back(id); }
+    /// Pairs touching as of the last step.
+    int pairCount();
+    /// The scene goes: its pairs end with no callback.
+    void Forget() {
+        pairs_.clear();
+        dropped_.clear();
+    }
+
+private:
+    void ApplyDrops();
+    // Still reportable: registered under the same id and not on its way out.
+    bool Reportable(int slot, uint64_t id) const;
+    bool Listens(int slot, unsigned char wanted) const;
+    void Deliver(Phase phase, const PairRecord& r, bool sideA);
+
+    const EntryTables& tables_;
+    // Per-step buffers, kept between steps so that a step does not allocate once warm.
+    std::vector<PairRecord> pairs_;      // touching now, sorted
+    std::vector<PairRecord> current_;
+    std::vector<ContactPoint> points_;
+    std::vector<Event> events_;
+    std::vector<ContactPoint> flipped_;
+    std::vector<uint64_t> dropped_;      // ids whose pairs end silently
+};
+
+}

@@ -1,0 +1,237 @@
+#include "bot/Recording.h"
+
+#include "engine/core/Files.h"
+#include "persistence/MetaMuzzleCell.h"
+#include "persistence/MetaMuzzleMainCell.h"
+#include "persistence/UserData.h"
+
+#include <nlohmann/json.hpp>
+
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <system_error>
+
+namespace Quarrow::App {
+namespace {
+
+using Json = nlohmann::ordered_json;
+using engine::InputEvent;
+using Quarrow::User::Data::UserData;
+
+constexpr int kRecordingVersion = 1;
+constexpr const char* kRecordingFormat = "quarrow-recording";
+
+const char* KindName(InputEvent::Kind kind) {
+    switch (kind) {
+    case InputEvent::Kind::TouchDown: return "down";
+    case InputEvent::Kind::TouchMove: return "move";
+    case InputEvent::Kind::TouchUp: return "up";
+    case InputEvent::Kind::TouchCancel: return "cancel";
+    case InputEvent::Kind::KeyDown: return "keydown";
+    case InputEvent::Kind::KeyUp: return "keyup";
+    case InputEvent::Kind::Focus: return "focus";
+    case InputEvent::Kind::Quit: return "quit";
+    }
+    return "?";
+}
+
+Json EventToJson(const InputEvent& e) {
+    switch (e.kind) {
+    case InputEvent::Kind::TouchDown:
+    case InputEvent::Kind::TouchMove:
+    case InputEvent::Kind::TouchUp:
+    case InputEvent::Kind::TouchCancel: return Json::array({KindName(e.kind), e.id, e.position.x, e.position.y});
+    case InputEvent::Kind::KeyDown:
+    case InputEvent::Kind::KeyUp: return Json::array({KindName(e.kind), int(e.key)});
+    case InputEvent::Kind::Focus: return Json::array({KindName(e.kind), e.focused});
+    case InputEvent::Kind::Quit: return Json::array({KindName(e.kind)});
+    }
+    return Json::array();
+}
+
+InputEvent EventFromJson(const Json& j, const std::string& where) {
+    auto fail = [&](const std::string& what) -> InputEvent { throw RecordingError(where + ": " + what); };
+    if (!j.is_array() || j.empty() || !j[0].is_string()) return fail("expected an event [kind, ...]");
+    const std::string kind = j[0].get<std::string>();
+    InputEvent e;
+    if (kind == "down" || kind == "move" || kind == "up" || kind == "cancel") {
+        if (j.size() != 4 || !j[1].is_number_integer() || !j[2].is_number() || !j[3].is_number())
+            return fail("a touch event is [\"" + kind + "\", finger, x, y]");
+        e.kind = kind == "down"   ? InputEvent::Kind::TouchDown
+                 : kind == "move" ? InputEvent::Kind::TouchMove
+                 : kind == "up"   ? InputEvent::Kind::TouchUp
+                                  : InputEvent::Kind::TouchCancel;
+        e.id = j[1].get<int>();
+        e.position = engine::vec2(j[2].get<float>(), j[3].get<float>());
+        if (!std::isfinite(e.position.x) || !std::isfinite(e.position.y)) return fail("a touch position must be finite");
+    } else if (kind == "keydown" || kind == "keyup") {
+        if (j.size() != 2 || !j[1].is_number_integer()) return fail("a key event is [\"" + kind + "\", key]");
+        const int key = j[1].get<int>();
+        if (key < 0 || key >= int(engine::KeyCode::Count)) return fail("unknown key code " + std::to_string(key));
+        e.kind = kind == "keydown" ? InputEvent::Kind::KeyDown : InputEvent::Kind::KeyUp;
+        e.key = engine::KeyCode(key);
+    } else if (kind == "focus") {
+        if (j.size() != 2 || !j[1].is_boolean()) return fail("a focus event is [\"focus\", true|false]");
+        e.kind = InputEvent::Kind::Focus;
+        e.focused = j[1].get<bool>();
+    } else if (kind == "quit") {
+        e.kind = InputEvent::Kind::Quit;
+    } else {
+        return fail("unknown event kind \"" + kind + "\"");
+    }
+    return e;
+}
+
+Json ReportToJson(const RunReport& r) {
+    Json j;
+    j["level"] = r.level;
+    j["result"] = r.result;
+    j["coins"] = r.coins;
+    j["currentLevel"] = r.currentLevel;
+    j["seconds"] = r.seconds;
+    j["frames"] = r.frames;
+    return j;
+}
+
+RunReport ReportFromJson(const Json& j, const std::string& where) {
+    try {
+        RunReport r;
+        r.level = j.at("level").get<int>();
+        r.result = j.at("result").get<std::string>();
+        r.coins = j.at("coins").get<int>();
+        r.currentLevel = j.at("currentLevel").get<int>();
+        r.seconds = j.at("seconds").get<double>();
+        r.frames = j.at("frames").get<uint64_t>();
+        return r;
+    } catch (const Json::exception& e) {
+        throw RecordingError(where + ": " + e.what());
+    }
+}
+
+}
+
+std::string ToJsonLine(const RunReport& report, std::optional<uint64_t> seed) {
+    Json j = ReportToJson(report);
+    if (seed) j["seed"] = *seed;
+    return j.dump();
+}
+
+void SaveRecording(const Recording& recording, const std::string& path) {
+    Json j;
+    j["format"] = kRecordingFormat;
+    j["version"] = kRecordingVersion;
+    j["seed"] = recording.seed;
+    j["runs"] = recording.runs;
+    j["startScene"] = recording.startScene;
+    j["progress"] = recording.progress.empty() ? Json() : Json::parse(recording.progress);
+    Json frames = Json::array();
+    for (const auto& [frame, events] : recording.frames) {
+        Json list = Json::array();
+        for (const auto& e : events) list.push_back(EventToJson(e));
+        frames.push_back(Json::array({frame, list}));
+    }
+    j["frames"] = frames;
+    Json results = Json::array();
+    for (const auto& r : recording.results) results.push_back(ReportToJson(r));
+    j["results"] = results;
+
+    try {
+        engine::files::WriteAtomically(path, j.dump() + "\n");
+    } catch (const std::system_error& e) {
+        throw RecordingError("cannot write the recording " + path + ": " + e.code().message());
+    }
+}
+
+Recording LoadRecording(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) throw RecordingError("cannot read the recording " + path + ": no such file or it cannot be opened");
+    Json j;
+    try {
+        j = Json::parse(in);
+    } catch (const Json::exception& e) {
+        throw RecordingError("the recording " + path + " is not valid JSON: " + e.what());
+    }
+    auto field = [&](const char* name) -> const Json& {
+        if (!j.is_object() || !j.contains(name)) throw RecordingError("the recording " + path + " has no \"" + name + "\"");
+        return j[name];
+    };
+    if (field("format") != kRecordingFormat)
+        throw RecordingError("the file " + path + " is not a quarrow recording (its \"format\" is not \"" +
+                             std::string(kRecordingFormat) + "\")");
+    if (field("version") != kRecordingVersion)
+        throw RecordingError("the recording " + path + " has version " + field("version").dump() + "; this build reads " +
+                             std::to_string(kRecordingVersion));
+    Recording r;
+    try {
+        r.seed = field("seed").get<uint64_t>();
+        r.runs = field("runs").get<int>();
+        r.startScene = field("startScene").get<int>();
+    } catch (const Json::exception& e) {
+        throw RecordingError("the recording " + path + ": " + e.what());
+    }
+    if (r.runs < 1) throw RecordingError("the recording " + path + ": \"runs\" must be at least 1");
+    const Json& progress = field("progress");
+    if (!progress.is_object()) throw RecordingError("the recording " + path + ": \"progress\" must be an object");
+    r.progress = progress.dump();
+
+    const Json& frames = field("frames");
+    if (!frames.is_array()) throw RecordingError("the recording " + path + ": \"frames\" must be a list");
+    uint64_t previous = 0;
+    for (size_t i = 0; i < frames.size(); ++i) {
+        const std::string where = "the recording " + path + ": frames[" + std::to_string(i) + "]";
+        const Json& f = frames[i];
+        if (!f.is_array() || f.size() != 2 || !f[0].is_number_unsigned() || !f[1].is_array())
+            throw RecordingError(where + ": expected [frame, [events]]");
+        const uint64_t frame = f[0].get<uint64_t>();
+        if (frame <= previous) throw RecordingError(where + ": frames must be in ascending order from 1");
+        previous = frame;
+        auto& events = r.frames[frame];
+        for (size_t k = 0; k < f[1].size(); ++k)
+            events.push_back(EventFromJson(f[1][k], where + "[" + std::to_string(k) + "]"));
+    }
+    const Json& results = field("results");
+    if (!results.is_array()) throw RecordingError("the recording " + path + ": \"results\" must be a list");
+    for (size_t i = 0; i < results.size(); ++i)
+        r.results.push_back(ReportFromJson(results[i], "the recording " + path + ": results[" + std::to_string(i) + "]"));
+    return r;
+}
+
+void RestoreProgress(const std::string& progressJson) {
+    using Quarrow::User::Data::MetaMuzzleCell;
+    using Quarrow::User::Data::MetaMuzzleMainCell;
+    int32_t currentLevel = 0, totalPlayed = 0, coins = 0, tutorialStage = 0;
+    bool firstTime = true;
+    std::shared_ptr<MetaMuzzleMainCell> row;
+    std::shared_ptr<MetaMuzzleCell> grid;
+    // Everything is read first: a malformed text changes nothing.
+    try {
+        const Json j = Json::parse(progressJson);
+        currentLevel = j.at("CurrentLevel").get<int32_t>();
+        totalPlayed = j.at("TotalPlayed").get<int32_t>();
+        coins = j.at("Coins").get<int32_t>();
+        tutorialStage = j.at("tutorialStage").get<int32_t>();
+        firstTime = j.at("FirstTime").get<bool>();
+        if (const Json& m = j.at("MetaMuzzles"); !m.is_null()) {
+            row = std::make_shared<MetaMuzzleMainCell>();
+            row->metaMuzzles = m.at("metaMuzzles").get<std::vector<int32_t>>();
+            row->canShoot = m.at("canShoot").get<std::vector<bool>>();
+        }
+        if (const Json& g = j.at("MetaMuzzleCell"); !g.is_null()) {
+            grid = std::make_shared<MetaMuzzleCell>();
+            for (const Json& d : g.at("dataList")) grid->dataList.push_back({d.at("modifier").get<int32_t>(), d.at("cellId").get<int32_t>()});
+        }
+    } catch (const Json::exception& e) {
+        throw RecordingError(std::string("the recorded progress is malformed: ") + e.what());
+    }
+    UserData::CurrentLevel().SetValue(currentLevel);
+    UserData::TotalPlayed().SetValue(totalPlayed);
+    UserData::Coins().SetValue(coins);
+    UserData::tutorialStage().SetValue(tutorialStage);
+    if (row) UserData::MetaMuzzles().SetValue(row);
+    if (grid) UserData::MetaMuzzleCell().SetValue(grid);
+    UserData::FirstTime().SetValue(firstTime);
+}
+
+}

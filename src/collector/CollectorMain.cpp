@@ -1,0 +1,3 @@
+#include "collector/CollectorOptions.h"
+
+int main(int argc, char** argv) { return Quarrow::Collector::CollectorMain({argv + 1, argv + argc}); }
