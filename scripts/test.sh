@@ -50,7 +50,7 @@ bash scripts/clickhouse.sh install
 run_suite ci
 # The balance lab on the shipped levels: a content change that stalls the difficulty curve
 # fails here, as a code change that breaks a test does.
-build/ci/quarrow balance --seeds 3 --out build/ci/balance
+build/ci/quarrow balance --profile perfect --seeds 3 --out build/ci/balance
 ASAN_OPTIONS=detect_leaks=1 LSAN_OPTIONS="suppressions=$PWD/scripts/lsan.supp:print_suppressions=0" \
   UBSAN_OPTIONS=print_stacktrace=1 run_suite asan
 fuzz_smoke

@@ -1,23 +1,33 @@
 #!/usr/bin/env python3
-"""Lays out the shipped levels and writes data/levels.json in the form the game writes it.
+"""Lays out the shipped levels in the form the game writes them.
 
-The first design of every level comes from here: a table of per-level numbers (road length,
-lowest difficulty modifier, block strength, finale) and a seeded layout of rows of blocks,
-barrels and road enemies. Once a level has been changed in the level editor, levels.json is
-the source and this script should not be run over it again.
+Every level comes from here: a table of per-level numbers (road length, lowest difficulty
+modifier, block strength, finale) and a seeded layout of rows of blocks, barrels and road
+enemies, then the tuning the balance lab recorded for it (level_tuning.json beside this script:
+the factors `quarrow balance --tune` scaled the blocks' hit points by, round after round, and
+the `levelPercent` and road length it settled on). The result is data/levels.json, byte for
+byte; --check says whether it still is.
 
-    python3 data/tools/generate_levels.py            # writes data/levels.json
-    python3 data/tools/generate_levels.py --check    # fails if levels.json differs
+    python3 data/tools/generate_levels.py --check              # fails if levels.json differs
+    python3 data/tools/generate_levels.py --untuned FILE       # the layout before the lab's tuning
+    python3 data/tools/generate_levels.py --out FILE           # the layout with the tuning
+
+To change the design: change the table, write the untuned layout, let the lab tune it
+(`quarrow balance --tune --library FILE --into data/levels.json --record
+data/tools/level_tuning.json`, which starts a fresh record), and check.
+Run without an option it only says what it would make: it never writes over levels.json.
 """
 import argparse
 import decimal
+import json
 import pathlib
 import random
 import struct
 import sys
 
 LANES = [-2.4, -1.2, 0.0, 1.2, 2.4]  # five lanes across the road, which runs from -3 to 3
-LEVEL_COUNT = 30
+LEVEL_COUNT = 60
+FIRST_DESIGN = 30                    # levels 1-30 keep the curve of the first design; 31-60 go on from it
 DEFAULT_ROW_DPS = 8.0                # the first-run main row 2, 4, 2: shots per second, 1 damage each
 FULL_ROW_DPS = 320.0                 # five muzzles of 64
 
@@ -115,14 +125,24 @@ def coins_for(hp):
 
 
 def level_numbers(i):
-    t = i / (LEVEL_COUNT - 1)
+    if i < FIRST_DESIGN:
+        t = i / (FIRST_DESIGN - 1)
+        base, spacing = lerp(24, 330, t ** 1.15), lerp(32, 18, t)
+    else:                                                    # the second thirty: tougher, denser
+        t = (i - FIRST_DESIGN) / (LEVEL_COUNT - FIRST_DESIGN - 1)
+        base, spacing = lerp(340, 480, t), lerp(18, 15, t)
     return {
         'size': min(600, 200 + 20 * i) if i >= 3 else 200 + 10 * i,
-        'percent': round(0.05 + 0.012 * i, 3),
-        'base': int(round(lerp(24, 330, t ** 1.15))),       # a typical wall block at full strength
-        'spacing': lerp(32, 18, t),                          # world units between rows
+        'percent': round(min(0.6, 0.05 + 0.012 * i), 3),
+        'base': int(round(base)),                            # a typical wall block at full strength
+        'spacing': spacing,                                  # world units between rows
         'end': 'boss' if i % 2 == 0 else 'crowd',
     }
+
+
+# Crowds of the first levels set in the level editor: the weakest gun meets crowd enemies of 9
+# to 13 hit points, rising level by level, so the last of them come down the road.
+CROWD_HP_SET = {1: 145, 3: 105, 5: 82, 7: 71, 9: 64, 11: 58, 13: 54, 15: 52, 17: 48, 19: 47}
 
 
 ROW_KINDS_EARLY = [('single', 4), ('pair', 3), ('three', 2)]
@@ -167,11 +187,20 @@ def make_level(i):
         rows.append(z)
         z += n['spacing'] * rng.uniform(0.9, 1.1)
 
+    if i == 0:
+        # The hook: a wall of weak blocks across the whole road within the first seconds, with a
+        # barrel in front of it that bursts it into coins, then a few easy rows.
+        rows = rows[:1] + [60.0] + [z for z in rows[1:] if z > 72.0]
     table = ROW_KINDS_EARLY if i < 2 else ROW_KINDS_MID if i < 10 else ROW_KINDS_LATE
     barrel_walls_left = 0 if i < 2 else 1 if i < 6 else 99
     for index, z in enumerate(rows):
         last = index == len(rows) - 1
         kind = pick(rng, table)
+        if i == 0 and z == 60.0:
+            for lane in range(5):
+                block(LANES[lane], z, weak())
+            barrels.append({'x': 0.0, 'p': round((z - 4.0) / size, 4)})
+            continue
         if i < 2 and last:
             kind = 'wall'                      # the first levels end their road with one easy wall
         if i == 2 and last:
@@ -223,13 +252,20 @@ def make_level(i):
     barrels.sort(key=lambda b: b['p'])
     t = i / (LEVEL_COUNT - 1)
     boss = crowd = None
-    if n['end'] == 'boss':
-        boss = [('hp', int(round(lerp(16, 300, t ** 1.1)))), ('delayBetweenShoots', round(lerp(3.0, 1.6, t), 2)),
-                ('bulletPerShotCount', 2 + (i * 4) // LEVEL_COUNT),
-                ('delayBetweenBulletSpawn', round(lerp(0.6, 0.3, t), 2))]
+    if i < FIRST_DESIGN:
+        t = i / (FIRST_DESIGN - 1)
+        boss_hp, shots_apart, volley, bullets_apart = lerp(16, 300, t ** 1.1), lerp(3.0, 1.6, t), 2 + (i * 4) // FIRST_DESIGN, lerp(0.6, 0.3, t)
+        crowd_hp, crowd_speed, spawn, count = lerp(5, 60, t ** 1.1), lerp(2.5, 4.0, t), lerp(0.7, 0.45, t), lerp(12, 50, t)
     else:
-        crowd = [('hp', int(round(lerp(5, 60, t ** 1.1)))), ('speed', round(lerp(2.5, 4.0, t), 2)),
-                 ('spawnDelay', round(lerp(0.7, 0.45, t), 2)), ('count', int(round(lerp(12, 50, t))))]
+        t = (i - FIRST_DESIGN) / (LEVEL_COUNT - FIRST_DESIGN - 1)
+        boss_hp, shots_apart, volley, bullets_apart = lerp(320, 520, t), lerp(1.6, 1.3, t), 6 + (i - FIRST_DESIGN) // 10, lerp(0.3, 0.25, t)
+        crowd_hp, crowd_speed, spawn, count = lerp(62, 100, t), lerp(4.0, 4.6, t), lerp(0.45, 0.38, t), lerp(50, 64, t)
+    if n['end'] == 'boss':
+        boss = [('hp', int(round(boss_hp))), ('delayBetweenShoots', round(shots_apart, 2)),
+                ('bulletPerShotCount', volley), ('delayBetweenBulletSpawn', round(bullets_apart, 2))]
+    else:
+        crowd = [('hp', CROWD_HP_SET.get(i, int(round(crowd_hp)))), ('speed', round(crowd_speed, 2)),
+                 ('spawnDelay', round(spawn, 2)), ('count', int(round(count)))]
     return {'blocks': blocks, 'barrels': barrels, 'enemys': enemys, 'boss': boss, 'crowd': crowd,
             'end': n['end'], 'size': size, 'percent': n['percent']}
 
@@ -251,27 +287,93 @@ def check(levels):
                 if number <= 6:
                     assert scaled(weakest, percent) / DEFAULT_ROW_DPS <= 0.75, \
                         ('wall too strong for the first-run row', number, weakest)
-        if number < 3:
+        if 1 < number < 3:
             assert not level['barrels'], number
         if number < 4:
             assert not level['enemys'], number
 
 
+# ---- the lab's tuning ------------------------------------------------------------------------
+
+def f32_value(value):
+    return struct.unpack('<f', struct.pack('<f', value))[0]
+
+
+def apply_tuning(levels, tuning):
+    """The changes `quarrow balance --tune` made, as it made them: each round's factor on every
+    block's hit points (at least 1, rounded half to even, in double precision), then the
+    levelPercent and road length it left. A resized road keeps every object at its percent."""
+    if len(tuning) > len(levels):
+        sys.exit('level_tuning.json tunes %d levels; the table makes %d' % (len(tuning), len(levels)))
+    for record in tuning:
+        level = levels[record['level'] - 1]
+        for factor in record['hpScales']:
+            for b in level['blocks']:
+                b['hp'] = max(1, round(b['hp'] * factor))
+        level['percent'] = f32_value(record['levelPercent'])
+        level['size'] = record['levelSize']
+    if tuning:
+        keep_shipping_rules(levels)
+    return levels
+
+
+def keep_shipping_rules(levels):
+    """What the lab raises after its last round: no block shows 0 to the weakest gun, and a
+    crowd enemy takes at least 6 of its hits and no fewer than an earlier level's crowd."""
+    crowd_before = 6
+    for level in levels:
+        least = 1
+        while scaled(least, level['percent']) < 1:
+            least += 1
+        for b in level['blocks']:
+            b['hp'] = max(b['hp'], least)
+        if level['crowd']:
+            crowd = dict(level['crowd'])
+            while scaled(crowd['hp'], level['percent']) < crowd_before:
+                crowd['hp'] += 1
+            crowd_before = max(crowd_before, scaled(crowd['hp'], level['percent']))
+            level['crowd'] = list(crowd.items())
+
+
+def write(path, text):
+    temp = path.with_name(path.name + '.tmp')
+    temp.write_text(text)
+    temp.replace(path)
+
+
 def main():
-    parser = argparse.ArgumentParser()
-    parser.add_argument('--check', action='store_true', help='fail if levels.json differs')
+    parser = argparse.ArgumentParser(description='Lays out the shipped levels (see the top of this file).')
+    parser.add_argument('--check', action='store_true', help='fail if data/levels.json differs from the tuned layout')
+    parser.add_argument('--untuned', metavar='FILE', help='write the layout before the lab\'s tuning to FILE')
+    parser.add_argument('--out', metavar='FILE', help='write the tuned layout to FILE')
+    parser.add_argument('--levels', metavar='FILE', help='the library --check compares (default data/levels.json)')
+    parser.add_argument('--tuning', metavar='FILE', help='the lab\'s record (default level_tuning.json beside this script)')
     args = parser.parse_args()
+    here = pathlib.Path(__file__).resolve().parent
+    shipped = pathlib.Path(args.levels) if args.levels else here.parent / 'levels.json'
     levels = [make_level(i) for i in range(LEVEL_COUNT)]
     check(levels)
-    text = format_library(levels)
-    path = pathlib.Path(__file__).resolve().parent.parent / 'levels.json'
+    if args.untuned:
+        write(pathlib.Path(args.untuned), format_library(levels))
+    tuning_path = pathlib.Path(args.tuning) if args.tuning else here / 'level_tuning.json'
+    tuning = json.loads(tuning_path.read_text())['levels'] if tuning_path.exists() else []
+    text = format_library(apply_tuning(levels, tuning))
+    if args.out:
+        out = pathlib.Path(args.out)
+        if out.resolve() == shipped.resolve() and shipped.exists() and shipped.read_text() != text:
+            sys.exit('levels.json differs from the tuned layout: it has been edited since; refusing to write over it')
+        write(out, text)
     if args.check:
-        if path.read_text() != text:
-            sys.exit('levels.json differs from what the generator makes')
+        if not shipped.exists() or shipped.read_text() != text:
+            have = json.loads(shipped.read_text())['Levels'] if shipped.exists() else []
+            made = json.loads(text)['Levels']
+            first = next((n + 1 for n, (a, b) in enumerate(zip(have, made)) if a != b), min(len(have), len(made)) + 1)
+            sys.exit('%s differs from what the generator and %s make (first at level %d)' % (shipped.name, tuning_path.name, first))
         return
-    path.write_text(text)
-    blocks = sum(len(l['blocks']) for l in levels)
-    print('wrote %s: %d levels, %d blocks' % (path.name, len(levels), blocks))
+    if not (args.untuned or args.out):
+        blocks = sum(len(l['blocks']) for l in levels)
+        print('the table makes %d levels, %d blocks, %d of them tuned by the lab; nothing written '
+              '(--check, --untuned FILE or --out FILE)' % (len(levels), blocks, len(tuning)))
 
 
 if __name__ == '__main__':

@@ -16,16 +16,7 @@ namespace engine::files {
 namespace fs = std::filesystem;
 namespace {
 
-// A failure that names its file and its cause once ("cannot write X: No space left on device"),
-// with the error code kept for callers that tell causes apart.
-class Failure : public std::system_error {
-public:
-    Failure(int error, std::string text) : std::system_error(error, std::generic_category()), text_(std::move(text)) {}
-    const char* what() const noexcept override { return text_.c_str(); }
-
-private:
-    std::string text_;
-};
+using Failure = Error;
 
 struct RootState {
     std::shared_mutex mutex;  // shared by every operation, held alone while the root changes
@@ -472,7 +463,8 @@ void WriteKeepingMode(const std::string& path, std::span<const uint8_t> bytes, c
 
     // An unnamed file in the target's folder: nothing of it is seen until it is whole.
 #ifdef O_TMPFILE
-    int fd = ::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+    // The unnamed file is named through /proc; without it, a named one.
+    int fd = ::access("/proc/self/fd", F_OK) == 0 ? ::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600) : -1;
 #else
     int fd = -1;
 #endif

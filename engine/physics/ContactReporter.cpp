@@ -101,15 +101,12 @@ void ContactReporter::BuildEvents() {
     pairs_.swap(current_);
 }
 
-// Still reportable: registered under the same id and not on its way out.
+// Still reportable: registered under the same id. An object that is to go at the end of the
+// frame is still in the world until then, and hears its contacts like any other.
 bool ContactReporter::Reportable(int slot, uint64_t id) const {
     if (slot < 0 || size_t(slot) >= tables_.colliders.size()) return false;
     const ColliderEntry& e = tables_.C(slot);
-    if (!e.live || e.id != id) return false;
-    if (e.collider->destroyRequested()) return false;
-    for (const Transform* t = &e.collider->transform(); t; t = t->parent())
-        if (t->gameObject().destroyRequested()) return false;
-    return true;
+    return e.live && e.id == id;
 }
 
 // Whether a component on the collider's object, or on its body's, has the callback.

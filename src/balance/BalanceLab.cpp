@@ -10,6 +10,7 @@
 #include "engine/core/Engine.h"
 #include "persistence/MetaMuzzleMainCell.h"
 #include "persistence/UserData.h"
+#include "runscene/GameManager.h"
 
 #include <nlohmann/json.hpp>
 
@@ -143,7 +144,7 @@ std::vector<MainRow> StrengthLadder() {
 }
 
 EconomyResult PlayEconomy(uint64_t seed, int maxRuns, int levelCount, const std::function<void()>& onRun,
-                          const App::SkillProfile& profile) {
+                          const App::SkillProfile& profile, std::map<int, std::string>* arrivals) {
     const auto start = std::chrono::steady_clock::now();
     engine::Application::RunBeforeSceneLoadHooks();
     EconomyResult economy;
@@ -174,6 +175,17 @@ EconomyResult PlayEconomy(uint64_t seed, int maxRuns, int levelCount, const std:
         if (onRun) onRun();
     };
     session.keepGoing = [&] { return highestWon < levelCount; };
+    if (arrivals) {
+        // The first frame of each run scene: the upgrade visit before it has stored its grid.
+        const Quarrow::Managers::GameManager* seenFlow = nullptr;
+        session.onFrame = [&, arrivals, seenFlow]() mutable {
+            const auto* flow = Quarrow::Managers::GameManager::instance.get();
+            if (!flow || flow == seenFlow) return;
+            seenFlow = flow;
+            const int level = UserData::CurrentLevel().Value() % levelCount + 1;
+            arrivals->try_emplace(level, Quarrow::User::Data::ProgressJson());
+        };
+    }
     session.maxFramesPerRun = kMaxFramesPerRun;
     engine::Engine engine;
     const App::SessionResult result = App::PlaySession(engine, session);
@@ -183,19 +195,40 @@ EconomyResult PlayEconomy(uint64_t seed, int maxRuns, int levelCount, const std:
     return economy;
 }
 
+bool ReplayFirstTry(const std::string& arrival, uint64_t seed, const App::SkillProfile& profile, double& seconds) {
+    engine::Application::RunBeforeSceneLoadHooks();
+    App::RestoreProgress(arrival);
+    engine::Engine engine;
+    App::SessionSettings session;
+    session.runs = 1;
+    session.seed = seed;
+    session.profile = profile;
+    session.maxFramesPerRun = kMaxFramesPerRun;
+    const App::SessionResult result = App::PlaySession(engine, session);
+    const bool won = !result.runs.empty() && result.runs.front().result == "win";
+    seconds = won ? result.runs.front().seconds : 0.0;
+    return won;
+}
+
 RequiredStrength FindRequiredStrength(int level, uint64_t seed, const std::function<void()>& onRun,
                                       const App::SkillProfile& profile) {
     const std::vector<MainRow> ladder = StrengthLadder();
     RequiredStrength required;
     required.level = level;
     std::map<size_t, bool> tried;
+    // A human-like player wins or loses by a hair now and then: a rung counts as won when it
+    // wins two of three tries (three seeds), the perfect bot's single try as before.
+    const int tries = profile.perfect() ? 1 : 3;
     auto wins = [&](size_t rung) {
         auto it = tried.find(rung);
         if (it != tried.end()) return it->second;
-        const bool won = WinsWith(level, ladder[rung], seed, profile);
-        ++required.runs;
-        if (onRun) onRun();
-        return tried[rung] = won;
+        int won = 0;
+        for (int t = 0; t < tries && won * 2 <= tries && (t - won) * 2 <= tries; ++t) {
+            won += WinsWith(level, ladder[rung], seed + uint64_t(t) * 1000003ull, profile) ? 1 : 0;
+            ++required.runs;
+            if (onRun) onRun();
+        }
+        return tried[rung] = won * 2 > tries;
     };
     // Climb from the bottom in growing steps (rungs 0, 1, 3, 7, 15, ...) to the first win, then
     // bisect the gap below it. Starting low keeps a stray loss high up the ladder (a stronger

@@ -22,6 +22,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -109,8 +110,13 @@ struct LabReport {
 };
 
 /// Plays one seed's economy in this process, from the data folder set up now (it must be fresh).
+/// With `arrivals`, it also keeps the progress (as ProgressJson writes it) with which each
+/// level's first run began, by one-based level.
 EconomyResult PlayEconomy(uint64_t seed, int maxRuns, int levelCount, const std::function<void()>& onRun = {},
-                          const App::SkillProfile& profile = {});
+                          const App::SkillProfile& profile = {}, std::map<int, std::string>* arrivals = nullptr);
+/// One run of `level`'s first try again, from the progress kept on arrival; true when won, with
+/// its game time in `seconds`.
+bool ReplayFirstTry(const std::string& arrival, uint64_t seed, const App::SkillProfile& profile, double& seconds);
 /// The weakest row of the ladder with which the bot wins `level` (one-based): a climb from the
 /// bottom in doubling steps to the first win, then a bisection of the gap below it.
 RequiredStrength FindRequiredStrength(int level, uint64_t seed, const std::function<void()>& onRun = {},

@@ -3,13 +3,14 @@
 #include "engine/core/Files.h"
 #include "persistence/MetaMuzzleCell.h"
 #include "persistence/MetaMuzzleMainCell.h"
+#include "persistence/ProgressLimits.h"
 #include "persistence/UserData.h"
 
 #include <nlohmann/json.hpp>
 
 #include <cerrno>
 #include <cstring>
-#include <fstream>
+#include <optional>
 #include <sstream>
 #include <system_error>
 
@@ -21,6 +22,8 @@ using engine::InputEvent;
 using Quarrow::User::Data::UserData;
 
 constexpr int kRecordingVersion = 1;
+// Far above what any session records (a long one is a few MiB).
+constexpr size_t kMaxRecordingBytes = size_t(256) << 20;
 constexpr const char* kRecordingFormat = "quarrow-recording";
 
 const char* KindName(InputEvent::Kind kind) {
@@ -145,11 +148,17 @@ void SaveRecording(const Recording& recording, const std::string& path) {
 }
 
 Recording LoadRecording(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) throw RecordingError("cannot read the recording " + path + ": no such file or it cannot be opened");
+    // Never waiting on a pipe, nor reading more than any session records.
+    std::optional<std::string> text;
+    try {
+        text = engine::files::ReadWhole(path, kMaxRecordingBytes);
+    } catch (const engine::files::Unreadable& e) {
+        throw RecordingError(e.what());
+    }
+    if (!text) throw RecordingError("cannot read the recording " + path + ": there is no such file");
     Json j;
     try {
-        j = Json::parse(in);
+        j = Json::parse(*text);
     } catch (const Json::exception& e) {
         throw RecordingError("the recording " + path + " is not valid JSON: " + e.what());
     }
@@ -225,12 +234,15 @@ void RestoreProgress(const std::string& progressJson) {
     } catch (const Json::exception& e) {
         throw RecordingError(std::string("the recorded progress is malformed: ") + e.what());
     }
-    UserData::CurrentLevel().SetValue(currentLevel);
-    UserData::TotalPlayed().SetValue(totalPlayed);
-    UserData::Coins().SetValue(coins);
-    UserData::tutorialStage().SetValue(tutorialStage);
-    if (row) UserData::MetaMuzzles().SetValue(row);
-    if (grid) UserData::MetaMuzzleCell().SetValue(grid);
+    // A recorded start is brought into range as a loaded one is: a replay plays what the game
+    // itself would have played from those files.
+    const auto usable = Quarrow::User::Data::UsableNumbers({currentLevel, totalPlayed, coins, tutorialStage});
+    UserData::CurrentLevel().SetValue(usable.currentLevel);
+    UserData::TotalPlayed().SetValue(usable.totalPlayed);
+    UserData::Coins().SetValue(usable.coins);
+    UserData::tutorialStage().SetValue(usable.tutorialStage);
+    if (row) UserData::MetaMuzzles().SetValue(Quarrow::User::Data::UsableMainRow("meta", row));
+    if (grid) UserData::MetaMuzzleCell().SetValue(Quarrow::User::Data::UsableGrid("meta-cells", grid));
     UserData::FirstTime().SetValue(firstTime);
 }
 

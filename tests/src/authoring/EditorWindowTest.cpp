@@ -6,6 +6,7 @@
 
 #include "authoring/EditorLayout.h"
 #include "authoring/EditorPanels.h"
+#include "authoring/FileDialog.h"
 #include "engine/core/Camera.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Scene.h"
@@ -20,6 +21,7 @@
 #include <imgui.h>
 #include <imgui_internal.h>
 
+#include <algorithm>
 #include <functional>
 #include <map>
 #include <optional>
@@ -67,7 +69,9 @@ vec2 InWindow(const vec3& world) {
     return EditorLayout::ToWindow(EditorLayout::View(float(w), float(h)), 1.0f, vec2(s.x, s.y));
 }
 
-// Mouse events for the window, pushed into SDL's queue at the frame they belong to.
+// Mouse events for the window, pushed into SDL's queue at the frame they belong to. The
+// display's own pointer is moved along with them: other tests' windows come and go on the same
+// display, and the events the pointer then makes must say the same place as ours.
 class Mouse {
 public:
     void Move(uint64_t frame, vec2 p) { Add(frame, Motion(p, held_)); }
@@ -89,6 +93,7 @@ public:
         while (!due_.empty() && due_.begin()->first <= frame) {
             SDL_Event e = due_.begin()->second;
             e.common.timestamp = SDL_GetTicks();
+            if (e.type == SDL_MOUSEMOTION) SDL_WarpMouseInWindow(SDL_GL_GetCurrentWindow(), e.motion.x, e.motion.y);
             SDL_PushEvent(&e);
             due_.erase(due_.begin());
         }
@@ -183,6 +188,7 @@ TEST_F(EditorTest, RealMouseEventsLoadPickDragPlaceAndResizeInTheEditorWindow) {
     vec3 blockAt;
     fs::path opened;
     size_t openedLevels = 0;
+    vec2 lastRow(-1.0f);
     options.afterFrame = [&]() -> bool {
         const uint64_t f = engine::Time::frameCount();
         mouse.Push(f);
@@ -254,8 +260,18 @@ TEST_F(EditorTest, RealMouseEventsLoadPickDragPlaceAndResizeInTheEditorWindow) {
             stage = 9;
             return true;
         case 9: {
-            const vec2 row = FileDialogRow(2);
-            if (row.x < 0.0f) return f < 1000;
+            // The dialog lists the folder as a dialog of the test's own does; its row is clicked
+            // once the dialog stands still (a popup settles over its first frames).
+            Quarrow::Authoring::FileDialog probe;
+            probe.GoTo(dir);
+            const auto& entries = probe.entries();
+            const auto at = std::find(entries.begin(), entries.end(), Quarrow::Authoring::FileDialog::Entry{"other.json", false});
+            const vec2 row = FileDialogRow(int(at - entries.begin()));
+            const bool settled = row == lastRow;
+            lastRow = row;
+            if (row.x < 0.0f || !settled) return f < 1000;
+            // Two clicks a few frames apart are a double click however slowly the frames come.
+            ImGui::GetIO().MouseDoubleClickTime = 5.0f;
             mouse.Click(f, row);
             mouse.Click(f + 5, row);
             waitUntil = f + 14;

@@ -3,6 +3,7 @@
 #include "app/Game.h"
 #include "balance/BalanceLab.h"
 #include "balance/SimulatedPlayer.h"
+#include "content/LibraryFiles.h"
 #include "bot/PlaySession.h"
 #include "content/ShippedLibraries.h"
 #include "engine/core/Application.h"
@@ -172,6 +173,49 @@ TEST(BalanceCommand, AWrongArgumentIsAUsageErrorNamingIt) {
         RunQuarrow(args, code);
         EXPECT_EQ(code, 2) << args;
     }
+}
+
+}
+
+namespace {
+
+// A level whose one breakable block has twice the hit points the first-try player can break in
+// time (24 where 12 is won every time): tuning brings it back into its band, touching nothing
+// but hit points; with no round to tune in, the level is named and the command fails.
+TEST(BalanceTune, ALevelMadeTwiceAsHardComesBackToItsBand) {
+    const fs::path dir = fs::path(::testing::TempDir()) / "quarrow-balance-tune";
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    const std::string fixture = QUARROW_FIXTURE_DIR "/balance/twice_as_hard.json";
+    const std::string common = " --curve " QUARROW_FIXTURE_DIR "/balance/curve.json --seeds 2 --trials 2 --runs 6 --quiet --out " +
+                               (dir / "report").string() + " --library " + fixture;
+    int code = 0;
+    std::string text = RunQuarrow("balance --tune --rounds 0 --into " + (dir / "untouched.json").string() + common, code);
+    EXPECT_EQ(code, 1) << text;
+    EXPECT_NE(text.find("level 2: first tries won 0% of 6, outside 90% to 100%"), std::string::npos) << text;
+    EXPECT_EQ(text.find("level 1:"), std::string::npos) << text;
+
+    const fs::path tuned = dir / "tuned.json";
+    text = RunQuarrow("balance --tune --into " + tuned.string() + common, code);
+    EXPECT_EQ(code, 0) << text;
+    const auto before = Quarrow::Content::LoadLevelLibrary(fixture);
+    const auto after = Quarrow::Content::LoadLevelLibrary(tuned);
+    ASSERT_EQ(after.Levels.size(), 2u);
+    EXPECT_EQ(after.Levels[0].blocks[0].hp, 2) << "level 1 was inside its band";
+    const auto& was = before.Levels[1];
+    const auto& now = after.Levels[1];
+    ASSERT_EQ(now.blocks.size(), was.blocks.size());
+    for (size_t i = 0; i < now.blocks.size(); ++i) {
+        EXPECT_EQ(now.blocks[i].offset, was.blocks[i].offset) << "block " << i << " stays in its lane";
+        EXPECT_EQ(now.blocks[i].distanceInPercent, was.blocks[i].distanceInPercent) << "block " << i;
+    }
+    EXPECT_LE(now.blocks[2].hp, 12) << "the gap's block is back where a first try breaks it";
+    EXPECT_GE(now.blocks[0].hp, 1000) << "the wall stays a wall";
+    EXPECT_EQ(now.endGameType, was.endGameType);
+    EXPECT_EQ(now.bossData->hp, was.bossData->hp);
+    EXPECT_EQ(now.levelSize, was.levelSize);
+    EXPECT_NE(text.find("Wrote " + tuned.string()), std::string::npos) << text;
+    fs::remove_all(dir);
 }
 
 }

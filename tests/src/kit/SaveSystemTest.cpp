@@ -5,9 +5,13 @@
 
 #include "kit/CashManager.h"
 
+#include "engine/core/Files.h"
+
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <functional>
+#include <limits>
 #include <sstream>
 
 namespace kit_test {
@@ -111,6 +115,91 @@ TEST_F(SaveSystemTest, ADamagedFileAtStartIsKeptAsideAndPlayStartsFromANewRecord
     bool named = false;
     for (auto& line : log.lines) named |= line.level == engine::LogLevel::Error && line.text.find("zindoLarkQuarrow.zlk") != std::string::npos;
     EXPECT_TRUE(named);
+}
+
+// Only a missing file is "no file". A save that is there but cannot be read may hold the player's
+// cash: it is left exactly as it is, never written over, and play goes on from a record in memory.
+TEST_F(SaveSystemTest, ASaveThatCannotBeReadIsNeverWrittenOver) {
+    const fs::path outside = dataDir.string() + "-outside.zlk";
+    struct Case { const char* shape; std::function<void()> plant; const char* says; };
+    const Case cases[] = {
+        {"a link", [&] {
+             Put(outside, engine::serial::Serialize(SaveData{1234, false, 5, 2}));
+             fs::create_symlink(outside, SavePath());
+         }, "it is a link"},
+        {"a folder", [&] { fs::create_directories(SavePath() / "inside"); }, "it is a folder"},
+        {"a pipe", [&] { ASSERT_EQ(::mkfifo(SavePath().c_str(), 0600), 0); }, "it is not a regular file"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.shape);
+        Restart();
+        fs::remove_all(SavePath());
+        c.plant();
+        const auto kind = fs::symlink_status(SavePath()).type();
+        const auto outsideBytes = Bytes(outside);
+        engine::LogCapture log;
+        SaveSystem& save = SaveSystem::Instance();
+        EXPECT_EQ(save.Data(), SaveData{});
+        EXPECT_TRUE(log.Contains(c.says)) << ::testing::PrintToString(log.Texts());
+        EXPECT_FALSE(log.Contains("kept as"));
+        save.data.cash = 7;
+        save.SaveGame();
+        EXPECT_EQ(fs::symlink_status(SavePath()).type(), kind);
+        EXPECT_EQ(Bytes(outside), outsideBytes);
+        EXPECT_FALSE(fs::exists(fs::symlink_status(SavePath().string() + ".damaged")));
+        fs::remove_all(SavePath());
+    }
+    fs::remove(outside);
+}
+
+// Damaged saves are each kept under a number of their own; a file past the size a save can have
+// is taken for damage without being read whole.
+TEST_F(SaveSystemTest, EveryDamagedSaveIsKeptAndAnOversizedOneIsNotRead) {
+    const std::vector<uint8_t> first{1, 2, 3}, second{4, 5, 6};
+    for (const auto& bytes : {first, second}) {
+        Restart();
+        Put(SavePath(), bytes);
+        SaveSystem::Instance();
+        EXPECT_EQ(StoredRecord(), SaveData{});
+    }
+    EXPECT_EQ(Bytes(SavePath().string() + ".damaged"), first);
+    EXPECT_EQ(Bytes(SavePath().string() + ".damaged.2"), second);
+
+    Restart();
+    fs::resize_file(SavePath(), SaveSystem::kMaxFileBytes + 1);
+    engine::LogCapture log;
+    SaveSystem::Instance();
+    EXPECT_TRUE(log.Contains("it is larger than 1048576 bytes; kept as zindoLarkQuarrow.zlk.damaged.3"))
+        << ::testing::PrintToString(log.Texts());
+    EXPECT_EQ(StoredRecord(), SaveData{});
+}
+
+// A save that cannot be written costs nothing but the file: the record lives in memory, the
+// next save tries again, and the log claims no copy that was never made.
+TEST_F(SaveSystemTest, ASaveThatCannotBeWrittenKeepsTheRecordInMemory) {
+    Restart();
+    fs::remove(SavePath());
+    engine::files::SetWriteFaultForTests(ENOSPC);
+    engine::LogCapture log;
+    SaveSystem* save = nullptr;
+    ASSERT_NO_THROW(save = &SaveSystem::Instance());
+    save->data.cash = 999;
+    EXPECT_NO_THROW(save->SaveGame());
+    EXPECT_FALSE(log.Contains("kept as"));
+    EXPECT_TRUE(log.Contains("the save cannot be written"));
+    EXPECT_FALSE(fs::exists(SavePath()));
+    engine::files::SetWriteFaultForTests(0);
+}
+
+TEST_F(SaveSystemTest, CashHoldsAtTheEndsOfItsRange) {
+    CashManager& cash = CashManager::Instance();
+    cash.AddCash(std::numeric_limits<int>::max());
+    EXPECT_EQ(cash.Cash(), std::numeric_limits<int>::max());
+    cash.SpendCash(std::numeric_limits<int>::max());
+    cash.SpendCash(std::numeric_limits<int>::max());
+    cash.SpendCash(std::numeric_limits<int>::max());
+    EXPECT_EQ(cash.Cash(), std::numeric_limits<int>::min());
+    EXPECT_EQ(SaveSystem::Instance().Data().cash, std::numeric_limits<int>::min());
 }
 
 TEST_F(SaveSystemTest, InstanceFindsTheSceneOnesOrMakesOneAndAgainAfterASceneChange) {

@@ -1,0 +1,424 @@
+#include "balance/CurveTuner.h"
+
+#include "authoring/EditorHost.h"
+#include "authoring/EditorSession.h"
+#include "authoring/LevelEditor.h"
+#include "balance/Workers.h"
+#include "content/LibraryFiles.h"
+#include "content/detail/Json.h"
+#include "content/ShippedLibraries.h"
+#include "engine/core/Application.h"
+#include "engine/core/World.h"
+#include "authoring/EditorScene.h"
+
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <map>
+#include <stdexcept>
+
+namespace Quarrow::Balance {
+
+namespace {
+
+using Json = nlohmann::ordered_json;
+using Data::LevelData;
+
+constexpr int32_t kFirstRunStrength = 8;    // the main row a new player starts with: 2, 4, 2
+constexpr double kRunSpeed = 8.0;           // road units a second the character runs
+constexpr int kShortestShippedRoad = 100;   // below this a level is over before it has begun
+
+double Median(std::vector<double> v) {
+    if (v.empty()) return 0.0;
+    std::sort(v.begin(), v.end());
+    const size_t n = v.size();
+    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2.0;
+}
+
+std::string Fixed(double v, int digits) {
+    char out[32];
+    std::snprintf(out, sizeof out, "%.*f", digits, v);
+    return out;
+}
+
+std::string BandText(const Band& b, int digits) { return Fixed(b.low, digits) + " to " + Fixed(b.high, digits); }
+
+int RoundHalfEven(double v) {
+    const double r = std::nearbyint(v);   // the default rounding mode: half to even
+    return int(std::clamp(r, -2147483648.0, 2147483647.0));
+}
+
+const Band& WinBand(const CurveBand& band, bool boss) {
+    return boss && band.bossFirstTryWinRate ? *band.bossFirstTryWinRate : band.firstTryWinRate;
+}
+
+// The distance along the road of the nearest row of four or more blocks (a wall), in road units.
+std::optional<double> FirstWall(const LevelData& level) {
+    std::map<float, int> rows;
+    for (const auto& b : level.blocks) ++rows[b.distanceInPercent];
+    for (const auto& [percent, count] : rows)
+        if (count >= 4) return double(percent) * level.levelSize;
+    return std::nullopt;
+}
+
+// Roads made `size` long by the level editor's own resize, on a copy of the library in the
+// data folder: the editor keeps everything at its percent along the road.
+Level::LevelLibrary ResizeRoadsHere(const Level::LevelLibrary& library, const std::map<int, int>& sizes) {
+    namespace fs = std::filesystem;
+    const fs::path file = fs::path(engine::Application::persistentDataPath()) / "tune-resize.json";
+    Content::SaveLevelLibrary(library, file);
+    std::string failure;
+    Authoring::EditorHost::Reset();
+    Authoring::EditorHost::SetLibraryPath(file);
+    {
+        engine::World world;
+        world.LoadScene(Scenes::kEditorSceneIndex);
+        world.Step();
+        Authoring::EditorSession* session = Authoring::EditorHost::session();
+        auto button = [](void (LevelEditor::*operation)()) {
+            const auto buttons = LevelEditor::Buttons();
+            for (size_t i = 0; i < buttons.size(); ++i)
+                if (buttons[i].operation == operation) return int(i);
+            return -1;
+        };
+        if (!session || session->status().error) failure = session ? session->status().text : "no editing scene";
+        for (auto it = sizes.begin(); failure.empty() && it != sizes.end(); ++it) {
+            const auto [index, size] = *it;
+            const bool done = session->Change("levelToLoad", [&](LevelEditor& e) { e.levelToLoad = index; }) &&
+                              session->Press(button(&LevelEditor::LoadLevel)) && (world.Step(), true) &&
+                              session->Change("mapSize", [&](LevelEditor& e) { e.mapSize = size; }) &&
+                              session->Press(button(&LevelEditor::ResizeSpline)) && (world.Step(), true) &&
+                              session->Change("saveIntoLevelId", [&](LevelEditor& e) {
+                                  e.resaveLevel = true;
+                                  e.saveIntoLevelId = index;
+                              }) &&
+                              session->Press(button(&LevelEditor::SaveLevel));
+            world.Step();
+            if (!done) failure = "level " + std::to_string(index + 1) + ": " + session->status().text;
+        }
+        if (failure.empty() && session->unsaved() && !session->Save()) failure = session->status().text;
+    }
+    Authoring::EditorHost::Reset();
+    if (!failure.empty()) {
+        std::error_code ec;
+        fs::remove(file, ec);
+        throw std::runtime_error("the level editor could not resize a road: " + failure);
+    }
+    Level::LevelLibrary resized = Content::LoadLevelLibrary(file);
+    std::error_code ec;
+    fs::remove(file, ec);
+    return resized;
+}
+
+// The same in a worker, which has a private data folder of its own and keeps the editor's
+// log lines off the terminal.
+Level::LevelLibrary ResizeRoads(const Level::LevelLibrary& library, const std::map<int, int>& sizes, bool progress) {
+    const std::vector<Job> job{{"resizing roads", [&](const std::function<void()>&) {
+                                    return Json(Content::FormatLevelLibrary(ResizeRoadsHere(library, sizes))).dump();
+                                }}};
+    const std::string text = Json::parse(RunJobs(job, 1, progress).front()).get<std::string>();
+    Level::LevelLibrary resized = Content::ParseLevelLibrary(text, "the resized library");
+    // The editor saves a level with a levelPercent of 0 for the designer to set again: the
+    // tuner is that designer, and puts back what the level had.
+    for (const auto& [index, size] : sizes) resized.Levels[size_t(index)].levelPercent = library.Levels[size_t(index)].levelPercent;
+    return resized;
+}
+
+Json ArrivalsJson(const EconomyResult& e, const std::map<int, std::string>& arrivals) {
+    Json levels = Json::array();
+    for (const LevelVisit& v : e.levels)
+        levels.push_back({{"level", v.level}, {"runs", v.runs}, {"wins", v.wins}, {"strength", v.strength}, {"winSeconds", v.winSeconds},
+                          {"firstWon", v.runs >= 1 && v.wins >= 1 && v.runs == 1 ? 1 : 0}});
+    Json snapshots = Json::object();
+    for (const auto& [level, progress] : arrivals) snapshots[std::to_string(level)] = progress;
+    return {{"levels", levels}, {"arrivals", snapshots}};
+}
+
+// What a round of changes did to one level, so that the next round steps less when it overshot.
+struct Step {
+    double gain = 2.0;
+    int lastSign = 0;
+};
+
+}
+
+double LevelFigures::StrengthOverNeeded() const {
+    return needed && *needed > 0 ? double(provided) / double(*needed) : HUGE_VAL;
+}
+
+// The least hit points that still show 1 to a gun at the modifier `percent`.
+int LeastShown(float percent) {
+    int hp = 1;
+    while (hp < 1000000 && std::nearbyint(float(hp) * percent) < 1.0f) ++hp;
+    return hp;
+}
+
+bool KeepShippingRules(Level::LevelLibrary& library) {
+    bool changed = false;
+    int crowdBefore = 6;   // a crowd enemy takes several hits even from the weakest gun
+    for (LevelData& level : library.Levels) {
+        const int least = LeastShown(level.levelPercent);
+        for (auto& block : level.blocks)
+            if (block.hp < least) {
+                block.hp = least;
+                changed = true;
+            }
+        if (level.endGameType == LevelData::EndGameType::crowd && level.crowdData) {
+            int& hp = level.crowdData->hp;
+            auto shown = [&](int h) { return int(std::nearbyint(float(h) * level.levelPercent)); };
+            while (shown(hp) < crowdBefore && hp < 1000000) {
+                ++hp;
+                changed = true;
+            }
+            crowdBefore = std::max(crowdBefore, shown(hp));
+        }
+    }
+    return changed;
+}
+
+void ScaleBlockHp(LevelData& level, double factor) {
+    for (auto& block : level.blocks) block.hp = std::max(1, RoundHalfEven(double(block.hp) * factor));
+}
+
+std::vector<LevelFigures> MeasureCurve(const LabSettings& lab, int trials) {
+    const auto library = Content::ShippedLevelLibrary();
+    const int levelCount = int(library->Levels.size());
+    if (levelCount == 0) throw std::runtime_error("the level library has no levels");
+    const int workers = lab.workers > 0 ? lab.workers : DefaultWorkers(std::max(lab.seeds, levelCount));
+
+    // The economies, each keeping the progress it arrived at every level with.
+    std::vector<Job> economies;
+    for (int s = 0; s < lab.seeds; ++s) {
+        const uint64_t seed = lab.firstSeed + uint64_t(s);
+        economies.push_back({"economy of seed " + std::to_string(seed), [seed, &lab, levelCount](const std::function<void()>& tick) {
+                                 std::map<int, std::string> arrivals;
+                                 const EconomyResult e = PlayEconomy(seed, lab.runs, levelCount, tick, lab.profile, &arrivals);
+                                 return ArrivalsJson(e, arrivals).dump();
+                             }});
+    }
+    std::vector<Json> played;
+    for (const std::string& text : RunJobs(economies, workers, lab.progress)) played.push_back(Json::parse(text));
+
+    // More first tries from the same arrivals, and the strength each level needs.
+    std::vector<Job> jobs;
+    for (int level = 1; level <= levelCount; ++level) {
+        std::vector<std::string> arrivals;
+        for (const Json& e : played) {
+            const auto& a = e.at("arrivals");
+            if (a.contains(std::to_string(level))) arrivals.push_back(a.at(std::to_string(level)).get<std::string>());
+        }
+        jobs.push_back({"first tries of level " + std::to_string(level), [arrivals, level, trials, &lab](const std::function<void()>& tick) {
+                            Json wins = Json::array(), seconds = Json::array();
+                            for (size_t s = 0; s < arrivals.size(); ++s)
+                                for (int t = 0; t < trials; ++t) {
+                                    double time = 0.0;
+                                    const uint64_t seed = lab.firstSeed * 7919ull + uint64_t(level) * 104729ull + s * 131ull + uint64_t(t) + 1;
+                                    const bool won = ReplayFirstTry(arrivals[s], seed, lab.profile, time);
+                                    wins.push_back(won ? 1 : 0);
+                                    if (won) seconds.push_back(time);
+                                    tick();
+                                }
+                            return Json{{"wins", wins}, {"seconds", seconds}}.dump();
+                        }});
+        jobs.push_back({"strength of level " + std::to_string(level), [level, &lab](const std::function<void()>& tick) {
+                            const RequiredStrength r = FindRequiredStrength(level, lab.firstSeed, tick, lab.profile);
+                            return Json{{"row", r.row ? Json(StrengthOf(*r.row)) : Json()}}.dump();
+                        }});
+    }
+    const std::vector<std::string> results = RunJobs(jobs, workers, lab.progress);
+
+    std::vector<LevelFigures> figures;
+    for (int level = 1; level <= levelCount; ++level) {
+        LevelFigures f;
+        f.level = level;
+        f.boss = library->Levels[size_t(level - 1)].endGameType == LevelData::EndGameType::boss;
+        int won = 0, tries = 0;
+        std::vector<double> runs, seconds, strength;
+        for (const Json& e : played)
+            for (const Json& v : e.at("levels")) {
+                if (v.at("level").get<int>() != level) continue;
+                ++tries;
+                won += v.at("firstWon").get<int>();
+                runs.push_back(v.at("wins").get<int>() > 0 ? v.at("runs").get<double>() : HUGE_VAL);
+                strength.push_back(v.at("strength").get<double>());
+                if (v.at("wins").get<int>() > 0) seconds.push_back(v.at("winSeconds").get<double>());
+            }
+        const Json trial = Json::parse(results[size_t(level - 1) * 2]);
+        for (const Json& w : trial.at("wins")) {
+            ++tries;
+            won += w.get<int>();
+        }
+        for (const Json& s : trial.at("seconds")) seconds.push_back(s.get<double>());
+        const Json needed = Json::parse(results[size_t(level - 1) * 2 + 1]);
+        f.firstTries = tries;
+        f.firstTryWinRate = tries > 0 ? double(won) / tries : 0.0;
+        f.runsNeeded = runs.empty() ? HUGE_VAL : Median(runs);
+        f.seconds = Median(seconds);
+        f.provided = int32_t(std::lround(Median(strength)));
+        if (!needed.at("row").is_null()) f.needed = needed.at("row").get<int32_t>();
+        figures.push_back(f);
+    }
+    return figures;
+}
+
+std::vector<CurveMiss> CheckCurve(const TargetCurve& curve, const Level::LevelLibrary& library, const std::vector<LevelFigures>& figures) {
+    std::vector<CurveMiss> misses;
+    for (const LevelFigures& f : figures) {
+        const CurveBand* band = curve.BandOf(f.level);
+        if (!band) continue;
+        const std::string name = "level " + std::to_string(f.level);
+        auto miss = [&](const std::string& what) { misses.push_back({f.level, name + ": " + what}); };
+        const Band& win = WinBand(*band, f.boss);
+        if (f.firstTries == 0) {
+            miss("never reached by the economy");
+            continue;
+        }
+        if (!win.Holds(f.firstTryWinRate))
+            miss("first tries won " + Fixed(f.firstTryWinRate * 100.0, 0) + "% of " + std::to_string(f.firstTries) + ", outside " +
+                 Fixed(win.low * 100.0, 0) + "% to " + Fixed(win.high * 100.0, 0) + "%" + (f.boss && band->bossFirstTryWinRate ? " (a boss level)" : ""));
+        if (!(f.runsNeeded <= band->mostRunsNeeded))
+            miss(std::isfinite(f.runsNeeded) ? "needs " + Fixed(f.runsNeeded, 1) + " runs, more than " + std::to_string(band->mostRunsNeeded)
+                                             : "not won within the run budget");
+        if (f.seconds > 0.0 && !band->seconds.Holds(f.seconds))
+            miss("a won run takes " + Fixed(f.seconds, 1) + " s, outside " + BandText(band->seconds, 0) + " s");
+        // A level no ladder row wins two tries of three is one the player loses to something
+        // else than blocks; its first tries say how hard it is.
+        if (f.needed && !band->strengthOverNeeded.Holds(f.StrengthOverNeeded()))
+            miss("the economy gives " + Fixed(f.StrengthOverNeeded(), 2) + "x the strength needed (" + std::to_string(f.provided) + " over " +
+                 std::to_string(*f.needed) + " shots/s), outside " + BandText(band->strengthOverNeeded, 2));
+        if (band->needsUpgrade && f.needed && *f.needed <= kFirstRunStrength)
+            miss("the first-run main row (" + std::to_string(kFirstRunStrength) + " shots/s) still wins it; it should need an upgrade");
+        if (band->bigBreakWithin && size_t(f.level) <= library.Levels.size()) {
+            const auto wall = FirstWall(library.Levels[size_t(f.level - 1)]);
+            // The opening fade takes a second before the run starts.
+            const double reach = (*band->bigBreakWithin - 1.0) * kRunSpeed;
+            if (!wall || *wall > reach)
+                miss("no wall of blocks stands within " + Fixed(*band->bigBreakWithin, 0) + " s of the start (" + Fixed(reach, 0) +
+                     " road units)" + (wall ? "; the first is at " + Fixed(*wall, 0) : ""));
+        }
+    }
+    return misses;
+}
+
+TuneResult TuneLibrary(const TargetCurve& curve, const TuneSettings& settings, const std::function<void(const std::string&)>& log) {
+    const auto start = std::chrono::steady_clock::now();
+    TuneResult result;
+    result.library = *Content::ShippedLevelLibrary();
+    result.hpScales.assign(result.library.Levels.size(), {});
+    std::map<int, Step> steps;
+    std::vector<LevelFigures> figures;
+    for (int round = 1;; ++round) {
+        Content::UseLevelLibrary(std::make_shared<Level::LevelLibrary>(result.library));
+        figures = MeasureCurve(settings.lab, settings.trials);
+        if (round == 1) result.before = figures;
+        result.misses = CheckCurve(curve, result.library, figures);
+        result.rounds = round;
+        if (log) log("round " + std::to_string(round) + ": " + std::to_string(result.misses.size()) + " outside the curve");
+        if (result.misses.empty() || round > settings.rounds) break;
+
+        std::map<int, int> sizes;
+        for (const LevelFigures& f : figures) {
+            const CurveBand* band = curve.BandOf(f.level);
+            if (!band || f.firstTries == 0) continue;
+            LevelData& level = result.library.Levels[size_t(f.level - 1)];
+            const Band& win = WinBand(*band, f.boss);
+            // Harder when too many first tries are won, easier when too few: a step that grows
+            // with the distance from the band's middle, halved each time it overshoots.
+            int sign = 0;
+            double factor = 1.0;
+            // Too few first tries won while the economy gives far more than the blocks ask: the
+            // player loses to something else (steering, the finale), and softer blocks would only
+            // take the merge grid out of the game. Left as it is, and named.
+            const bool blocksDecide = !(f.needed && f.StrengthOverNeeded() > band->strengthOverNeeded.high);
+            if ((f.firstTryWinRate > win.high || blocksDecide) &&
+                (!win.Holds(f.firstTryWinRate) || !(f.runsNeeded <= band->mostRunsNeeded))) {
+                const double off = !(f.runsNeeded <= band->mostRunsNeeded) ? std::min(f.firstTryWinRate - win.Middle(), -0.15)
+                                                                            : f.firstTryWinRate - win.Middle();
+                Step& step = steps[f.level];
+                sign = off > 0 ? 1 : -1;
+                if (step.lastSign != 0 && sign != step.lastSign) step.gain *= 0.5;
+                step.lastSign = sign;
+                factor = std::clamp(std::exp(step.gain * off), 0.5, 1.8);
+            }
+            if (factor != 1.0) {
+                ScaleBlockHp(level, factor);
+                result.hpScales[size_t(f.level - 1)].push_back(factor);
+            }
+            // The strength a level needs follows its floor: below it every gun meets the same blocks.
+            // So a level the first-run row still wins, or an economy far stronger than needed,
+            // raises the floor; an economy weaker than needed lowers it.
+            if (band->needsUpgrade && f.needed && *f.needed <= kFirstRunStrength)
+                level.levelPercent = std::min(1.0f, level.levelPercent * 1.3f + 0.01f);
+            else if (f.needed && !band->strengthOverNeeded.Holds(f.StrengthOverNeeded()))
+                level.levelPercent = float(std::clamp(double(level.levelPercent) *
+                                                          std::clamp(f.StrengthOverNeeded() / band->strengthOverNeeded.Middle(), 0.6, 1.6),
+                                                      0.01, 1.0));
+            if (f.seconds > 0.0 && !band->seconds.Holds(f.seconds)) {
+                const int size = int(std::lround(level.levelSize + (band->seconds.Middle() - f.seconds) * kRunSpeed));
+                sizes[f.level - 1] = std::clamp(size, std::min(kShortestShippedRoad, level.levelSize), 10000);
+            }
+        }
+        if (!sizes.empty()) result.library = ResizeRoads(result.library, sizes, false);
+    }
+    // What every shipped level keeps whatever its tuning: no block that shows 0 to the weakest
+    // gun, and crowds that take several hits and never get softer level by level.
+    if (KeepShippingRules(result.library)) {
+        Content::UseLevelLibrary(std::make_shared<Level::LevelLibrary>(result.library));
+        figures = MeasureCurve(settings.lab, settings.trials);
+        result.misses = CheckCurve(curve, result.library, figures);
+    }
+    result.after = figures;
+    Content::UseLevelLibrary(std::make_shared<Level::LevelLibrary>(result.library));
+    result.wallSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    return result;
+}
+
+std::string FiguresTable(const std::vector<LevelFigures>& before, const std::vector<LevelFigures>& after) {
+    std::string out = "level  first-try win     runs        seconds        given/needed\n";
+    auto runs = [](double r) { return std::isfinite(r) ? Fixed(r, 1) : std::string("stuck"); };
+    auto ratio = [](const LevelFigures& f) { return f.needed ? Fixed(f.StrengthOverNeeded(), 2) : std::string("-"); };
+    for (size_t i = 0; i < after.size(); ++i) {
+        const LevelFigures& a = after[i];
+        const LevelFigures* b = i < before.size() ? &before[i] : nullptr;
+        char line[160];
+        std::snprintf(line, sizeof line, "%5d  %4s%% -> %3.0f%%  %5s -> %-5s  %5.1f -> %5.1f  %5s -> %s\n", a.level,
+                      b ? Fixed(b->firstTryWinRate * 100.0, 0).c_str() : "-", a.firstTryWinRate * 100.0, b ? runs(b->runsNeeded).c_str() : "-",
+                      runs(a.runsNeeded).c_str(), b ? b->seconds : 0.0, a.seconds, b ? ratio(*b).c_str() : "-", ratio(a).c_str());
+        out += line;
+    }
+    return out;
+}
+
+std::string TuningRecord(const TuneResult& result) {
+    std::string out = "{\n  \"levels\": [\n";
+    for (size_t i = 0; i < result.library.Levels.size(); ++i) {
+        const LevelData& level = result.library.Levels[i];
+        Json scales = Json::array();
+        if (i < result.hpScales.size())
+            for (double f : result.hpScales[i]) scales.push_back(f);
+        out += "    {\"level\": " + std::to_string(i + 1) + ", \"hpScales\": " + scales.dump() +
+               ", \"levelPercent\": " + Content::detail::FloatText(level.levelPercent) +
+               ", \"levelSize\": " + std::to_string(level.levelSize) + "}" + (i + 1 < result.library.Levels.size() ? ",\n" : "\n");
+    }
+    return out + "  ]\n}\n";
+}
+
+std::string FiguresJson(const std::vector<LevelFigures>& figures) {
+    Json levels = Json::array();
+    for (const LevelFigures& f : figures)
+        levels.push_back({{"level", f.level},
+                          {"finale", f.boss ? "boss" : "crowd"},
+                          {"firstTryWinRate", std::round(f.firstTryWinRate * 1000.0) / 1000.0},
+                          {"firstTries", f.firstTries},
+                          {"runsNeeded", std::isfinite(f.runsNeeded) ? Json(f.runsNeeded) : Json()},
+                          {"seconds", std::round(f.seconds * 100.0) / 100.0},
+                          {"providedStrength", f.provided},
+                          {"neededStrength", f.needed ? Json(*f.needed) : Json()}});
+    return levels.dump(2);
+}
+
+}
