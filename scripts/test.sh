@@ -8,6 +8,9 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
 jobs=$(nproc)
+# Set-up has installed every tool the tests use, so one that is missing fails them (the .NET
+# peer's tests skip without Mono only outside CI).
+export CI="${CI:-true}"
 
 run_suite() {
   local preset=$1

@@ -13,13 +13,12 @@ using Quarrow::User::Data::MetaMuzzleCell;
 using Quarrow::User::Data::MetaMuzzleMainCell;
 using Quarrow::User::Data::UserData;
 
-void PlayerManager::Start() {
-    auto record = UserData::MetaMuzzles().Value();
-
+void PlayerManager::SeedFirstRun() {
     // The very first run gives the player a starting main row and the grid that holds it. The
     // records are stored first and the flag last: a start cut short before the end leaves no
     // flag without its grid, and the next start seeds again.
-    if (UserData::FirstTime().Value()) {
+    if (UserData::initialized() && UserData::FirstTime().Value()) {
+        auto record = UserData::MetaMuzzles().Value();
         auto grid = std::make_shared<MetaMuzzleCell>();
         for (int32_t id = 0; id < 15; ++id) {
             int32_t modifier = 0;
@@ -36,7 +35,11 @@ void PlayerManager::Start() {
 
         UserData::FirstTime().SetValue(false);
     }
+}
 
+void PlayerManager::Start() {
+    SeedFirstRun();
+    auto record = UserData::MetaMuzzles().Value();
     if (!record) {
         // A stored main row that holds nothing: every cell counts as empty.
         engine::Log::Warning("[PlayerManager] The stored main-row record MetaMuzzleMainCell is empty; no muzzle fires");

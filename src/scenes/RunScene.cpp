@@ -26,6 +26,7 @@
 #include "runflow/CoinPill.h"
 #include "runflow/Layers.h"
 #include "runflow/SlowMotion.h"
+#include "hud/GunRate.h"
 #include "hud/CardReveal.h"
 #include "runscene/CanvasManager.h"
 #include "runscene/FadeScreen.h"
@@ -229,6 +230,16 @@ void BuildStartPanel(Transform& canvas) {
     engine::Text& sub = Label("Sub", c, "to run, steer and shoot", 56.0f, Color::White());
     Layout(sub).Place(vec2(0.5f, 0.0f), vec2(0.0f, 460.0f), vec2(1000.0f, 80.0f));
     sub.shadow = true;
+
+    // What the gun brings to this run.
+    engine::Image& ratePill = Picture("RatePill", c, kPill);
+    ratePill.cornerRadius = 44.0f;
+    Layout(ratePill).Place(vec2(0.5f, 0.0f), vec2(0.0f, 760.0f), vec2(640.0f, 96.0f));
+    engine::Text& rate = Label("FireRate", ratePill.transform(), "", 52.0f, Color::White());
+    Layout(rate).Stretch();
+    rate.bestFit = true;
+    rate.fitMargin = 30.0f;
+    start.holder.gameObject().AddComponent<Quarrow::Hud::StoredRateLabel>().label = rate;
 }
 
 void BuildMainPanel(Transform& canvas, CanvasParts& parts) {

@@ -1,4 +1,6 @@
 #include "scenes/SceneParts.h"
+#include "upgrade/GunReadout.h"
+#include "player/PlayerManager.h"
 #include "scenes/UpgradeScene.h"
 
 #include "audio/SceneAudio.h"
@@ -68,6 +70,9 @@ constexpr float kCameraAimAbove = 1.3f;
 // World units of sky kept beside the board on a narrow screen (its near edge, tilted towards
 // the camera, looks wider than its middle).
 constexpr float kBoardMargin = 0.45f;
+
+// Preview bullets are drawn up to this fraction of the screen's height, below the gun's card.
+constexpr float kBulletsVanishAbove = 0.6f;
 
 // The palette of the screen.
 constexpr Color kSky = Color::Hex(0x7C8CF0);
@@ -142,7 +147,9 @@ engine::Prefab<PreviewBulletHolder> PreviewBulletTemplate() {
         GameObject& go = GameObject::Create("PreviewBullet");
         go.transform().SetLocalScale(vec3(1.0f, 1.0f, 2.2f));  // stretched along its flight
         AddMesh(go, mesh, {glow});
-        return go.AddComponent<PreviewBulletHolder>();
+        auto& bullet = go.AddComponent<PreviewBulletHolder>();
+        bullet.hideAbove = kBulletsVanishAbove;
+        return bullet;
     });
 }
 
@@ -268,6 +275,8 @@ struct ScreenParts {
     engine::Image* buyIcon = nullptr;
     engine::Button* buy = nullptr;
     engine::Text* price = nullptr;
+    engine::Text* rate = nullptr;         // the gun's fire rate
+    engine::Text* rateChange = nullptr;   // what the last change added
     engine::Button* play = nullptr;
     engine::Image* fade = nullptr;
     MetaUpgrade::MetaTutorial* tutorial = nullptr;
@@ -297,6 +306,21 @@ ScreenParts BuildScreen(const MetaUpgrade::GridManager& grid, engine::Camera& ca
     engine::Text& title = Label("Title", root, "MERGE TO POWER UP", 54.0f, Color::White());
     Layout(title).Place(vec2(0.5f, 1.0f), vec2(0.0f, -290.0f), vec2(1000.0f, 90.0f));
     title.shadow = true;
+
+    // The gun's figures in the top half: its fire rate, and what the last change added.
+    engine::Image& gunCard = engine::ui::CreateImage("GunCard", root, Color(0.12f, 0.14f, 0.3f, 0.35f));
+    gunCard.cornerRadius = 50.0f;
+    gunCard.raycastTarget = false;
+    Layout(gunCard).Place(vec2(0.5f, 1.0f), vec2(0.0f, -400.0f), vec2(760.0f, 300.0f));
+    engine::Text& caption = Label("Caption", gunCard.transform(), "FIRE RATE", 50.0f, Color(1, 1, 1, 0.8f));
+    Layout(caption).Place(vec2(0.5f, 1.0f), vec2(0.0f, -20.0f), vec2(700.0f, 70.0f));
+    s.rate = &Label("Rate", gunCard.transform(), "0 shots/s", 100.0f, Color::White());
+    Layout(*s.rate).Place(vec2(0.5f, 1.0f), vec2(0.0f, -90.0f), vec2(700.0f, 120.0f));
+    s.rate->outline = true;
+    s.rate->bestFit = true;
+    s.rateChange = &Label("Change", gunCard.transform(), "", 56.0f, Color::Hex(0x35C46A));
+    Layout(*s.rateChange).Place(vec2(0.5f, 1.0f), vec2(0.0f, -210.0f), vec2(700.0f, 76.0f));
+    s.rateChange->outline = true;
 
     // Buy, bottom left: white while a block can be bought, grey while it cannot.
     s.buy = &engine::ui::CreateButton("Buy", root, Color::White());
@@ -351,6 +375,8 @@ ScreenParts BuildScreen(const MetaUpgrade::GridManager& grid, engine::Camera& ca
 }
 
 void BuildUpgradeScene() {
+    // A fresh install opened straight here gets the same starting grid as its first run.
+    PlayerManager::SeedFirstRun();
     engine::Camera& camera = BuildCamera();
     BuildColors();
     BuildBoard();
@@ -367,6 +393,10 @@ void BuildUpgradeScene() {
     manager.iconBuy = screen.buyIcon;
     manager.upgradePrice = Tuning::kUpgradePrice;
     manager.fadeScreen = screen.fade;
+    auto& readout = manager.gameObject().AddComponent<Quarrow::MetaUpgrade::GunReadout>();
+    readout.grid = grid;
+    readout.rateText = screen.rate;
+    readout.changeText = screen.rateChange;
     screen.buy->onClick.Subscribe(&manager, &MetaUpgradeManager::Buy);
     screen.play->onClick.Subscribe(&manager, &MetaUpgradeManager::Play);
     GameObject::Create("Sound").AddComponent<Quarrow::Audio::SceneAudio>().tune = Quarrow::Audio::Tune::Upgrade;

@@ -58,6 +58,8 @@ public:
     void DropPairsOf(uint64_t id) { dropped_.push_back(id); }
     /// Pairs touching as of the last step.
     int pairCount();
+    /// Pairs of two convex hulls (debris) that Bullet's narrow phase met, over every step so far.
+    uint64_t hullPairs() const { return hullPairs_; }
     /// The scene goes: its pairs end with no callback.
     void Forget() {
         pairs_.clear();
@@ -79,6 +81,7 @@ private:
     std::vector<Event> events_;
     std::vector<ContactPoint> flipped_;
     std::vector<uint64_t> dropped_;      // ids whose pairs end silently
+    uint64_t hullPairs_ = 0;
 };
 
 }

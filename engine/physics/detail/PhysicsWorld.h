@@ -50,6 +50,9 @@ public:
     int bodyCount() const;
     /// Pairs currently touching (trigger and solid), for tools and tests.
     int contactPairCount() const;
+    /// Pairs of two convex hulls (debris pieces) Bullet's narrow phase met, summed over every step
+    /// of this world: the costliest of its tests, for benchmarks.
+    uint64_t hullPairsMet() const;
 
     // ---- registration, called by Collider and Rigidbody ----
     void Register(Collider& collider);

@@ -3,6 +3,7 @@
 #include "engine/core/World.h"
 #include "engine/physics/Collider.h"
 #include "engine/physics/Physics.h"
+#include "engine/physics/detail/PhysicsWorld.h"
 #include "engine/physics/Rigidbody.h"
 
 #include <gtest/gtest.h>
@@ -177,7 +178,7 @@ TEST_F(BodyTest, AShrinkingHullSettlesAsItShrinksAndIsMetOnlyWhereItStillIs) {
     EXPECT_NEAR(body.transform().position().y, 0.25f, 0.03f);
     EXPECT_NEAR(glm::length(body.velocity()), 0.0f, 0.05f);
 
-    // Where its top used to be nothing is met; at its top now, it is.
+    // Where its top was before it shrank nothing is met; at its top now, it is.
     Collider* found[8];
     auto meets = [&](vec3 at) {
         const int n = Physics::OverlapSphere(at, 0.05f, found);
@@ -212,6 +213,28 @@ TEST_F(BodyTest, AHullShrunkToNothingStaysOnTheFloorWithoutAWarning) {
     world.StepSeconds(0.5f);
     EXPECT_FALSE(log.Contains("span no volume"));
     EXPECT_GT(body.transform().position().y, -0.05f) << "it rests on the floor";
+}
+
+// Benchmarks count the pairs of two hulls (debris pieces) Bullet's narrow phase meets: two
+// hulls stacked on a floor box are one pair a step, the box pairs are not counted.
+TEST_F(BodyTest, PairsOfTwoHullsAreCountedStepByStep) {
+    GameObject& floor = GameObject::Create("floor");
+    floor.transform().SetPosition({0, -0.5f, 0});
+    floor.AddComponent<BoxCollider>(vec3(20.0f, 1.0f, 20.0f));
+    std::vector<vec3> corners;
+    for (int i = 0; i < 8; ++i) corners.emplace_back(i & 1 ? 0.5f : -0.5f, i & 2 ? 0.5f : -0.5f, i & 4 ? 0.5f : -0.5f);
+    for (float y : {0.5f, 1.5f}) {
+        GameObject& piece = GameObject::Create("piece");
+        piece.transform().SetPosition({0, y, 0});
+        piece.AddComponent<MeshCollider>().SetConvexHull(corners);
+        piece.AddComponent<Rigidbody>();
+    }
+    Crate({5, 0.25f, 0});  // a box on the floor, beside them
+    auto& physics = Engine::Current().Service<PhysicsWorld>();
+    world.Step(5);
+    const uint64_t before = physics.hullPairsMet();
+    world.Step(10);
+    EXPECT_EQ(physics.hullPairsMet() - before, 10u);
 }
 
 // The world looks at settings again only when a watched one changed, and at a body's moves

@@ -109,9 +109,10 @@ protected:
 };
 
 TEST_F(BalancePlayTest, InTheUpgradeSceneThePlayerMergesBuysWithWhatItHasAndPlays) {
-    // A fresh grid (the first run has not seeded it yet) and 100 coins: four blocks of 2 for
-    // 25 coins each, merged as they come into one 8, which goes into the main row.
+    // An empty grid and 100 coins: four blocks of 2 for 25 coins each, merged as they come
+    // into one 8, which goes into the main row.
     engine::Application::RunBeforeSceneLoadHooks();
+    UserData::FirstTime().SetValue(false);
     UserData::Coins().SetValue(100);
     SimulatedPlayer player;
     Quarrow::App::SessionSettings session;

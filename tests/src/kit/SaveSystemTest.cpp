@@ -6,6 +6,7 @@
 #include "kit/CashManager.h"
 
 #include "engine/core/Files.h"
+#include "support/DotNetPeer.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -13,6 +14,7 @@
 #include <functional>
 #include <limits>
 #include <sstream>
+#include <memory>
 
 namespace kit_test {
 namespace {
@@ -290,34 +292,19 @@ static class Peer {
 
 class SaveMonoPeer : public KitTest {
 protected:
-    static inline fs::path peerDir;
-    static inline std::string skipReason, compileError;
+    static inline std::unique_ptr<test_support::DotNetPeer> peer;
 
-    static void SetUpTestSuite() {
-        if (!OnPath("mcs") || !OnPath("mono")) {
-            skipReason = "Mono (mcs and mono) is not installed; scripts/setup.sh installs mono-mcs and mono-runtime";
-            return;
-        }
-        peerDir = fs::path(::testing::TempDir()) / ("quarrow-save-peer-" + std::to_string(::getpid()));
-        fs::remove_all(peerDir);
-        fs::create_directories(peerDir);
-        std::ofstream(peerDir / "Peer.cs") << kPeerSource;
-        int status = 0;
-        // The library must be called Quarrow: that is where the stored class lives.
-        std::string out = RunShell("mcs -nologo -out:" + Quote(peerDir / "Quarrow.exe") + " " + Quote(peerDir / "Peer.cs"), &status);
-        if (status != 0) compileError = out;
-    }
-    static void TearDownTestSuite() { fs::remove_all(peerDir); }
+    static void SetUpTestSuite() { peer = std::make_unique<test_support::DotNetPeer>(kPeerSource); }
+    static void TearDownTestSuite() { peer.reset(); }
 
     void SetUp() override {
         KitTest::SetUp();
-        if (!compileError.empty()) FAIL() << "the peer did not compile:\n" << compileError;
-        if (!skipReason.empty()) GTEST_SKIP() << skipReason;
+        test_support::RequirePeer(*peer);
     }
 
     std::string Peer(const std::string& mode) {
         int status = 0;
-        std::string out = RunShell("mono " + Quote(peerDir / "Quarrow.exe") + " " + mode + " " + Quote(dataDir), &status);
+        std::string out = peer->Run(mode + " " + Quote(dataDir), &status);
         EXPECT_EQ(status, 0) << out;
         return out;
     }

@@ -1,3 +1,5 @@
+#include "upgrade/GunReadout.h"
+#include "engine/ui/Graphic.h"
 #include "UpgradeFixture.h"
 
 #include "upgrade/PreviewBulletHolder.h"
@@ -240,6 +242,41 @@ TEST_F(UpgradeTest, TutorialHandLoopsUntilTheFirstPickUpAndNeverReturns) {
     world = std::make_unique<engine::World>();
     Load();
     EXPECT_FALSE(scene().FindObjectOfType<MetaTutorial>(true)->hand->gameObject().activeSelf());
+}
+
+}
+
+namespace upgrade_test {
+
+// A fresh install opened straight into the upgrade scene: the grid is seeded as the first run
+// would seed it, so the preview gun fires from blocks, not from an empty row.
+TEST_F(UpgradeTest, AFreshInstallOpensOnTheStartingGrid) {
+    UserData::FirstTime().SetValue(true);
+    Load();
+    EXPECT_EQ(GridValues(), With({{11, 2}, {12, 4}, {13, 2}}));
+    EXPECT_FALSE(UserData::FirstTime().Value());
+}
+
+}
+
+namespace upgrade_test {
+
+// The gun's card tells the main row's rate and, after a merge into it, what the merge added.
+TEST_F(UpgradeTest, TheGunCardTellsTheRateAndWhatAMergeAdds) {
+    StoreGrid(With({{2, 2}, {12, 2}}));
+    StoreFlags({false, true, true, true, false});
+    Load();
+    auto* readout = scene().FindObjectOfType<Quarrow::MetaUpgrade::GunReadout>();
+    ASSERT_NE(readout, nullptr);
+    world->Step();
+    EXPECT_EQ(readout->rateText->text, "4 shots/s");   // the 2, and two empty cells switched on
+    Drag(2, 12);
+    world->StepSeconds(0.5f);
+    EXPECT_EQ(readout->rateText->text, "6 shots/s");
+    EXPECT_EQ(readout->changeText->text, "+2 shots/s");
+    EXPECT_GT(readout->changeText->color.a, 0.5f);
+    world->StepSeconds(readout->changeSeconds + 0.5f);
+    EXPECT_LT(readout->changeText->color.a, 0.05f) << "the change fades once told";
 }
 
 }
