@@ -28,6 +28,7 @@
 #include "runflow/SlowMotion.h"
 #include "hud/GunRate.h"
 #include "hud/CardReveal.h"
+#include "runscene/BossHpBar.h"
 #include "runscene/CanvasManager.h"
 #include "runscene/FadeScreen.h"
 #include "runscene/GameManager.h"
@@ -267,6 +268,22 @@ void BuildMainPanel(Transform& canvas, CanvasParts& parts) {
     Layout(fill).Stretch();
     parts.progressFill = &fill;
 
+    // The boss's hit points, under the progress bar for the finale.
+    engine::Image& bossBar = Picture("BossBar", c, Color(0.12f, 0.14f, 0.3f, 0.7f));
+    bossBar.cornerRadius = 26.0f;
+    Layout(bossBar).Place(vec2(0.5f, 1.0f), vec2(0.0f, -305.0f), vec2(620.0f, 70.0f));
+    engine::Image& bossFill = Picture("Fill", bossBar.transform(), kRed);
+    bossFill.cornerRadius = 22.0f;
+    Layout(bossFill).Place(vec2(0.0f, 0.5f), vec2(8.0f, 0.0f), vec2(604.0f, 54.0f));
+    engine::Text& bossCaption = Label("Caption", bossBar.transform(), "BOSS", 44.0f, Color::White());
+    Layout(bossCaption).Stretch();
+    bossCaption.shadow = true;
+    auto& bossHp = main.content.gameObject().AddComponent<BossHpBar>();
+    bossHp.bar = bossBar.gameObject();
+    bossHp.fill = bossFill;
+    band.parts.emplace_back(Layout(bossBar));
+    bossBar.gameObject().SetActive(false);
+
     engine::Image& coinPill = Picture("CoinPill", c, kPill);
     coinPill.cornerRadius = 50.0f;
     // Place puts the pivot on the anchor: this is the pill's top right corner, clear of the
@@ -366,6 +383,8 @@ void BuildResultPanel(Transform& canvas, CanvasParts& parts, bool won) {
     }
 }
 
+}
+
 // The pause panel, on a canvas of its own over the run's panels: a dim backdrop that takes every
 // touch (the run must not steer or shoot under it), RESUME and the five switches.
 PauseMenu& BuildPausePanel() {
@@ -412,6 +431,8 @@ PauseMenu& BuildPausePanel() {
     panel.gameObject().SetActive(false);
     return menu;
 }
+
+namespace {
 
 CanvasParts BuildCanvas() {
     CanvasParts parts;

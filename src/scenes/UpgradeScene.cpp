@@ -1,4 +1,6 @@
 #include "scenes/SceneParts.h"
+#include "runscene/PauseMenu.h"
+#include "scenes/RunScene.h"
 #include "upgrade/GunReadout.h"
 #include "player/PlayerManager.h"
 #include "scenes/UpgradeScene.h"
@@ -278,6 +280,7 @@ struct ScreenParts {
     engine::Text* rate = nullptr;         // the gun's fire rate
     engine::Text* rateChange = nullptr;   // what the last change added
     engine::Button* play = nullptr;
+    engine::Button* pause = nullptr;
     engine::Image* fade = nullptr;
     MetaUpgrade::MetaTutorial* tutorial = nullptr;
 };
@@ -335,6 +338,18 @@ ScreenParts BuildScreen(const MetaUpgrade::GridManager& grid, engine::Camera& ca
     Layout(priceIcon).Place(vec2(0.5f, 0.5f), vec2(-60.0f, -44.0f), vec2(62.0f, 62.0f));
     s.price = &Label("Price", s.buyIcon->transform(), std::to_string(Tuning::kUpgradePrice), 56.0f, kInk);
     Layout(*s.price).Place(vec2(0.5f, 0.5f), vec2(30.0f, -44.0f), vec2(140.0f, 70.0f));
+
+    // Pause, top right beside the coins, as in the run.
+    s.pause = &engine::ui::CreateButton(kPauseButtonName, root, Color(0.12f, 0.14f, 0.3f, 0.55f));
+    auto* pauseImage = dynamic_cast<engine::Image*>(s.pause->targetGraphic.get());
+    pauseImage->cornerRadius = 50.0f;
+    Layout(*pauseImage).Place(vec2(1.0f, 1.0f), vec2(-30.0f, -145.0f), vec2(110.0f, 110.0f));
+    for (int side = -1; side <= 1; side += 2) {
+        engine::Image& stroke = engine::ui::CreateImage("Bar", pauseImage->transform(), Color::White());
+        stroke.raycastTarget = false;
+        stroke.cornerRadius = 6.0f;
+        Layout(stroke).Place(vec2(0.5f, 0.5f), vec2(float(side) * 17.0f, 0.0f), vec2(20.0f, 54.0f));
+    }
 
     // Play, bottom right.
     s.play = &engine::ui::CreateButton("Play", root, kPlay);
@@ -399,6 +414,7 @@ void BuildUpgradeScene() {
     readout.changeText = screen.rateChange;
     screen.buy->onClick.Subscribe(&manager, &MetaUpgradeManager::Buy);
     screen.play->onClick.Subscribe(&manager, &MetaUpgradeManager::Play);
+    screen.pause->onClick.Subscribe(&BuildPausePanel(), &PauseMenu::Pause);
     GameObject::Create("Sound").AddComponent<Quarrow::Audio::SceneAudio>().tune = Quarrow::Audio::Tune::Upgrade;
 }
 

@@ -1,3 +1,5 @@
+#include "runscene/PauseMenu.h"
+#include "scenes/RunScene.h"
 #include "upgrade/GunReadout.h"
 #include "engine/ui/Graphic.h"
 #include "UpgradeFixture.h"
@@ -277,6 +279,40 @@ TEST_F(UpgradeTest, TheGunCardTellsTheRateAndWhatAMergeAdds) {
     EXPECT_GT(readout->changeText->color.a, 0.5f);
     world->StepSeconds(readout->changeSeconds + 0.5f);
     EXPECT_LT(readout->changeText->color.a, 0.05f) << "the change fades once told";
+}
+
+}
+
+namespace upgrade_test {
+
+// The upgrade scene has the run's pause panel: under it the grid takes no drag; RESUME gives
+// the grid back.
+TEST_F(UpgradeTest, ThePausePanelHoldsTheGridUntilResume) {
+    StoreGrid(With({{2, 2}, {3, 2}}));
+    Load();
+    auto tap = [&](const char* name) {
+        engine::Button* button = nullptr;
+        for (auto* b : scene().FindObjectsOfType<engine::Button>(true))
+            if (b->gameObject().name == name) button = b;
+        ASSERT_TRUE(button) << name;
+        engine::vec2 at = button->graphic()->screenRect().center();
+        world->TouchDown(at);
+        world->Step();
+        world->TouchUp(at);
+        world->Step();
+    };
+    tap(Quarrow::Scenes::kPauseButtonName);
+    auto* menu = scene().FindObjectOfType<PauseMenu>(true);
+    ASSERT_NE(menu, nullptr);
+    ASSERT_TRUE(menu->IsPaused());
+    Drag(2, 3);
+    world->Step(10);
+    EXPECT_EQ(GridValues(), With({{2, 2}, {3, 2}})) << "paused: no merge";
+    tap(Quarrow::Scenes::kResumeButtonName);
+    EXPECT_FALSE(menu->IsPaused());
+    Drag(2, 3);
+    world->Step(30);
+    EXPECT_EQ(GridValues(), With({{3, 4}}));
 }
 
 }
