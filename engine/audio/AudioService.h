@@ -7,7 +7,7 @@
 //   auto& audio = engine::Engine::Current().Service<engine::AudioService>();
 //   audio.Open(engine::AudioService::Device::System);
 //   audio.Play(shotClip, 0.4f);
-#include "engine/audio/Mixer.h"
+#include "engine/audio/detail/Mixer.h"
 #include "engine/core/Engine.h"
 #include "engine/core/ServiceOrder.h"
 

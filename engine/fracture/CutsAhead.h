@@ -6,7 +6,7 @@
 #include "engine/core/Engine.h"
 #include "engine/core/ServiceOrder.h"
 #include "engine/core/Mesh.h"
-#include "engine/fracture/VoronoiCut.h"
+#include "engine/fracture/detail/VoronoiCut.h"
 
 #include <cstddef>
 #include <memory>

@@ -1,4 +1,4 @@
-#include "engine/ui/UiInput.h"
+#include "engine/ui/detail/UiInput.h"
 
 #include "engine/core/GameObject.h"
 #include "engine/input/Input.h"
@@ -6,7 +6,7 @@
 #include "engine/ui/Canvas.h"
 #include "engine/ui/CanvasGroup.h"
 #include "engine/ui/Graphic.h"
-#include "engine/ui/UiDraw.h"
+#include "engine/ui/detail/UiDraw.h"
 
 #include <algorithm>
 

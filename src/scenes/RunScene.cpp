@@ -211,7 +211,7 @@ void BuildStartPanel(Transform& canvas) {
     engine::RectTransform& handRoot = engine::ui::CreateRect("HandRoot", c);
     handRoot.Place(vec2(0.5f, 0.0f), vec2(0.0f, 270.0f), vec2(0.0f, 0.0f));
     engine::Image& hand = Picture("Hand", handRoot.transform(), Color::White());
-    hand.shape = engine::ImageShape::Hand;
+    hand.shape = engine::ImageShape::Pointer;
     Layout(hand).pivot = vec2(0.5f, 1.0f);
     Layout(hand).sizeDelta = vec2(190.0f, 245.0f);
     Layout(hand).SetAnchoredPosition(vec2(-260.0f, 0.0f));
@@ -291,7 +291,7 @@ void BuildMainPanel(Transform& canvas, CanvasParts& parts) {
     Layout(coinPill).Place(vec2(1.0f, 1.0f), vec2(-30.0f, -125.0f), vec2(340.0f, 100.0f));
     band.parts.emplace_back(Layout(coinPill));
     engine::Image& icon = Picture("Icon", coinPill.transform(), kGold);
-    icon.shape = engine::ImageShape::Coin;
+    icon.shape = engine::ImageShape::RingedDisc;
     Layout(icon).Place(vec2(0.0f, 0.5f), vec2(14.0f, 0.0f), vec2(78.0f, 78.0f));
     // Broken blocks' coins fly into the icon.
     coinPill.gameObject().AddComponent<CoinPill>().icon = Layout(icon);
@@ -348,7 +348,7 @@ void BuildResultPanel(Transform& canvas, CanvasParts& parts, bool won) {
     engine::RectTransform& reward = engine::ui::CreateRect("Reward", card.transform());
     reward.Place(vec2(0.5f, 0.5f), vec2(0.0f, -120.0f), vec2(600.0f, 220.0f));
     engine::Image& coin = Picture("Coin", reward.transform(), kGold);
-    coin.shape = engine::ImageShape::Coin;
+    coin.shape = engine::ImageShape::RingedDisc;
     Layout(coin).Place(vec2(0.5f, 0.5f), vec2(-150.0f, 0.0f), vec2(170.0f, 170.0f));
     engine::Text& amount = Label("Amount", reward.transform(), "+0", 130.0f, kGold);
     Layout(amount).Place(vec2(0.5f, 0.5f), vec2(90.0f, 0.0f), vec2(340.0f, 200.0f));

@@ -297,7 +297,7 @@ ScreenParts BuildScreen(const MetaUpgrade::GridManager& grid, engine::Camera& ca
     coinPanel.raycastTarget = false;
     Layout(coinPanel).Place(vec2(0.5f, 1.0f), vec2(0.0f, -140.0f), vec2(420.0f, 120.0f));
     engine::Image& coinIcon = engine::ui::CreateImage("Icon", coinPanel.transform(), kGold);
-    coinIcon.shape = engine::ImageShape::Coin;
+    coinIcon.shape = engine::ImageShape::RingedDisc;
     coinIcon.raycastTarget = false;
     Layout(coinIcon).Place(vec2(0.0f, 0.5f), vec2(16.0f, 0.0f), vec2(92.0f, 92.0f));
     s.coins = &Label("Value", coinPanel.transform(), "0", 76.0f, Color::White());
@@ -333,7 +333,7 @@ ScreenParts BuildScreen(const MetaUpgrade::GridManager& grid, engine::Camera& ca
     engine::Text& buyLabel = Label("Label", s.buyIcon->transform(), "BUY", 64.0f, kInk);
     Layout(buyLabel).Place(vec2(0.5f, 0.5f), vec2(0.0f, 38.0f), vec2(400.0f, 80.0f));
     engine::Image& priceIcon = engine::ui::CreateImage("Coin", s.buyIcon->transform(), kGold);
-    priceIcon.shape = engine::ImageShape::Coin;
+    priceIcon.shape = engine::ImageShape::RingedDisc;
     priceIcon.raycastTarget = false;
     Layout(priceIcon).Place(vec2(0.5f, 0.5f), vec2(-60.0f, -44.0f), vec2(62.0f, 62.0f));
     s.price = &Label("Price", s.buyIcon->transform(), std::to_string(Tuning::kUpgradePrice), 56.0f, kInk);
@@ -373,7 +373,7 @@ ScreenParts BuildScreen(const MetaUpgrade::GridManager& grid, engine::Camera& ca
     }
     tutorialRoot.SetAnchoredPosition(target - vec2(MetaUpgrade::MetaTutorial::kStartPosition));
     engine::Image& hand = engine::ui::CreateImage("Hand", tutorialRoot.transform(), Color(1, 1, 1, 0));
-    hand.shape = engine::ImageShape::Hand;
+    hand.shape = engine::ImageShape::Pointer;
     hand.raycastTarget = false;  // the press goes through to the grid
     Layout(hand).pivot = vec2(0.5f, 1.0f);  // the fingertip is the hand's position
     Layout(hand).sizeDelta = vec2(170.0f, 220.0f);

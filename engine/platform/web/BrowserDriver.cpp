@@ -11,13 +11,14 @@
 
 #include "engine/audio/AudioService.h"
 #include "engine/core/Application.h"
+#include "engine/core/EngineDriver.h"
 #include "engine/core/Log.h"
 #include "engine/core/Screen.h"
 #include "engine/input/Input.h"
-#include "engine/platform/GlWindow.h"
-#include "engine/platform/SdlInput.h"
+#include "engine/platform/detail/GlWindow.h"
+#include "engine/platform/detail/SdlInput.h"
 #include "engine/render/Renderer.h"
-#include "engine/ui/UiInput.h"
+#include "engine/ui/detail/UiInput.h"
 
 #include <SDL.h>
 
@@ -173,7 +174,7 @@ void RunOneFrame(void* state) {
     loop.previousMs = now;
 
     const GameArea area = FitCanvas(loop);
-    engine.RunFrame(dt);
+    EngineDriver::RunFrame(engine, dt);
     ShowButtons(loop, area);
     if (loop.options.beforeSwap) loop.options.beforeSwap();
     loop.window->Swap();
@@ -243,7 +244,7 @@ int WindowDriver::Run(Engine& engine, const DriverOptions& options) {
     engine.Service<AudioService>().Open(options.sound ? AudioService::Device::System : AudioService::Device::Dummy);
 
     Application::RunBeforeSceneLoadHooks();
-    if (options.startScene >= 0) engine.LoadSceneNow(options.startScene);
+    if (options.startScene >= 0) EngineDriver::LoadSceneNow(engine, options.startScene);
     // Frames at the display's own rate; this does not return (the caller's frame, and what
     // lives in it, stays as it is while the page runs).
     emscripten_set_main_loop_arg(RunOneFrame, loop, 0, 1);
