@@ -11,8 +11,9 @@
 // to its result, over all runs, and `allocs_per_frame_last` for the last run alone (the cuts
 // of the block shapes that the first run makes are kept for the next); `allocs_result_frame`
 // is how many of the last run's were made in its result frame (the level-end event and the
-// result panel), which the two averages include. `hull_pairs_per_frame`: the pairs of two debris
-// hulls Bullet's narrow phase met (its costliest tests), per frame over the same frames.
+// result panel), which the two averages include. `hull_pairs_per_frame`: the pairs with a debris
+// hull on one side that Bullet's narrow phase met (its costliest tests), per frame over the same
+// frames.
 // HEADLESS_TRACE_FRAME=N (or N-M, frames N to M) prints where each allocation of those frames
 // of the last run (or of run K with HEADLESS_TRACE_RUN=K) comes from, to stderr, each after a
 // line "---- allocation in frame N" (the program is linked with -rdynamic, so the stacks have

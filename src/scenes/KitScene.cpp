@@ -428,8 +428,8 @@ void BuildKitScene() {
     // The reward numbers are the run controller's; before any run they are unset, and the kit
     // shows a new controller's.
     if (Managers::GameManager::DefaultReward == 0 && Managers::GameManager::RewardMultiplier == 0) {
-        Managers::GameManager::DefaultReward = 10;
-        Managers::GameManager::RewardMultiplier = 5;
+        Managers::GameManager::DefaultReward = Managers::GameManager::kDefaultLevelReward;
+        Managers::GameManager::RewardMultiplier = Managers::GameManager::kDefaultRewardMultiplier;
     }
 
     BuildCamera();

@@ -58,7 +58,8 @@ public:
     void DropPairsOf(uint64_t id) { dropped_.push_back(id); }
     /// Pairs touching as of the last step.
     int pairCount();
-    /// Pairs of two convex hulls (debris) that Bullet's narrow phase met, over every step so far.
+    /// Pairs with a convex hull (debris) on one side that Bullet's narrow phase met (each a GJK
+    /// test), over every step so far.
     uint64_t hullPairs() const { return hullPairs_; }
     /// The scene goes: its pairs end with no callback.
     void Forget() {

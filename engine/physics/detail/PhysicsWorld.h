@@ -50,8 +50,8 @@ public:
     int bodyCount() const;
     /// Pairs currently touching (trigger and solid), for tools and tests.
     int contactPairCount() const;
-    /// Pairs of two convex hulls (debris pieces) Bullet's narrow phase met, summed over every step
-    /// of this world: the costliest of its tests, for benchmarks.
+    /// Pairs with a convex hull (a debris piece) on one side that Bullet's narrow phase met,
+    /// summed over every step of this world: its costliest tests, for benchmarks.
     uint64_t hullPairsMet() const;
 
     // ---- registration, called by Collider and Rigidbody ----

@@ -215,9 +215,10 @@ TEST_F(BodyTest, AHullShrunkToNothingStaysOnTheFloorWithoutAWarning) {
     EXPECT_GT(body.transform().position().y, -0.05f) << "it rests on the floor";
 }
 
-// Benchmarks count the pairs of two hulls (debris pieces) Bullet's narrow phase meets: two
-// hulls stacked on a floor box are one pair a step, the box pairs are not counted.
-TEST_F(BodyTest, PairsOfTwoHullsAreCountedStepByStep) {
+// Benchmarks count the pairs with a hull (a debris piece) on one side that Bullet's narrow
+// phase meets: two hulls stacked on a floor box are two pairs a step (with each other, the lower
+// with the floor); a box on the floor is not counted.
+TEST_F(BodyTest, PairsWithAHullAreCountedStepByStep) {
     GameObject& floor = GameObject::Create("floor");
     floor.transform().SetPosition({0, -0.5f, 0});
     floor.AddComponent<BoxCollider>(vec3(20.0f, 1.0f, 20.0f));
@@ -234,7 +235,7 @@ TEST_F(BodyTest, PairsOfTwoHullsAreCountedStepByStep) {
     world.Step(5);
     const uint64_t before = physics.hullPairsMet();
     world.Step(10);
-    EXPECT_EQ(physics.hullPairsMet() - before, 10u);
+    EXPECT_EQ(physics.hullPairsMet() - before, 20u);
 }
 
 // The world looks at settings again only when a watched one changed, and at a body's moves
