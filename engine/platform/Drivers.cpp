@@ -50,6 +50,9 @@ void WindowDriver::Open(const DriverOptions& options) {
 
 bool WindowDriver::isOpen() const { return impl_->window != nullptr; }
 
+bool WindowDriver::fallsBackToHeadless() { return true; }
+bool WindowDriver::loopOutlivesRun() { return false; }
+
 int WindowDriver::Run(Engine& engine, const DriverOptions& options) {
     Open(options);
     GlWindow& window = *impl_->window;
