@@ -140,7 +140,7 @@ Json ArrivalsJson(const EconomyResult& e, const std::map<int, std::string>& arri
 
 // What a round of changes did to one level, so that the next round steps less when it overshot.
 struct Step {
-    double gain = 2.0;
+    double gain = 1.2;
     int lastSign = 0;
 };
 
@@ -342,7 +342,7 @@ TuneResult TuneLibrary(const TargetCurve& curve, const TuneSettings& settings, c
                 sign = off > 0 ? 1 : -1;
                 if (step.lastSign != 0 && sign != step.lastSign) step.gain *= 0.5;
                 step.lastSign = sign;
-                factor = std::clamp(std::exp(step.gain * off), 0.5, 1.8);
+                factor = std::clamp(std::exp(step.gain * off), 0.7, 1.4);
             }
             if (factor != 1.0) {
                 ScaleBlockHp(level, factor);
