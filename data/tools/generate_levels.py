@@ -188,20 +188,11 @@ def make_level(i):
         rows.append(z)
         z += n['spacing'] * rng.uniform(0.9, 1.1)
 
-    if i == 0:
-        # The hook: a wall of weak blocks across the whole road within the first seconds, with a
-        # barrel in front of it that bursts it into coins, then a few easy rows.
-        rows = rows[:1] + [60.0] + [z for z in rows[1:] if z > 72.0]
     table = ROW_KINDS_EARLY if i < 2 else ROW_KINDS_MID if i < 10 else ROW_KINDS_LATE
     barrel_walls_left = 0 if i < 2 else 1 if i < 6 else 99
     for index, z in enumerate(rows):
         last = index == len(rows) - 1
         kind = pick(rng, table)
-        if i == 0 and z == 60.0:
-            for lane in range(5):
-                block(LANES[lane], z, weak())
-            barrels.append({'x': 0.0, 'p': round((z - 4.0) / size, 4)})
-            continue
         if i < 2 and last:
             kind = 'wall'                      # the first levels end their road with one easy wall
         if i == 2 and last:
@@ -287,7 +278,7 @@ def check(levels):
                 if number <= 6:
                     assert scaled(weakest, percent) / DEFAULT_ROW_DPS <= 0.75, \
                         ('wall too strong for the first-run row', number, weakest)
-        if 1 < number < 3:
+        if number < 3:
             assert not level['barrels'], number
         if number < 4:
             assert not level['enemys'], number
@@ -310,6 +301,11 @@ def apply_tuning(levels, tuning):
         for factor in record['hpScales']:
             for b in level['blocks']:
                 b['hp'] = max(1, round(b['hp'] * factor))
+        # A designer's move of a row's weak block to another lane: the two blocks trade hit points.
+        for a, b in record.get('swapHp', []):
+            blocks = level['blocks']
+            blocks[a]['hp'], blocks[b]['hp'] = blocks[b]['hp'], blocks[a]['hp']
+            blocks[a]['coins'], blocks[b]['coins'] = blocks[b]['coins'], blocks[a]['coins']
         level['percent'] = f32_value(record['levelPercent'])
         level['size'] = record['levelSize']
     if tuning:
