@@ -2,7 +2,7 @@
 // while a full gun starts a shot every 1/320 s, over the run's music and the odd block break.
 // The mixer must finish far inside the buffer's own duration.
 #include "audio/GameSounds.h"
-#include "engine/audio/Mixer.h"
+#include "engine/audio/detail/Mixer.h"
 
 #include <benchmark/benchmark.h>
 

@@ -7,7 +7,7 @@
 #include "engine/core/Screen.h"
 #include "engine/core/World.h"
 #include "engine/platform/Drivers.h"
-#include "engine/platform/GlWindow.h"
+#include "engine/platform/detail/GlWindow.h"
 #include "engine/render/MeshFilter.h"
 #include "engine/render/MeshRenderer.h"
 #include "engine/render/Primitives.h"

@@ -8,6 +8,9 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
 jobs=$(nproc)
+# Set-up has installed every tool the tests use, so one that is missing fails them (the .NET
+# peer's tests skip without Mono only outside CI).
+export CI="${CI:-true}"
 
 run_suite() {
   local preset=$1
@@ -24,11 +27,14 @@ fuzz_smoke() {
   cmake --build --preset fuzz -j "$jobs"
   local corpus
   corpus=$(mktemp -d)
-  mkdir -p "$corpus/serial" "$corpus/content" "$corpus/collector_batch"
+  mkdir -p "$corpus/serial" "$corpus/content" "$corpus/collector_batch" "$corpus/legacy_save" "$corpus/recording"
   cp tests/fixtures/persistence/mono/* "$corpus/serial/"
-  cp data/*.json tests/fixtures/content/*.json "$corpus/content/"
+  # Small content seeds: the shipped level library (170 KB) holds the target to ~100 runs/s.
+  cp data/guns.json data/colors.json tests/fixtures/content/*.json "$corpus/content/"
   cp tests/fixtures/collector/*.json "$corpus/collector_batch/"
-  for target in serial content collector_batch; do
+  cp tests/fixtures/fuzz/legacy_save/* "$corpus/legacy_save/"
+  cp tests/fixtures/fuzz/recording/* "$corpus/recording/"
+  for target in serial content collector_batch legacy_save recording; do
     build/fuzz/fuzz/fuzz_$target -max_total_time=10 -rss_limit_mb=2048 -print_final_stats=1 "$corpus/$target"
   done
   rm -rf "$corpus"

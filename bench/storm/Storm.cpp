@@ -49,6 +49,7 @@ constexpr float kCooldown = 1.0f / 64.0f;
 struct Tally {
     int bullets = 0, live = 0, peakLive = 0;
     int blockHits = 0, enemyHits = 0;
+    long bulletPairsEntered = 0;  // bullets that see bullets: each pair's enter, counted once
     int physicsTicks = 0;
     bool fixedDelta = true;
 };
@@ -76,6 +77,9 @@ public:
         if (++moves_ == kBulletMoves) Destroy(gameObject());
     }
     void OnTriggerEnter(Collider& other) override {
+        // A pair of bullets hears its enter on both sides: counted on the earlier-made one's.
+        if (other.GetComponent<Bullet>() && gameObject().GetInstanceID() < other.gameObject().GetInstanceID())
+            ++g_tally.bulletPairsEntered;
         if (spent_) return;
         auto* target = other.GetComponent<Target>();
         if (!target) return;
@@ -229,9 +233,10 @@ int main(int argc, char** argv) {
     const auto& t = storm::g_tally;
     std::printf(
         "quarrow-storm variant=%s frames=%d physics_ticks=%d wall_s=%.3f fps=%.1f bullets=%d block_hits=%d "
-        "enemy_hits=%d peak_live_bullets=%d dt_fixed=%s bullets_see_bullets=%s peak_rss_kb=%ld allocs_per_frame=%.2f\n",
+        "enemy_hits=%d peak_live_bullets=%d bullet_pairs_entered=%ld dt_fixed=%s bullets_see_bullets=%s peak_rss_kb=%ld "
+        "allocs_per_frame=%.2f\n",
         variant.c_str(), frames, t.physicsTicks, wall, double(frames) / wall, t.bullets, t.blockHits, t.enemyHits,
-        t.peakLive, t.fixedDelta ? "yes" : "no", bulletsSeeBullets ? "yes" : "no", long(usage.ru_maxrss),
+        t.peakLive, t.bulletPairsEntered, t.fixedDelta ? "yes" : "no", bulletsSeeBullets ? "yes" : "no", long(usage.ru_maxrss),
         double(steadyAllocations) / double(storm::kFrames - storm::kWarmFrames));
     return 0;
 }

@@ -1,7 +1,8 @@
 #pragma once
 // The analytics client: events go to an outbox file in the data folder (one JSON line each,
-// parameters in the order given), and an uploader thread posts them in batches to the
-// collector named by QUARROW_ANALYTICS_URL. Without that setting events stay in the outbox.
+// parameters in the order given; Outbox.h), and an uploader posts them in batches to the
+// collector named by QUARROW_ANALYTICS_URL (Uploader.h). Without that setting events stay in the
+// outbox.
 //
 // Delivery is at least once. Every event carries an "id" that no other event of any session or
 // device has (the session's random UUID, a colon, and the event's number in the session); an
@@ -10,15 +11,15 @@
 // Lines of the outbox that cannot be read as events are moved to "outbox-unreadable.jsonl"
 // beside it (and logged) instead of blocking the rest. Quitting never waits on a hung collector
 // for more than a fraction of a second: the transfer in flight is abandoned and its events stay.
-#include <atomic>
-#include <condition_variable>
+#include "engine/analytics/Outbox.h"
+#include "engine/analytics/Uploader.h"
+
 #include <cstdint>
+#include <memory>
 #include <mutex>
-#include <set>
 #include <span>
 #include <string>
 #include <string_view>
-#include <thread>
 #include <utility>
 #include <variant>
 #include <vector>
@@ -94,46 +95,21 @@ public:
     const std::string& sessionId() const { return sessionId_; }
     const std::string& player() const { return settings_.player; }
     /// Where unreadable outbox lines are set aside.
-    std::string unreadablePath() const;
+    std::string unreadablePath() const { return outbox_.unreadablePath(); }
     const Settings& settings() const { return settings_; }
-    size_t droppedEvents() const;
-    /// Events waiting in the outbox.
-    size_t pending() const;
+    size_t droppedEvents() const { return outbox_.dropped(); }
+    /// Events waiting to be delivered.
+    size_t pending() const { return outbox_.pending(); }
 
 private:
-    void UploaderLoop();
-    /// One batch; false when it failed. `left` is what waits in the outbox after it.
-    bool UploadOnce(size_t& left);
-    /// Posts `body`; the HTTP status, 0 when there was none (or the client is stopping).
-    long Post(const std::string& body, std::string& failure);
-    /// The next request body (empty: nothing to send) and the ids of its events.
-    std::string NextBatch(std::set<std::string>& ids);
-    /// Takes the delivered events out of the outbox; returns how many still wait.
-    size_t RemoveSent(const std::set<std::string>& ids);
-    void StartFetch();   // the browser's uploads
-    void FetchFinished(bool ok, unsigned status, const std::set<std::string>& ids);
-    std::vector<std::string> ReadOutbox() const;
-    /// Appends `text` to the outbox, making its folder again if it has gone; false with `error`.
-    bool AppendToOutbox(const std::string& text, int& error) const;
-    void WriteOutbox(const std::vector<std::string>& lines) const;
-    /// Moves the lines that are no event to the side file; returns the events. Holds mutex_.
-    std::vector<std::string> SetAsideUnreadable(std::vector<std::string> lines);
-
     Settings settings_;
     std::string sessionId_;
+    Outbox outbox_;
+    mutable std::mutex mutex_;           // guards the fields below
     uint64_t nextSequence_ = 1;
-    mutable std::mutex mutex_;           // guards the outbox file and the fields below
-    std::condition_variable wake_;
-    bool sendRequested_ = false;
-    bool busy_ = false;
-    std::atomic<bool> stopping_{false};
-    size_t dropped_ = 0;
     bool enabled_ = true;
-    size_t outboxLines_ = 0;             // lines in the outbox file, kept so appends need no read
-    double retryDelay_ = 0;
-    bool retryScheduled_ = false;        // the browser's uploads: a retry waits on a timer
     std::string line_;                   // the event line being written, kept from event to event
-    std::thread uploader_;
+    std::unique_ptr<Uploader> uploader_; // none without a collector
 };
 
 }

@@ -3,13 +3,7 @@
 #include "engine/core/Files.h"
 #include "engine/core/Log.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <random>
 
 namespace engine::analytics {
@@ -35,36 +29,16 @@ bool IsUuid(const std::string& t) {
     return true;
 }
 
-namespace {
-
-// The file's first line; empty when there is no such regular file (a link is not followed).
-std::string ReadId(const std::string& path, int& error) {
-    error = 0;
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) {
-        error = errno;
-        return {};
-    }
-    struct stat st;
-    char buffer[128];
-    ssize_t n = -1;
-    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) n = ::read(fd, buffer, sizeof buffer);
-    ::close(fd);
-    if (n <= 0) return {};
-    std::string text(buffer, size_t(n));
-    return text.substr(0, text.find('\n'));
-}
-
-}
-
 std::string LoadOrMakeInstallId(const std::string& path) {
-    int error = 0;
-    const std::string kept = ReadId(path, error);
-    if (IsUuid(kept)) return kept;
-    if (error != ENOENT)
-        Log::Warning("[Analytics] the install id in " + path + " cannot be read" +
-                     (error ? std::string(" (") + std::strerror(error) + ")" : std::string(" (it holds no id)")) +
-                     "; a new one is made");
+    try {
+        if (auto text = files::ReadWhole(path, 4096)) {
+            const std::string kept = text->substr(0, text->find('\n'));
+            if (IsUuid(kept)) return kept;
+            Log::Warning("[Analytics] the install id in " + path + " holds no id; a new one is made");
+        }
+    } catch (const files::Unreadable& e) {
+        Log::Warning(std::string("[Analytics] the install id cannot be read: ") + e.what() + "; a new one is made");
+    }
     const std::string made = RandomUuid();
     try {
         files::WriteAtomically(path, made + "\n", ".tmp");

@@ -7,8 +7,9 @@
 //   auto& audio = engine::Engine::Current().Service<engine::AudioService>();
 //   audio.Open(engine::AudioService::Device::System);
 //   audio.Play(shotClip, 0.4f);
-#include "engine/audio/Mixer.h"
+#include "engine/audio/detail/Mixer.h"
 #include "engine/core/Engine.h"
+#include "engine/core/ServiceOrder.h"
 
 #include <memory>
 #include <string>
@@ -21,6 +22,7 @@ public:
 
     AudioService();
     ~AudioService() override;
+    int order() const override { return OrderOf(ServiceOrder::Audio); }
 
     /// Opens the device (again, if another was open). False, with a warning in the log, when
     /// no device can be opened; the game then plays silently.

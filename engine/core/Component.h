@@ -120,6 +120,8 @@ public:
     unsigned char contactCallbacks() const { return contactCallbacks_; }
     /// Its exact type's tag (detail::kTypeTag), set when it is added.
     const void* typeTag() const { return typeTag_; }
+    /// Whether its Start has run.
+    bool started() const { return started_; }
 
 private:
     friend class GameObject;

@@ -114,18 +114,21 @@ public:
     void SetInputSource(InputSource* source) { input_ = source; }
     InputSource* inputSource() const { return input_; }
 
-    /// One frame of `unscaledDelta` seconds, in the engine's fixed order.
-    void RunFrame(float unscaledDelta);
-    /// Loads a scene at once (outside a frame): the start of a run, tests.
-    void LoadSceneNow(int buildIndex);
     /// Application quit: OnApplicationQuit of every live component.
     void NotifyQuit();
     void NotifyFocus(bool focused);
 
-    // Scene manager requests.
+private:
+    // Driving the engine: the frame, a scene at once, a load asked for (EngineDriver.h).
+    friend class EngineDriver;
+    friend class SceneManager;
+    /// One frame of `unscaledDelta` seconds, in the engine's fixed order.
+    void RunFrame(float unscaledDelta);
+    /// Loads a scene at once (outside a frame): the start of a run, tests.
+    void LoadSceneNow(int buildIndex);
+    /// Replaces the active scene at the end of the frame (SceneManager's requests).
     void RequestLoad(int buildIndex, std::shared_ptr<AsyncOperation> operation);
 
-private:
     void AddService(std::type_index key, std::unique_ptr<EngineService> service);
     void ForEachService(const std::function<void(EngineService&)>& f);
     void ApplyPendingLoad();

@@ -16,16 +16,7 @@ namespace engine::files {
 namespace fs = std::filesystem;
 namespace {
 
-// A failure that names its file and its cause once ("cannot write X: No space left on device"),
-// with the error code kept for callers that tell causes apart.
-class Failure : public std::system_error {
-public:
-    Failure(int error, std::string text) : std::system_error(error, std::generic_category()), text_(std::move(text)) {}
-    const char* what() const noexcept override { return text_.c_str(); }
-
-private:
-    std::string text_;
-};
+using Failure = Error;
 
 struct RootState {
     std::shared_mutex mutex;  // shared by every operation, held alone while the root changes

@@ -32,6 +32,17 @@ private:
     int error_;
 };
 
+/// A failed file operation: `code()` tells causes apart, `what()` names the file and the cause
+/// once ("cannot write X: No space left on device").
+class Error : public std::system_error {
+public:
+    Error(int error, std::string text) : std::system_error(error, std::generic_category()), text_(std::move(text)) {}
+    const char* what() const noexcept override { return text_.c_str(); }
+
+private:
+    std::string text_;
+};
+
 /// Makes `folder` the data folder that every path below it is reached from: opened once here,
 /// following links in its own path (the player chose it), never in anything below it. Throws
 /// std::system_error when it cannot be opened as a folder. An empty `folder` forgets it.

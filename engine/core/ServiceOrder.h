@@ -13,6 +13,12 @@ enum class ServiceOrder : int {
     Effects = 110,       // particles after the animators that may have started them
     Renderer = 1000,     // the 3D scene, after every game-side service
     UiRenderer = 1100,   // the canvas over the scene and the game's 2D drawing
+    ImmediateGui = 2000, // the editor's panels over the scene and its canvases
+    // Between the canvas's input and physics in the stages they share (scene unloading, end of
+    // frame), where what they do touches neither:
+    Audio = 0,           // scene unloading: the old scene's voices stop...
+    CutsAhead = 10,      // ...then its cuts still wanted go; end of frame: the next cut asked for
+    Haptics = 0,         // no stage of its own: the motor runs when told
 };
 
 constexpr int OrderOf(ServiceOrder row) { return static_cast<int>(row); }

@@ -1,5 +1,6 @@
 #include "engine/core/World.h"
 
+#include "engine/core/EngineDriver.h"
 #include "engine/core/Screen.h"
 #include "engine/core/Time.h"
 
@@ -15,7 +16,7 @@ World::~World() = default;
 uint64_t World::frame() const { return Time::frameCount(); }
 
 void World::Step(int frames) {
-    for (int i = 0; i < frames; ++i) engine_.RunFrame(frameTime_);
+    for (int i = 0; i < frames; ++i) EngineDriver::RunFrame(engine_, frameTime_);
 }
 
 void World::StepSeconds(float seconds) {
@@ -26,7 +27,7 @@ void World::StepSeconds(float seconds) {
 bool World::StepUntil(const std::function<bool()>& done, int maxFrames) {
     for (int i = 0; i < maxFrames; ++i) {
         if (done()) return true;
-        engine_.RunFrame(frameTime_);
+        EngineDriver::RunFrame(engine_, frameTime_);
     }
     return done();
 }

@@ -2,6 +2,7 @@
 // A headless world for tests and tools: an engine context stepped frame by frame with a
 // fixed frame time and a scripted input source. No window, no GL.
 #include "engine/core/Engine.h"
+#include "engine/core/EngineDriver.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Prefab.h"
 #include "engine/core/Scene.h"
@@ -26,7 +27,7 @@ public:
     void StepSeconds(float seconds);
     /// Steps until `done` holds or `maxFrames` ran; true when it held.
     bool StepUntil(const std::function<bool()>& done, int maxFrames = 100000);
-    void LoadScene(int buildIndex) { engine_.LoadSceneNow(buildIndex); }
+    void LoadScene(int buildIndex) { EngineDriver::LoadSceneNow(engine_, buildIndex); }
 
     /// Touch helpers, scheduled for the next frame.
     void TouchDown(vec2 p, int finger = 0) { input_.TouchDown(frame() + 1, p, finger); }

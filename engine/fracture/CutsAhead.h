@@ -4,8 +4,9 @@
 // frame, so that the first break of a shape neither waits for its cut in the middle of play nor
 // asks the heap then. A body that breaks before its turn cuts at once, as without the queue.
 #include "engine/core/Engine.h"
+#include "engine/core/ServiceOrder.h"
 #include "engine/core/Mesh.h"
-#include "engine/fracture/VoronoiCut.h"
+#include "engine/fracture/detail/VoronoiCut.h"
 
 #include <cstddef>
 #include <memory>
@@ -15,6 +16,7 @@ namespace engine::fracture {
 
 class CutsAhead final : public EngineService {
 public:
+    int order() const override { return OrderOf(ServiceOrder::CutsAhead); }
     /// Asks for the cut of `mesh` by `settings`: nothing when it is made or asked for already.
     void Queue(const MeshPtr& mesh, const SeedSettings& settings);
     /// Cuts asked for and not made yet.

@@ -3,7 +3,7 @@
 // gets the same pieces, so a level full of blocks of one shape cuts that shape once per set of
 // settings, and only when the first of them breaks. Main thread only, like the rest of a scene.
 #include "engine/core/Math.h"
-#include "engine/fracture/VoronoiCut.h"
+#include "engine/fracture/detail/VoronoiCut.h"
 #include "engine/core/Mesh.h"
 
 #include <cstddef>

@@ -1,4 +1,4 @@
-#include "engine/fracture/VoronoiCut.h"
+#include "engine/fracture/detail/VoronoiCut.h"
 
 #include <LinearMath/btConvexHullComputer.h>
 

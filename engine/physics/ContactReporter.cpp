@@ -42,6 +42,8 @@ void ContactReporter::CollectContacts(btCollisionDispatcher& dispatcher) {
     const int n = dispatcher.getNumManifolds();
     for (int i = 0; i < n; ++i) {
         btPersistentManifold* m = dispatcher.getManifoldByIndexInternal(i);
+        hullPairs_ += m->getBody0()->getCollisionShape()->getShapeType() == CONVEX_HULL_SHAPE_PROXYTYPE ||
+                      m->getBody1()->getCollisionShape()->getShapeType() == CONVEX_HULL_SHAPE_PROXYTYPE;
         const int count = m->getNumContacts();
         if (count == 0) continue;
         const btManifoldPoint& first = m->getContactPoint(0);
@@ -101,15 +103,12 @@ void ContactReporter::BuildEvents() {
     pairs_.swap(current_);
 }
 
-// Still reportable: registered under the same id and not on its way out.
+// Still reportable: registered under the same id. An object that is to go at the end of the
+// frame is still in the world until then, and hears its contacts like any other.
 bool ContactReporter::Reportable(int slot, uint64_t id) const {
     if (slot < 0 || size_t(slot) >= tables_.colliders.size()) return false;
     const ColliderEntry& e = tables_.C(slot);
-    if (!e.live || e.id != id) return false;
-    if (e.collider->destroyRequested()) return false;
-    for (const Transform* t = &e.collider->transform(); t; t = t->parent())
-        if (t->gameObject().destroyRequested()) return false;
-    return true;
+    return e.live && e.id == id;
 }
 
 // Whether a component on the collider's object, or on its body's, has the callback.

@@ -99,6 +99,7 @@ void PhysicsWorld::Sync() { impl_->Sync(true); }
 int PhysicsWorld::colliderCount() const { return impl_->liveColliders; }
 int PhysicsWorld::bodyCount() const { return impl_->liveBodies; }
 int PhysicsWorld::contactPairCount() const { return impl_->contacts.pairCount(); }
+uint64_t PhysicsWorld::hullPairsMet() const { return impl_->contacts.hullPairs(); }
 
 // ---------------------------------------------------------------- registration
 

@@ -3,13 +3,14 @@
 #include "engine/audio/AudioService.h"
 
 #include "engine/core/Application.h"
+#include "engine/core/EngineDriver.h"
 #include "engine/core/Log.h"
 #include "engine/core/Screen.h"
 #include "engine/core/Time.h"
 #include "engine/input/Input.h"
-#include "engine/platform/GlWindow.h"
+#include "engine/platform/detail/GlWindow.h"
 #include "engine/platform/Haptics.h"
-#include "engine/platform/SdlInput.h"
+#include "engine/platform/detail/SdlInput.h"
 #include "engine/render/Renderer.h"
 
 #include <SDL.h>
@@ -48,6 +49,9 @@ void WindowDriver::Open(const DriverOptions& options) {
 }
 
 bool WindowDriver::isOpen() const { return impl_->window != nullptr; }
+
+bool WindowDriver::fallsBackToHeadless() { return true; }
+bool WindowDriver::loopOutlivesRun() { return false; }
 
 int WindowDriver::Run(Engine& engine, const DriverOptions& options) {
     Open(options);
@@ -119,7 +123,7 @@ int WindowDriver::Run(Engine& engine, const DriverOptions& options) {
     if (!options.hidden && options.screenshotPath.empty()) engine.Service<Haptics>().Open();
 
     Application::RunBeforeSceneLoadHooks();
-    if (options.startScene >= 0) engine.LoadSceneNow(options.startScene);
+    if (options.startScene >= 0) EngineDriver::LoadSceneNow(engine, options.startScene);
 
     int exitCode = 0;
     uint64_t frames = 0;
@@ -136,7 +140,7 @@ int WindowDriver::Run(Engine& engine, const DriverOptions& options) {
         first = false;
 
         syncSize(renderer);
-        engine.RunFrame(dt);
+        EngineDriver::RunFrame(engine, dt);
         if (options.beforeSwap) options.beforeSwap();
         ++frames;
 
@@ -171,10 +175,10 @@ int HeadlessDriver::Run(Engine& engine, const DriverOptions& options) {
     // No sound device: frames run faster than any device would take samples, nobody listens,
     // and closing one waits for its thread. Sounds asked for are accepted and not heard.
     Application::RunBeforeSceneLoadHooks();
-    if (options.startScene >= 0) engine.LoadSceneNow(options.startScene);
+    if (options.startScene >= 0) EngineDriver::LoadSceneNow(engine, options.startScene);
     uint64_t frames = 0;
     while (!Application::quitRequested()) {
-        engine.RunFrame(kFrameTime);
+        EngineDriver::RunFrame(engine, kFrameTime);
         ++frames;
         if (options.afterFrame && !options.afterFrame()) break;
         if (options.maxFrames && frames >= options.maxFrames) break;

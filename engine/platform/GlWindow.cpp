@@ -1,9 +1,9 @@
-#include "engine/platform/GlWindow.h"
+#include "engine/platform/detail/GlWindow.h"
 
 #include "engine/platform/Drivers.h"
 
 #include <SDL.h>
-#include "engine/platform/GlApi.h"
+#include "engine/platform/detail/GlApi.h"
 
 #include <cstdlib>
 #include <string>

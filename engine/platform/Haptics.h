@@ -2,12 +2,14 @@
 // The phone's vibration motor (SDL's haptic device: on Android the device's vibrator). The
 // window driver opens it; where there is none (desktops, headless runs) Vibrate does nothing.
 #include "engine/core/Engine.h"
+#include "engine/core/ServiceOrder.h"
 
 namespace engine {
 
 class Haptics : public EngineService {
 public:
     ~Haptics() override;
+    int order() const override { return OrderOf(ServiceOrder::Haptics); }
     /// Looks for a device that can rumble; false when there is none.
     bool Open();
     void Close();

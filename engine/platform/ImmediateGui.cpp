@@ -6,6 +6,7 @@
 #include <backends/imgui_impl_sdl.h>
 
 #include <algorithm>
+#include <cfloat>
 #include <filesystem>
 #include <stdexcept>
 
@@ -98,7 +99,9 @@ void ImmediateGui::ProcessEvent(const void* sdlEvent) {
         if (int b = button(event.button.button); b >= 0) eventButtons_[b] = event.type == SDL_MOUSEBUTTONDOWN;
         break;
     case SDL_WINDOWEVENT:
-        if (event.window.event == SDL_WINDOWEVENT_LEAVE) eventMouse_ = false;
+        // Out of the window the mouse is nowhere over the panels, until an event brings it back
+        // (another window opened over this one must not hand ImGui the pointer's place in it).
+        if (event.window.event == SDL_WINDOWEVENT_LEAVE) eventMousePos_ = vec2(-FLT_MAX, -FLT_MAX);
         break;
     default: break;
     }

@@ -9,6 +9,7 @@
 //       ImGui::Begin("Panel"); ... ImGui::End();
 //   }
 #include "engine/core/Engine.h"
+#include "engine/core/ServiceOrder.h"
 #include "engine/input/Input.h"
 
 #include <string>
@@ -26,7 +27,7 @@ struct ImmediateGuiSettings {
 class ImmediateGui : public EngineService {
 public:
     ~ImmediateGui() override;
-    int order() const override { return 2000; }   // over the scene and its canvases
+    int order() const override { return OrderOf(ServiceOrder::ImmediateGui); }
 
     /// Opens ImGui on the window (`sdlWindow` an SDL_Window*, `glContext` its SDL_GLContext).
     /// Throws std::runtime_error when the font cannot be read or the backends fail.

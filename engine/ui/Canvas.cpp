@@ -2,8 +2,8 @@
 
 #include "engine/core/GameObject.h"
 #include "engine/core/Screen.h"
-#include "engine/ui/UiInput.h"
-#include "engine/ui/UiRenderer.h"
+#include "engine/ui/detail/UiInput.h"
+#include "engine/ui/detail/UiRenderer.h"
 
 #include <algorithm>
 #include <cmath>

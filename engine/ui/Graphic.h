@@ -31,8 +31,8 @@ public:
 enum class ImageShape {
     Rectangle,   // plain or, with cornerRadius, rounded
     Circle,      // a disc filling the smaller side
-    Hand,        // a pointing hand, fingertip at the top centre
-    Coin,        // a gold coin with a rim
+    Pointer,     // a pointing finger, its tip at the top centre, with a dark outline
+    RingedDisc,  // a disc with a darker rim, a raised inner ring and a glint (gold under white)
 };
 
 class Image final : public Graphic {

@@ -9,7 +9,7 @@
 #include "engine/ui/Graphic.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/SafeArea.h"
-#include "engine/ui/UiInput.h"
+#include "engine/ui/detail/UiInput.h"
 #include "engine/ui/UiTweens.h"
 
 #include <string>

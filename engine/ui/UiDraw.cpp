@@ -1,4 +1,4 @@
-#include "engine/ui/UiDraw.h"
+#include "engine/ui/detail/UiDraw.h"
 
 #include "engine/core/Engine.h"
 #include "engine/core/GameObject.h"
@@ -8,7 +8,7 @@
 #include "engine/ui/Canvas.h"
 #include "engine/ui/CanvasGroup.h"
 #include "engine/ui/GUI.h"
-#include "engine/ui/UiInput.h"
+#include "engine/ui/detail/UiInput.h"
 
 #include <algorithm>
 

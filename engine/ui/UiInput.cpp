@@ -1,4 +1,4 @@
-#include "engine/ui/UiInput.h"
+#include "engine/ui/detail/UiInput.h"
 
 #include "engine/core/GameObject.h"
 #include "engine/input/Input.h"
@@ -6,7 +6,7 @@
 #include "engine/ui/Canvas.h"
 #include "engine/ui/CanvasGroup.h"
 #include "engine/ui/Graphic.h"
-#include "engine/ui/UiDraw.h"
+#include "engine/ui/detail/UiDraw.h"
 
 #include <algorithm>
 
@@ -77,6 +77,21 @@ Button* UiInput::ButtonUnder(vec2 screenPoint) const {
 Button* UiInput::ButtonAt(vec2 screenPoint) const {
     Button* b = ButtonUnder(screenPoint);
     return b && b->IsInteractable() ? b : nullptr;
+}
+
+std::vector<UiInput::ShownButton> UiInput::TappableButtons() const {
+    std::vector<ShownButton> out;
+    for (Canvas* canvas : Canvases()) {
+        std::vector<Graphic*> graphics;
+        detail_ui::CollectGraphics(canvas->transform(), true, graphics);
+        for (Graphic* g : graphics)
+            for (Button* b : g->gameObject().GetComponents<Button>()) {
+                if (b->graphic() != g) continue;
+                const Rect r = g->screenRect();
+                if (ButtonAt(vec2(r.x + r.width * 0.5f, r.y + r.height * 0.5f)) == b) out.push_back({b->gameObject().name, r});
+            }
+    }
+    return out;
 }
 
 void UiInput::Release(Press& press, vec2 position, bool cancelled) {

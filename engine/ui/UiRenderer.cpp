@@ -1,4 +1,4 @@
-#include "engine/ui/UiRenderer.h"
+#include "engine/ui/detail/UiRenderer.h"
 
 #include "engine/render/Draw2D.h"
 
@@ -14,8 +14,8 @@ namespace {
 
 Color Mul(const Color& c, float r, float g, float b) { return {c.r * r, c.g * g, c.b * b, c.a}; }
 
-// A gold coin: a darker rim, the face, and a raised inner ring.
-void Coin(Draw2D& d, vec2 c, float radius, const Color& tint) {
+// A ringed disc, gold under a white tint: a darker rim, the face, and a raised inner ring.
+void RingedDisc(Draw2D& d, vec2 c, float radius, const Color& tint) {
     d.Circle(c, radius, Mul(tint, 0.80f, 0.52f, 0.08f));
     d.Circle(c, radius * 0.86f, Mul(tint, 1.00f, 0.78f, 0.16f));
     d.Circle(c, radius * 0.62f, Mul(tint, 0.93f, 0.66f, 0.10f));
@@ -23,9 +23,9 @@ void Coin(Draw2D& d, vec2 c, float radius, const Color& tint) {
     d.Circle(c + vec2(-0.35f, 0.35f) * radius, radius * 0.14f, Color(1, 1, 1, tint.a * 0.6f));
 }
 
-// A pointing hand in a box of side `s` whose bottom-left is `o`: the index finger up, its tip
-// at the top centre.
-void Hand(Draw2D& d, vec2 o, float s, const Color& fill) {
+// A pointer, a pointing hand in a box of side `s` whose bottom-left is `o`: the index finger up,
+// its tip at the top centre.
+void Pointer(Draw2D& d, vec2 o, float s, const Color& fill) {
     auto part = [&](float x, float y, float w, float h, const Color& c, float grow) {
         float g = grow * s;
         d.Rect({o.x + x * s - g, o.y + y * s - g, w * s + 2 * g, h * s + 2 * g}, c, std::min(w, h) * s * 0.5f + g);
@@ -103,8 +103,8 @@ void UiRenderer::Record(const std::vector<UiDrawItem>& items, Draw2D& d) {
         switch (item.shape) {
             case ImageShape::Rectangle: d.Rect(r, item.color, item.cornerRadius); break;
             case ImageShape::Circle: d.Circle(centre, side * 0.5f, item.color); break;
-            case ImageShape::Coin: Coin(d, centre, side * 0.5f, item.color); break;
-            case ImageShape::Hand: Hand(d, centre - vec2(side * 0.5f), side, item.color); break;
+            case ImageShape::RingedDisc: RingedDisc(d, centre, side * 0.5f, item.color); break;
+            case ImageShape::Pointer: Pointer(d, centre - vec2(side * 0.5f), side, item.color); break;
         }
     }
 }

@@ -29,6 +29,7 @@
 #include <exception>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 
 namespace Quarrow::App {
@@ -186,14 +187,26 @@ PrivateDataFolder::PrivateDataFolder(const std::string& playerFolder) {
     // The player's progress, read as the game reads it at start, without writing a byte there.
     engine::Application::UseDataFolder(playerFolder);
     UserPrefs::SetReadOnly(true);
-    engine::Application::RunBeforeSceneLoadHooks();
-    const auto progress = Authoring::ProgressSnapshot::Take();
+    std::optional<Authoring::ProgressSnapshot> progress;
+    try {
+        engine::Application::RunBeforeSceneLoadHooks();
+        progress = Authoring::ProgressSnapshot::Take();
+    } catch (...) {
+        UserPrefs::SetReadOnly(false);
+        throw;
+    }
     UserPrefs::SetReadOnly(false);
 
     path_ = MakePrivateFolder("quarrow-bot-test");
-    engine::Application::SetupDataFolder(path_);
-    UserPrefs::Init();
-    progress.PutBack();
+    try {
+        engine::Application::SetupDataFolder(path_);
+        UserPrefs::Init();
+        progress->PutBack();
+    } catch (...) {
+        std::error_code ec;
+        std::filesystem::remove_all(path_, ec);
+        throw;
+    }
     // Nothing of a play-test reaches the collector.
     ::unsetenv("QUARROW_ANALYTICS_URL");
     ::unsetenv("QUARROW_ANALYTICS_KEY");

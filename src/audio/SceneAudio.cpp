@@ -14,28 +14,24 @@ namespace {
 engine::AudioService* Output() { return engine::Engine::Current().FindService<engine::AudioService>(); }
 }
 
-void SceneAudio::Start() {
+void SceneAudio::OnEnable() {
     if (GameSettings::initialized()) {
-        GameSettings::Sound().Changed.Subscribe(this, &SceneAudio::SoundChanged);
-        GameSettings::Music().Changed.Subscribe(this, &SceneAudio::MusicChanged);
-        subscribed_ = true;
+        subscriptions.Add(GameSettings::Sound().Changed, this, &SceneAudio::SoundChanged);
+        subscriptions.Add(GameSettings::Music().Changed, this, &SceneAudio::MusicChanged);
     }
-    Sounds::PlayMusic(tune);
-    for (engine::Button* button : engine::SceneManager::GetActiveScene().FindObjectsOfType<engine::Button>(true)) {
-        button->onClick.Subscribe(this, &SceneAudio::Click);
-        buttons_.emplace_back(*button);
-    }
+    // The scene's buttons are all there once it has started (a scene built in code makes them
+    // after this component); enabled again later, it listens to them again.
+    if (started()) ListenToButtons();
 }
 
-void SceneAudio::OnDisable() {
-    if (subscribed_) {
-        GameSettings::Sound().Changed.Unsubscribe(this, &SceneAudio::SoundChanged);
-        GameSettings::Music().Changed.Unsubscribe(this, &SceneAudio::MusicChanged);
-        subscribed_ = false;
-    }
-    for (auto& button : buttons_)
-        if (button) button->onClick.Unsubscribe(this, &SceneAudio::Click);
-    buttons_.clear();
+void SceneAudio::Start() {
+    Sounds::PlayMusic(tune);
+    ListenToButtons();
+}
+
+void SceneAudio::ListenToButtons() {
+    for (engine::Button* button : engine::SceneManager::GetActiveScene().FindObjectsOfType<engine::Button>(true))
+        subscriptions.Add(button->onClick, this, &SceneAudio::Click);
 }
 
 void SceneAudio::SoundChanged(bool on) {

@@ -3,13 +3,6 @@
 // switched as the player's settings say, and clicks for every button of the scene.
 #include "audio/GameSounds.h"
 #include "engine/core/Component.h"
-#include "engine/core/Ref.h"
-
-#include <vector>
-
-namespace engine {
-class Button;
-}
 
 namespace Quarrow::Audio {
 
@@ -18,16 +11,14 @@ public:
     Tune tune = Tune::Run;
 
 protected:
+    void OnEnable() override;
     void Start() override;
-    void OnDisable() override;
 
 private:
+    void ListenToButtons();
     void SoundChanged(bool on);
     void MusicChanged(bool on);
     void Click();
-
-    std::vector<engine::Ref<engine::Button>> buttons_;
-    bool subscribed_ = false;
 };
 
 }

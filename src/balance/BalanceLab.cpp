@@ -130,7 +130,11 @@ int32_t StrengthOf(const MainRow& row) { return std::accumulate(row.begin(), row
 
 std::vector<MainRow> StrengthLadder() {
     constexpr std::array<size_t, 5> kMiddleFirst{2, 1, 3, 0, 4};
-    std::vector<MainRow> ladder{{0, 2, 4, 2, 0}};
+    // From the first run's row up.
+    const auto& firstRun = Quarrow::User::Data::MetaMuzzleMainCell::FirstRun().metaMuzzles;
+    MainRow start{};
+    std::copy_n(firstRun.begin(), std::min(firstRun.size(), start.size()), start.begin());
+    std::vector<MainRow> ladder{start};
     for (;;) {
         MainRow next = ladder.back();
         size_t weakest = kMiddleFirst[0];

@@ -87,7 +87,10 @@ Level::LevelLibrary ResizeRoadsHere(const Level::LevelLibrary& library, const st
         };
         if (!session || session->status().error) failure = session ? session->status().text : "no editing scene";
         for (auto it = sizes.begin(); failure.empty() && it != sizes.end(); ++it) {
-            const auto [index, size] = *it;
+            // Plain copies: a lambda may not take a structured binding with this toolchain's
+            // clang (the web build's).
+            const auto index = it->first;
+            const auto size = it->second;
             const bool done = session->Change("levelToLoad", [&](LevelEditor& e) { e.levelToLoad = index; }) &&
                               session->Press(button(&LevelEditor::LoadLevel)) && (world.Step(), true) &&
                               session->Change("mapSize", [&](LevelEditor& e) { e.mapSize = size; }) &&

@@ -2,7 +2,12 @@
 // How the bot picks its lane on the road: what stands ahead is grouped into rows across the
 // road, every candidate lane is costed against each row (can the gun break what stands in it
 // in time, does sliding there run into something), and the cheapest way through the next
-// few rows gives the lane to steer to now. Plain numbers in, a lane out: no scene needed.
+// few rows gives the lane to steer to now. Plain numbers in, a lane out: no scene needed (its
+// defaults are the game's tuning, which the bot fills in from the scene as it plays).
+#include "player/BulletHolder.h"
+#include "scenes/ObstacleTemplates.h"
+#include "scenes/PlayerTemplates.h"
+
 #include <cstddef>
 #include <span>
 #include <vector>
@@ -50,13 +55,18 @@ struct Situation {
     float aim = 0.0f;        // where the bot was steering until now
     float lo = 0.0f;         // the lowest and highest lane it may take
     float hi = 0.0f;
-    float runSpeed = 8.0f;   // the character's road speed, units per second
+    // Unless told, the game's own sizes and speeds, with the bot's default margins.
+    float runSpeed = Quarrow::Scenes::PlayerTuning::kFollowSpeed;   // the character's road speed, units per second
     float dps = 0.0f;        // hit points a second the gun takes off what it aims at
-    float bulletSpeed = 15.0f;   // units per second
-    float bulletRange = 13.5f;   // road units a bullet flies, as the bot counts
-    float bodyHalfWidth = 0.35f; // the character's, margin included
-    float bodyHalfDepth = 0.3f;
-    float blockHalfWidth = 0.525f;
+    float bulletSpeed = Quarrow::Scenes::PlayerTuning::kBulletSpeed;   // units per second
+    // Road units a bullet flies, as the bot counts.
+    float bulletRange = bulletSpeed * (Quarrow::Data::BulletHolder::kMinLifetime +
+                                       BotTuning{}.lifeShare * (Quarrow::Data::BulletHolder::kMaxLifetime -
+                                                                Quarrow::Data::BulletHolder::kMinLifetime));
+    // The character's, margin included.
+    float bodyHalfWidth = Quarrow::Scenes::PlayerTuning::kBodySize.x * 0.5f + BotTuning{}.bodyMargin;
+    float bodyHalfDepth = Quarrow::Scenes::PlayerTuning::kBodySize.z * 0.5f + BotTuning{}.bodyMargin;
+    float blockHalfWidth = Quarrow::Scenes::ObstacleTuning::kBlockSize * 0.5f;
     std::vector<Obstacle> ahead;        // nearest first
     std::vector<BarrelAhead> barrels;
 };

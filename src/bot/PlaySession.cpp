@@ -3,6 +3,7 @@
 #include "bot/Bot.h"
 #include "engine/core/Application.h"
 #include "engine/core/Engine.h"
+#include "engine/core/EngineDriver.h"
 #include "engine/core/Random.h"
 #include "engine/core/Time.h"
 #include "engine/input/ScriptedInput.h"
@@ -131,7 +132,7 @@ SessionResult PlaySession(engine::Engine& engine, const SessionSettings& setting
     engine.SetInputSource(&recorder);
 
     engine::Random::InitState(settings.seed);
-    engine.LoadSceneNow(settings.startScene);
+    engine::EngineDriver::LoadSceneNow(engine, settings.startScene);
     RunWatcher watcher;
     watcher.See();
 

@@ -4,6 +4,8 @@
 // buttons take it (a win plays the next level, a loss retries).
 #include "bot/Recording.h"
 #include "bot/SkillProfile.h"
+#include "content/PlayableContent.h"
+#include "scenes/PlayerTemplates.h"
 #include "engine/input/Input.h"
 
 #include <cstdint>
@@ -32,6 +34,11 @@ private:
     std::unique_ptr<State> state_;
 };
 
+/// The frames the longest run can take: the longest road the content allows, run at the
+/// runner's speed, and ten minutes more for the finale. A run still going after it is stuck.
+inline constexpr uint64_t kLongestRunFrames =
+    60ull * (uint64_t(float(Content::kMaxLevelSize) / Scenes::PlayerTuning::kFollowSpeed) + 600ull);
+
 struct SessionSettings {
     int runs = 1;
     uint64_t seed = 0;
@@ -39,8 +46,8 @@ struct SessionSettings {
     /// Plays this recording's input (from its progress) instead of the bot.
     const Recording* replay = nullptr;
     /// A run that has not ended after this many frames is reported as "timeout" and ends the
-    /// session (ten minutes of game time).
-    uint64_t maxFramesPerRun = 60ull * 60ull * 10ull;
+    /// session (what the longest road allowed needs, about half an hour of game time).
+    uint64_t maxFramesPerRun = kLongestRunFrames;
     /// How well the bot plays (its own perfect play unless told).
     SkillProfile profile;
     /// Plays instead of the bot when set (a simulated player that also visits the upgrade scene).

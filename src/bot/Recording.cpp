@@ -3,13 +3,17 @@
 #include "engine/core/Files.h"
 #include "persistence/MetaMuzzleCell.h"
 #include "persistence/MetaMuzzleMainCell.h"
+#include "persistence/ProgressLimits.h"
 #include "persistence/UserData.h"
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <cerrno>
+#include <cmath>
+#include <limits>
 #include <cstring>
-#include <fstream>
+#include <optional>
 #include <sstream>
 #include <system_error>
 
@@ -21,6 +25,8 @@ using engine::InputEvent;
 using Quarrow::User::Data::UserData;
 
 constexpr int kRecordingVersion = 1;
+// Far above what any session records (a long one is a few MiB).
+constexpr size_t kMaxRecordingBytes = size_t(256) << 20;
 constexpr const char* kRecordingFormat = "quarrow-recording";
 
 const char* KindName(InputEvent::Kind kind) {
@@ -51,6 +57,28 @@ Json EventToJson(const InputEvent& e) {
     return Json::array();
 }
 
+// A number of the recording taken as T only when it is one: the JSON library's own conversion
+// of 1e300 or -1 to a whole or a float type has no defined result.
+template <class T> T Whole(const Json& v, const char* name) {
+    using Limits = std::numeric_limits<T>;
+    if (v.is_number_unsigned()) {
+        const uint64_t u = v.get<uint64_t>();
+        if (u <= uint64_t(Limits::max())) return T(u);
+    } else if (v.is_number_integer()) {
+        const int64_t i = v.get<int64_t>();
+        if (i >= int64_t(Limits::min()) && (i < 0 || uint64_t(i) <= uint64_t(Limits::max()))) return T(i);
+    }
+    throw std::range_error(std::string("\"") + name + "\" must be a whole number from " + std::to_string(Limits::min()) + " to " +
+                           std::to_string(Limits::max()) + ", found " + v.dump());
+}
+
+float Real(const Json& v, const char* name) {
+    const double d = v.is_number() ? v.get<double>() : std::nan("");
+    if (!std::isfinite(d) || std::fabs(d) > double(std::numeric_limits<float>::max()))
+        throw std::range_error(std::string("\"") + name + "\" must be a finite number, found " + v.dump());
+    return float(d);
+}
+
 InputEvent EventFromJson(const Json& j, const std::string& where) {
     auto fail = [&](const std::string& what) -> InputEvent { throw RecordingError(where + ": " + what); };
     if (!j.is_array() || j.empty() || !j[0].is_string()) return fail("expected an event [kind, ...]");
@@ -63,13 +91,16 @@ InputEvent EventFromJson(const Json& j, const std::string& where) {
                  : kind == "move" ? InputEvent::Kind::TouchMove
                  : kind == "up"   ? InputEvent::Kind::TouchUp
                                   : InputEvent::Kind::TouchCancel;
-        e.id = j[1].get<int>();
-        e.position = engine::vec2(j[2].get<float>(), j[3].get<float>());
-        if (!std::isfinite(e.position.x) || !std::isfinite(e.position.y)) return fail("a touch position must be finite");
+        try {
+            e.id = Whole<int>(j[1], "finger");
+            e.position = engine::vec2(Real(j[2], "x"), Real(j[3], "y"));
+        } catch (const std::range_error& error) {
+            return fail(error.what());
+        }
     } else if (kind == "keydown" || kind == "keyup") {
         if (j.size() != 2 || !j[1].is_number_integer()) return fail("a key event is [\"" + kind + "\", key]");
-        const int key = j[1].get<int>();
-        if (key < 0 || key >= int(engine::KeyCode::Count)) return fail("unknown key code " + std::to_string(key));
+        const int64_t key = j[1].is_number_unsigned() ? int64_t(std::min<uint64_t>(j[1].get<uint64_t>(), 1u << 30)) : j[1].get<int64_t>();
+        if (key < 0 || key >= int64_t(engine::KeyCode::Count)) return fail("unknown key code " + j[1].dump());
         e.kind = kind == "keydown" ? InputEvent::Kind::KeyDown : InputEvent::Kind::KeyUp;
         e.key = engine::KeyCode(key);
     } else if (kind == "focus") {
@@ -98,14 +129,16 @@ Json ReportToJson(const RunReport& r) {
 RunReport ReportFromJson(const Json& j, const std::string& where) {
     try {
         RunReport r;
-        r.level = j.at("level").get<int>();
+        r.level = Whole<int>(j.at("level"), "level");
         r.result = j.at("result").get<std::string>();
-        r.coins = j.at("coins").get<int>();
-        r.currentLevel = j.at("currentLevel").get<int>();
+        r.coins = Whole<int>(j.at("coins"), "coins");
+        r.currentLevel = Whole<int>(j.at("currentLevel"), "currentLevel");
         r.seconds = j.at("seconds").get<double>();
-        r.frames = j.at("frames").get<uint64_t>();
+        r.frames = Whole<uint64_t>(j.at("frames"), "frames");
         return r;
     } catch (const Json::exception& e) {
+        throw RecordingError(where + ": " + e.what());
+    } catch (const std::range_error& e) {
         throw RecordingError(where + ": " + e.what());
     }
 }
@@ -145,11 +178,21 @@ void SaveRecording(const Recording& recording, const std::string& path) {
 }
 
 Recording LoadRecording(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) throw RecordingError("cannot read the recording " + path + ": no such file or it cannot be opened");
+    // Never waiting on a pipe, nor reading more than any session records.
+    std::optional<std::string> text;
+    try {
+        text = engine::files::ReadWhole(path, kMaxRecordingBytes);
+    } catch (const engine::files::Unreadable& e) {
+        throw RecordingError(e.what());
+    }
+    if (!text) throw RecordingError("cannot read the recording " + path + ": there is no such file");
+    return ParseRecording(*text, path);
+}
+
+Recording ParseRecording(const std::string& text, const std::string& path) {
     Json j;
     try {
-        j = Json::parse(in);
+        j = Json::parse(text);
     } catch (const Json::exception& e) {
         throw RecordingError("the recording " + path + " is not valid JSON: " + e.what());
     }
@@ -165,10 +208,12 @@ Recording LoadRecording(const std::string& path) {
                              std::to_string(kRecordingVersion));
     Recording r;
     try {
-        r.seed = field("seed").get<uint64_t>();
-        r.runs = field("runs").get<int>();
-        r.startScene = field("startScene").get<int>();
+        r.seed = Whole<uint64_t>(field("seed"), "seed");
+        r.runs = Whole<int>(field("runs"), "runs");
+        r.startScene = Whole<int>(field("startScene"), "startScene");
     } catch (const Json::exception& e) {
+        throw RecordingError("the recording " + path + ": " + e.what());
+    } catch (const std::range_error& e) {
         throw RecordingError("the recording " + path + ": " + e.what());
     }
     if (r.runs < 1) throw RecordingError("the recording " + path + ": \"runs\" must be at least 1");
@@ -208,29 +253,36 @@ void RestoreProgress(const std::string& progressJson) {
     // Everything is read first: a malformed text changes nothing.
     try {
         const Json j = Json::parse(progressJson);
-        currentLevel = j.at("CurrentLevel").get<int32_t>();
-        totalPlayed = j.at("TotalPlayed").get<int32_t>();
-        coins = j.at("Coins").get<int32_t>();
-        tutorialStage = j.at("tutorialStage").get<int32_t>();
+        currentLevel = Whole<int32_t>(j.at("CurrentLevel"), "CurrentLevel");
+        totalPlayed = Whole<int32_t>(j.at("TotalPlayed"), "TotalPlayed");
+        coins = Whole<int32_t>(j.at("Coins"), "Coins");
+        tutorialStage = Whole<int32_t>(j.at("tutorialStage"), "tutorialStage");
         firstTime = j.at("FirstTime").get<bool>();
         if (const Json& m = j.at("MetaMuzzles"); !m.is_null()) {
             row = std::make_shared<MetaMuzzleMainCell>();
-            row->metaMuzzles = m.at("metaMuzzles").get<std::vector<int32_t>>();
+            row->metaMuzzles.clear();
+            for (const Json& v : m.at("metaMuzzles")) row->metaMuzzles.push_back(Whole<int32_t>(v, "metaMuzzles"));
             row->canShoot = m.at("canShoot").get<std::vector<bool>>();
         }
         if (const Json& g = j.at("MetaMuzzleCell"); !g.is_null()) {
             grid = std::make_shared<MetaMuzzleCell>();
-            for (const Json& d : g.at("dataList")) grid->dataList.push_back({d.at("modifier").get<int32_t>(), d.at("cellId").get<int32_t>()});
+            for (const Json& d : g.at("dataList"))
+                grid->dataList.push_back({Whole<int32_t>(d.at("modifier"), "modifier"), Whole<int32_t>(d.at("cellId"), "cellId")});
         }
     } catch (const Json::exception& e) {
         throw RecordingError(std::string("the recorded progress is malformed: ") + e.what());
+    } catch (const std::range_error& e) {
+        throw RecordingError(std::string("the recorded progress is malformed: ") + e.what());
     }
-    UserData::CurrentLevel().SetValue(currentLevel);
-    UserData::TotalPlayed().SetValue(totalPlayed);
-    UserData::Coins().SetValue(coins);
-    UserData::tutorialStage().SetValue(tutorialStage);
-    if (row) UserData::MetaMuzzles().SetValue(row);
-    if (grid) UserData::MetaMuzzleCell().SetValue(grid);
+    // A recorded start is brought into range as a loaded one is: a replay plays what the game
+    // itself would have played from those files.
+    const auto usable = Quarrow::User::Data::UsableNumbers({currentLevel, totalPlayed, coins, tutorialStage});
+    UserData::CurrentLevel().SetValue(usable.currentLevel);
+    UserData::TotalPlayed().SetValue(usable.totalPlayed);
+    UserData::Coins().SetValue(usable.coins);
+    UserData::tutorialStage().SetValue(usable.tutorialStage);
+    if (row) UserData::MetaMuzzles().SetValue(Quarrow::User::Data::UsableMainRow("meta", row));
+    if (grid) UserData::MetaMuzzleCell().SetValue(Quarrow::User::Data::UsableGrid("meta-cells", grid));
     UserData::FirstTime().SetValue(firstTime);
 }
 

@@ -52,6 +52,8 @@ public:
 void SaveRecording(const Recording& recording, const std::string& path);
 /// Reads a recording written by SaveRecording; throws RecordingError.
 Recording LoadRecording(const std::string& path);
+/// The recording in `text`, read from the file `path` (named in the errors); throws RecordingError.
+Recording ParseRecording(const std::string& text, const std::string& path);
 /// Assigns the seven progress values from `progressJson` (the form ProgressJson writes);
 /// throws RecordingError for a malformed text, before anything is assigned.
 void RestoreProgress(const std::string& progressJson);

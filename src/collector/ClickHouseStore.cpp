@@ -161,7 +161,8 @@ std::vector<FunnelRow> ClickHouseStore::FunnelRows() {
 StoreTotals ClickHouseStore::Totals() {
     const std::string text =
         Query("SELECT count(), uniqExact(player) FROM " + address_.database + ".events FINAL FORMAT TabSeparated");
-    const auto f = Split(text.substr(0, text.find('\n')), '\t');
+    const std::string first = text.substr(0, text.find('\n'));   // the views below look into it
+    const auto f = Split(first, '\t');
     StoreTotals t;
     if (f.size() == 2) {
         t.events = Whole<int64_t>(f[0]);

@@ -37,6 +37,10 @@ CollectorServer::CollectorServer(ServerSettings settings, EventStore& store)
     http_->set_read_timeout(settings_.readTimeoutSeconds, 0);
     http_->set_write_timeout(settings_.readTimeoutSeconds, 0);
     http_->set_keep_alive_timeout(settings_.readTimeoutSeconds);
+    http_->set_tcp_nodelay(true);
+    // A device keeps its connection for its whole outbox: new connections queue on a short
+    // listen backlog, and a full one costs a second of retrying.
+    http_->set_keep_alive_max_count(100000);   // an answer is one small write: sent at once, not held for more
     // One byte over the limit is enough to tell; the batch check names the size.
     http_->set_payload_max_length(settings_.limits.maxBytes + 1);
     Routes();

@@ -62,35 +62,70 @@ void SqliteStore::Exec(const char* sql) {
 }
 
 size_t SqliteStore::Insert(const std::vector<CollectedEvent>& batch) {
-    std::lock_guard lock(mutex_);
-    // BEGIN IMMEDIATE takes the write lock at once, so a busy file waits here and not halfway.
-    Exec("BEGIN IMMEDIATE");
-    size_t added = 0;
-    try {
-        for (const auto& e : batch) {
-            auto text = [&](int at, const std::string& s) { sqlite3_bind_text(insert_, at, s.data(), int(s.size()), SQLITE_STATIC); };
-            text(1, e.id);
-            text(2, e.event);
-            text(3, e.player);
-            text(4, e.session);
-            sqlite3_bind_int64(insert_, 5, e.sequence);
-            text(6, e.time);
-            sqlite3_bind_int64(insert_, 7, e.timeMs);
-            sqlite3_bind_int(insert_, 8, e.levelNumber);
-            text(9, e.result);
-            text(10, e.params);
-            const int rc = sqlite3_step(insert_);
-            sqlite3_reset(insert_);
-            sqlite3_clear_bindings(insert_);
-            if (rc != SQLITE_DONE) Fail("cannot store an event");
-            added += size_t(sqlite3_changes(db_));
+    Waiting me;
+    me.batch = &batch;
+    std::unique_lock lock(queueMutex_);
+    queue_.push_back(&me);
+    // The first request to find nobody writing writes every batch queued by then, its own among
+    // them; the others wait for the answer of the transaction that held theirs.
+    while (!me.done) {
+        if (writing_) {
+            queueChanged_.wait(lock);
+            continue;
         }
-        Exec("COMMIT");
-    } catch (...) {
-        sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
-        throw;
+        writing_ = true;
+        std::vector<Waiting*> group;
+        group.swap(queue_);
+        lock.unlock();
+        WriteGroup(group);
+        lock.lock();
+        for (Waiting* w : group) w->done = true;
+        writing_ = false;
+        queueChanged_.notify_all();
     }
-    return added;
+    if (me.error) std::rethrow_exception(me.error);
+    return me.added;
+}
+
+void SqliteStore::WriteGroup(const std::vector<Waiting*>& group) {
+    std::lock_guard lock(mutex_);
+    try {
+        // BEGIN IMMEDIATE takes the write lock at once, so a busy file waits here and not halfway.
+        Exec("BEGIN IMMEDIATE");
+        try {
+            for (Waiting* w : group)
+                for (const auto& e : *w->batch) {
+                    auto text = [&](int at, const std::string& s) {
+                        sqlite3_bind_text(insert_, at, s.data(), int(s.size()), SQLITE_STATIC);
+                    };
+                    text(1, e.id);
+                    text(2, e.event);
+                    text(3, e.player);
+                    text(4, e.session);
+                    sqlite3_bind_int64(insert_, 5, e.sequence);
+                    text(6, e.time);
+                    sqlite3_bind_int64(insert_, 7, e.timeMs);
+                    sqlite3_bind_int(insert_, 8, e.levelNumber);
+                    text(9, e.result);
+                    text(10, e.params);
+                    const int rc = sqlite3_step(insert_);
+                    sqlite3_reset(insert_);
+                    sqlite3_clear_bindings(insert_);
+                    if (rc != SQLITE_DONE) Fail("cannot store an event");
+                    w->added += size_t(sqlite3_changes(db_));
+                }
+            Exec("COMMIT");
+        } catch (...) {
+            sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+            throw;
+        }
+    } catch (...) {
+        // Nothing of the group is kept: every batch in it is refused and sent again.
+        for (Waiting* w : group) {
+            w->added = 0;
+            w->error = std::current_exception();
+        }
+    }
 }
 
 std::vector<FunnelRow> SqliteStore::FunnelRows() {

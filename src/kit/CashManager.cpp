@@ -7,6 +7,10 @@
 #include "engine/core/GameObject.h"
 #include "engine/core/Scene.h"
 
+#include <algorithm>
+#include <cstdint>
+#include <limits>
+
 engine::Ref<CashManager> CashManager::instance;
 
 CashManager& CashManager::Instance() {
@@ -20,9 +24,16 @@ void CashManager::Awake() {
     cash = saveSystem->Data().cash;
 }
 
-void CashManager::AddCash(int amount) { SetTotal(cash + amount); }
+namespace {
+// A total held at the ends of the range instead of wrapping round.
+int Saturated(int64_t total) {
+    return int(std::clamp<int64_t>(total, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
+}
+}
 
-void CashManager::SpendCash(int amount) { SetTotal(cash - amount); }
+void CashManager::AddCash(int amount) { SetTotal(Saturated(int64_t(cash) + amount)); }
+
+void CashManager::SpendCash(int amount) { SetTotal(Saturated(int64_t(cash) - amount)); }
 
 void CashManager::SetTotal(int total) {
     cash = total;

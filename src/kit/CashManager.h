@@ -24,6 +24,7 @@ public:
 
     int Cash() const { return cash; }
 
+    /// Totals are held at the ends of the 32-bit range instead of wrapping round.
     void AddCash(int amount);
     /// No check against a negative total: the caller decides whether a price can be paid.
     void SpendCash(int amount);

@@ -7,12 +7,13 @@
 #include "engine/core/Log.h"
 #include "engine/core/Scene.h"
 #include "engine/core/Engine.h"
+#include "engine/core/Files.h"
 #include "engine/serial/Serializer.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
+#include <span>
 #include <stdexcept>
 
 namespace fs = std::filesystem;
@@ -37,18 +38,38 @@ void SaveSystem::Prepare() {
     fileName = std::string("zindoLark") + engine::Application::productName;
     savePath = (fs::path(DataFolder()) / (fileName + fileExtension)).string();
     data = SaveData{};
+    // A damaged save is kept beside the new one for whoever wants to look at it (an earlier copy
+    // is never replaced); the game goes on from a new record rather than stopping.
+    auto setAside = [&](const std::string& why) {
+        data = SaveData{};
+        std::string aside = savePath + ".damaged";
+        for (int n = 2; engine::files::KindOf(aside) != engine::files::Kind::Missing; ++n)
+            aside = savePath + ".damaged." + std::to_string(n);
+        if (engine::files::Rename(savePath, aside)) {
+            engine::Log::Error(why + "; kept as " + fs::path(aside).filename().string() + ", starting from a new record");
+            WriteRecord();
+        } else {
+            inMemoryOnly_ = true;
+            engine::Log::Error(why + "; it cannot be moved aside (" + engine::files::Reason(errno) +
+                               "), so it is left as it is and play goes on from a new record kept in memory");
+        }
+    };
     try {
         LoadGame();
-    } catch (const std::exception& e) {
-        // A damaged save is kept beside the new one for whoever wants to look at it; the game
-        // goes on from a new record rather than stopping at every start.
-        const std::string aside = savePath + ".damaged";
-        std::error_code ec;
-        fs::rename(savePath, aside, ec);
-        engine::Log::Error(std::string(e.what()) + "; kept as " + fs::path(aside).filename().string() +
-                           ", starting from a new record");
+    } catch (const engine::files::Unreadable& e) {
+        if (e.error() == EFBIG) {
+            setAside(std::string("[SaveSystem] ") + e.what());
+            return;
+        }
+        // Only a missing file is "no file": one that is there but cannot be read (no permission,
+        // a link, a folder, a pipe) may still hold the player's cash, so it is left as it is and
+        // the game plays on from a new record that is never written over it.
+        inMemoryOnly_ = true;
         data = SaveData{};
-        LoadGame();
+        engine::Log::Error("[SaveSystem] " + std::string(e.what()) +
+                           "; the file is left as it is and play goes on from a new record kept in memory");
+    } catch (const std::exception& e) {
+        setAside(e.what());
     }
 }
 
@@ -56,19 +77,30 @@ void SaveSystem::OnApplicationFocus(bool focused) {
     if (!focused) SaveGame();
 }
 
-void SaveSystem::WriteRecord() { Palvane::User::Prefs::UserPrefs::ReplaceFile(savePath, engine::serial::Serialize(data)); }
+void SaveSystem::WriteRecord() {
+    if (inMemoryOnly_) return;
+    try {
+        Palvane::User::Prefs::UserPrefs::ReplaceFile(savePath, engine::serial::Serialize(data));
+        writeFailing_ = false;
+    } catch (const std::exception& e) {
+        // The record stays in memory and the next save tries again; one line per failing spell.
+        if (!writeFailing_)
+            engine::Log::Error(std::string("[SaveSystem] the save cannot be written (") + e.what() +
+                               "); the record is kept in memory and saved again at the next save");
+        writeFailing_ = true;
+    }
+}
 
 void SaveSystem::LoadGame() {
-    std::ifstream in(savePath, std::ios::binary);
-    if (!in) {
+    const std::optional<std::string> bytes = engine::files::ReadWhole(savePath, kMaxFileBytes);
+    if (!bytes) {
         data = SaveData{};
         WriteRecord();
         return;
     }
-    const std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(in), {}};
     const std::string context = "[SaveSystem] " + fs::path(savePath).filename().string() + ": ";
     try {
-        data = engine::serial::Deserialize<SaveData>(bytes);
+        data = engine::serial::Deserialize<SaveData>(std::span(reinterpret_cast<const uint8_t*>(bytes->data()), bytes->size()));
     } catch (const engine::serial::FormatError& e) {
         throw e.WithContext(context);
     } catch (const engine::serial::CastError& e) {
@@ -77,7 +109,8 @@ void SaveSystem::LoadGame() {
 }
 
 void SaveSystem::SaveGame() {
-    if (!fs::exists(savePath)) {
+    if (inMemoryOnly_) return;  // said once, at the start
+    if (engine::files::KindOf(savePath) == engine::files::Kind::Missing) {
         engine::Log::Warning("No file save was found!");
         return;
     }
@@ -100,8 +133,7 @@ std::vector<std::string> SaveSystem::GetSaveNames() const {
 
 void SaveSystem::DeleteSaveFile(std::optional<std::string> saveName) {
     if (!saveName) {
-        std::error_code ec;
-        fs::remove(savePath, ec);
+        engine::files::Remove(savePath);
         return;
     }
     const std::string& name = *saveName;
@@ -117,6 +149,5 @@ void SaveSystem::DeleteSaveFile(std::optional<std::string> saveName) {
     if (target.parent_path() != folder) refuse("it resolves outside the data folder");
     const fs::path file = folder / name;
     if (fs::is_directory(fs::symlink_status(file))) refuse("it is a folder");
-    std::error_code ec;
-    fs::remove(file, ec);
+    engine::files::Remove(file.string());
 }

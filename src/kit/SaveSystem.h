@@ -33,11 +33,18 @@ public:
 
     const SaveData& Data() const { return data; }
 
-    /// Reads the file into `data`, or creates the file with a new record when there is none.
-    /// Throws engine::serial::FormatError / CastError (naming the file) for a damaged file or a
-    /// stream of another type; `data` then keeps its value.
+    /// The largest save file read; anything larger is taken for damage.
+    static constexpr size_t kMaxFileBytes = 1 << 20;
+
+    /// Reads the file into `data`, or creates the file with a new record when there is none (a
+    /// record that cannot be written is kept in memory, with an error line). Throws
+    /// engine::serial::FormatError / CastError (naming the file) for a damaged file or a stream
+    /// of another type, and engine::files::Unreadable for a file that is there but cannot be
+    /// read (a link, a folder, a pipe, no permission, larger than kMaxFileBytes); `data` then
+    /// keeps its value.
     void LoadGame();
     /// Writes `data` over the save file; without a save file, logs "No file save was found!".
+    /// Writes nothing while the record lives in memory only (a file that could not be read).
     void SaveGame();
     /// The names of the files in the data folder ending in `fileExtension`, in reverse order
     /// of the folder's listing.
@@ -58,5 +65,7 @@ private:
     /// What creation does: forms the path and loads the record (once).
     void Prepare();
     bool prepared_ = false;
+    bool inMemoryOnly_ = false;   // a save file there that must not be written over
+    bool writeFailing_ = false;
     void WriteRecord();
 };

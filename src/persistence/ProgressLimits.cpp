@@ -3,6 +3,7 @@
 #include "engine/core/Log.h"
 
 #include <algorithm>
+#include <limits>
 
 namespace Quarrow::User::Data {
 
@@ -12,6 +13,13 @@ int32_t UsableNumber(const std::string& key, int32_t value, int32_t low, int32_t
         engine::Log::Warning("[UserData] \"" + key + "\" holds " + std::to_string(value) + ", which the game cannot use; using " +
                              std::to_string(usable));
     return usable;
+}
+
+ProgressNumbers UsableNumbers(ProgressNumbers n) {
+    // A negative level cannot be built; a negative count or purse no play could make.
+    constexpr int32_t most = std::numeric_limits<int32_t>::max();
+    return {UsableNumber("current-level", n.currentLevel, 0, most), UsableNumber("total-played", n.totalPlayed, 1, most),
+            UsableNumber("coins", n.coins, 0, most), UsableNumber("tutorial-stage", n.tutorialStage, 0, 1)};
 }
 
 int32_t UsableBlockValue(int32_t value) {

@@ -24,6 +24,15 @@ inline constexpr int32_t kMainRowFirstCell = 10;
 inline constexpr int32_t kMainRowCells = 5;
 inline constexpr int32_t kLargestBlock = 64;   // two 32s merge into it; nothing merges past it
 
+/// The four counters of the progress, as the game uses them.
+struct ProgressNumbers {
+    int32_t currentLevel, totalPlayed, coins, tutorialStage;
+};
+/// The counters brought into what the game can use, as start-up does with loaded files and a
+/// replay with its recorded progress: a level and coins of 0 or more, a play count of 1 or
+/// more, a tutorial stage of 0 or 1. Logs each one it changes.
+ProgressNumbers UsableNumbers(ProgressNumbers numbers);
+
 /// `value` limited to low..high; logs the key and both numbers when it had to change it.
 int32_t UsableNumber(const std::string& key, int32_t value, int32_t low, int32_t high);
 /// A block value the grid can show: 0 or 1 (empty) as they are, anything below 0 empty, else the

@@ -57,11 +57,12 @@ template <class T> T& Checked(const std::unique_ptr<T>& value, const char* name)
 }
 
 void RepairNumbers(Values& s) {
-    // A negative level cannot be built; a negative count or purse no play could make.
-    s.currentLevel->RepairLoaded(UsableNumber("current-level", s.currentLevel->Value(), 0, std::numeric_limits<int32_t>::max()));
-    s.totalPlayed->RepairLoaded(UsableNumber("total-played", s.totalPlayed->Value(), 1, std::numeric_limits<int32_t>::max()));
-    s.coins->RepairLoaded(UsableNumber("coins", s.coins->Value(), 0, std::numeric_limits<int32_t>::max()));
-    s.tutorialStage->RepairLoaded(UsableNumber("tutorial-stage", s.tutorialStage->Value(), 0, 1));
+    const ProgressNumbers usable =
+        UsableNumbers({s.currentLevel->Value(), s.totalPlayed->Value(), s.coins->Value(), s.tutorialStage->Value()});
+    s.currentLevel->RepairLoaded(usable.currentLevel);
+    s.totalPlayed->RepairLoaded(usable.totalPlayed);
+    s.coins->RepairLoaded(usable.coins);
+    s.tutorialStage->RepairLoaded(usable.tutorialStage);
     s.metaMuzzles->RepairLoaded(UsableMainRow("meta", s.metaMuzzles->Value()));
     s.metaMuzzleCell->RepairLoaded(UsableGrid("meta-cells", s.metaMuzzleCell->Value()));
 }

@@ -203,7 +203,7 @@ template <class Write> void AsTheStore(Write write) {
     try {
         write();
     } catch (const std::system_error& e) {
-        throw std::system_error(e.code(), std::string("[UserPrefs] ") + e.what());
+        throw engine::files::Error(e.code().value(), std::string("[UserPrefs] ") + e.what());
     }
 }
 }
@@ -232,7 +232,7 @@ void UserPrefs::WriteFromKept(KeptBuffers& kept, std::span<const uint8_t> bytes)
 
 void UserPrefs::Remove(const std::string& path) {
     if (Exists(path) && !engine::files::Remove(path))
-        throw std::system_error(errno, std::generic_category(), "[UserPrefs] cannot delete " + path);
+        throw engine::files::Error(errno, "[UserPrefs] cannot delete " + path + ": " + engine::files::Reason(errno));
 }
 
 void UserPrefs::DeleteAll() {
@@ -250,7 +250,7 @@ std::string UserPrefs::SetAside(const std::string& path) {
     for (int n = 2; engine::files::KindOf(target) != engine::files::Kind::Missing; ++n)
         target = path + DamagedSuffix + "." + std::to_string(n);
     if (!engine::files::Rename(path, target))
-        throw std::system_error(errno, std::generic_category(), "[UserPrefs] cannot move " + path + " aside");
+        throw engine::files::Error(errno, "[UserPrefs] cannot move " + path + " aside: " + engine::files::Reason(errno));
     return fs::path(target).filename().string();
 }
 

@@ -3,40 +3,37 @@
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
 #include "engine/fx/ParticleEffect.h"
+#include "persistence/ProgressLimits.h"
 #include "persistence/UserData.h"
 #include "player/GunHolder.h"
 #include "player/PlayerMain.h"
 
 #include <memory>
 
-using Quarrow::User::Data::MetaMuzzleCell;
+using Quarrow::User::Data::GridFromMainRow;
 using Quarrow::User::Data::MetaMuzzleMainCell;
 using Quarrow::User::Data::UserData;
 
-void PlayerManager::Start() {
-    auto record = UserData::MetaMuzzles().Value();
-
+void PlayerManager::SeedFirstRun() {
     // The very first run gives the player a starting main row and the grid that holds it. The
     // records are stored first and the flag last: a start cut short before the end leaves no
     // flag without its grid, and the next start seeds again.
-    if (UserData::FirstTime().Value()) {
-        auto grid = std::make_shared<MetaMuzzleCell>();
-        for (int32_t id = 0; id < 15; ++id) {
-            int32_t modifier = 0;
-            if (id == 11 || id == 13) modifier = 2;
-            if (id == 12) modifier = 4;
-            grid->dataList.push_back({modifier, id});
-        }
-        UserData::MetaMuzzleCell().SetValue(grid);
-
+    if (UserData::initialized() && UserData::FirstTime().Value()) {
+        auto record = UserData::MetaMuzzles().Value();
         if (!record) record = std::make_shared<MetaMuzzleMainCell>();
-        record->canShoot = {false, true, true, true, false};
-        record->metaMuzzles = {0, 2, 4, 2, 0};
+        record->canShoot = MetaMuzzleMainCell::FirstRun().canShoot;
+        record->metaMuzzles = MetaMuzzleMainCell::FirstRun().metaMuzzles;
+        // The grid holds the same blocks in its main row, the rest empty.
+        UserData::MetaMuzzleCell().SetValue(GridFromMainRow(*record));
         UserData::MetaMuzzles().SetValue(record);
 
         UserData::FirstTime().SetValue(false);
     }
+}
 
+void PlayerManager::Start() {
+    SeedFirstRun();
+    auto record = UserData::MetaMuzzles().Value();
     if (!record) {
         // A stored main row that holds nothing: every cell counts as empty.
         engine::Log::Warning("[PlayerManager] The stored main-row record MetaMuzzleMainCell is empty; no muzzle fires");

@@ -24,6 +24,10 @@ public:
     void Stop();
     void Lose();
     void StopEndless();
+    /// On a fresh install (the first-time flag still set), stores the starting grid and main
+    /// row (2, 4, 2 in the middle three cells) and clears the flag; otherwise does nothing.
+    /// The first run does it, and so does the upgrade scene when a fresh install opens there.
+    static void SeedFirstRun();
 
 protected:
     void Start() override;

@@ -22,13 +22,17 @@ public:
     // ---- class-wide face ----
     /// The active controller of the run scene (none between scenes).
     static engine::Ref<GameManager> instance;
+    /// The designer's reward numbers as a new controller has them (the kit scene shows these
+    /// before any run has set its own).
+    static constexpr int kDefaultLevelReward = 10;
+    static constexpr int kDefaultRewardMultiplier = 5;
 
     // ---- designer values, in order ----
     int MetaScene = 1;                              // build index of the upgrade scene
-    int defaultLevelReward = 10;
+    int defaultLevelReward = kDefaultLevelReward;
     engine::Ref<CanvasManager> canvasManager;
     engine::Ref<PlayerManager> playerManager;
-    int rewardMultiplier = 5;
+    int rewardMultiplier = kDefaultRewardMultiplier;
     engine::Ref<engine::Text> coinText;
     bool loadSpecificLevel = false;
     int levelToLoad = 0;                            // zero-based index into the level library

@@ -26,15 +26,15 @@ constexpr const char* kCaptions[5] = {"SOUND", "MUSIC", "VIBRATION", "SCREEN SHA
 
 }
 
+void PauseMenu::OnEnable() {
+    // The camera's shake follows the player's switch for as long as the menu is on.
+    if (GameSettings::initialized()) subscriptions.Add(GameSettings::ScreenShake().Changed, this, &PauseMenu::ShakeChanged);
+}
+
 void PauseMenu::Start() {
     // The window may lose the focus before the first frame has started anything.
     if (panel) panel->SetActive(paused_);
     ShowLabels();
-    // The camera's shake follows the player's switch from the first frame on.
-    if (GameSettings::initialized()) {
-        GameSettings::ScreenShake().Changed.Subscribe(this, &PauseMenu::ShakeChanged);
-        subscribed_ = true;
-    }
 }
 
 void PauseMenu::ShakeChanged(bool on) {
@@ -54,8 +54,6 @@ void PauseMenu::OnApplicationFocus(bool focused) {
 }
 
 void PauseMenu::OnDisable() {
-    if (subscribed_) GameSettings::ScreenShake().Changed.Unsubscribe(this, &PauseMenu::ShakeChanged);
-    subscribed_ = false;
     // The scene is going (a reload, the upgrade screen): the next one starts in time.
     if (paused_) engine::Time::SetTimeScale(timeScaleBefore_);
     paused_ = false;

@@ -32,6 +32,7 @@ public:
     void ToggleAnalytics() { Toggle(Switch::Analytics); }
 
 protected:
+    void OnEnable() override;
     void Start() override;
     void Update() override;
     void OnDisable() override;
@@ -42,6 +43,5 @@ private:
     void ShakeChanged(bool on);
 
     bool paused_ = false;
-    bool subscribed_ = false;
     float timeScaleBefore_ = 1.0f;
 };

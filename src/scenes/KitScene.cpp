@@ -428,8 +428,8 @@ void BuildKitScene() {
     // The reward numbers are the run controller's; before any run they are unset, and the kit
     // shows a new controller's.
     if (Managers::GameManager::DefaultReward == 0 && Managers::GameManager::RewardMultiplier == 0) {
-        Managers::GameManager::DefaultReward = 10;
-        Managers::GameManager::RewardMultiplier = 5;
+        Managers::GameManager::DefaultReward = Managers::GameManager::kDefaultLevelReward;
+        Managers::GameManager::RewardMultiplier = Managers::GameManager::kDefaultRewardMultiplier;
     }
 
     BuildCamera();
@@ -471,7 +471,7 @@ void BuildKitScene() {
     cashPill.raycastTarget = false;
     Layout(cashPill).Place(vec2(1.0f, 1.0f), vec2(-30.0f, -125.0f), vec2(330.0f, 100.0f));
     engine::Image& cashIcon = engine::ui::CreateImage("Icon", cashPill.transform(), kGold);
-    cashIcon.shape = engine::ImageShape::Coin;
+    cashIcon.shape = engine::ImageShape::RingedDisc;
     cashIcon.raycastTarget = false;
     Layout(cashIcon).Place(vec2(0.0f, 0.5f), vec2(55.0f, 0.0f), vec2(78.0f, 78.0f));
     engine::Text& cashText = Label("Value", cashPill.transform(), "400", 62.0f, Color::White());
@@ -526,7 +526,7 @@ void BuildKitScene() {
     Layout(levelCash).Place(vec2(0.5f, 1.0f), vec2(0.0f, -205.0f), vec2(560.0f, 110.0f));
     levelCash.bestFit = true;
     engine::Image& winCoin = engine::ui::CreateImage("Coin", winCard.transform(), kGold);
-    winCoin.shape = engine::ImageShape::Coin;
+    winCoin.shape = engine::ImageShape::RingedDisc;
     winCoin.raycastTarget = false;
     Layout(winCoin).Place(vec2(0.5f, 1.0f), vec2(-330.0f, -210.0f), vec2(100.0f, 100.0f));
     engine::Button& claim = KitButton("Claim", winCard.transform(), "", kGreen, vec2(0.5f, 0.0f), vec2(0.0f, 220.0f),

@@ -1,4 +1,5 @@
 #include "scenes/PlayerTemplates.h"
+#include "hud/GunRate.h"
 #include "scenes/SceneParts.h"
 
 #include "engine/anim/Animator.h"
@@ -410,11 +411,7 @@ TracerWeight TracerWeightOf(int bulletsPerSecond) {
 int StoredGunRate() {
     using Quarrow::User::Data::UserData;
     if (!UserData::initialized() || !UserData::MetaMuzzles().Value()) return 0;
-    const auto& row = *UserData::MetaMuzzles().Value();
-    int rate = 0;
-    for (size_t i = 0; i < row.metaMuzzles.size() && i < row.canShoot.size(); ++i)
-        if (row.canShoot[i] || row.metaMuzzles[i] > 1) rate += row.metaMuzzles[i] > 1 ? row.metaMuzzles[i] : 2;
-    return rate;
+    return Quarrow::Hud::GunRate(*UserData::MetaMuzzles().Value());
 }
 
 engine::Prefab<Quarrow::Data::BulletHolder> BulletTemplate(TracerWeight weight) {

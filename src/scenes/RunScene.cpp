@@ -26,7 +26,9 @@
 #include "runflow/CoinPill.h"
 #include "runflow/Layers.h"
 #include "runflow/SlowMotion.h"
+#include "hud/GunRate.h"
 #include "hud/CardReveal.h"
+#include "runscene/BossHpBar.h"
 #include "runscene/CanvasManager.h"
 #include "runscene/FadeScreen.h"
 #include "runscene/GameManager.h"
@@ -209,7 +211,7 @@ void BuildStartPanel(Transform& canvas) {
     engine::RectTransform& handRoot = engine::ui::CreateRect("HandRoot", c);
     handRoot.Place(vec2(0.5f, 0.0f), vec2(0.0f, 270.0f), vec2(0.0f, 0.0f));
     engine::Image& hand = Picture("Hand", handRoot.transform(), Color::White());
-    hand.shape = engine::ImageShape::Hand;
+    hand.shape = engine::ImageShape::Pointer;
     Layout(hand).pivot = vec2(0.5f, 1.0f);
     Layout(hand).sizeDelta = vec2(190.0f, 245.0f);
     Layout(hand).SetAnchoredPosition(vec2(-260.0f, 0.0f));
@@ -229,6 +231,16 @@ void BuildStartPanel(Transform& canvas) {
     engine::Text& sub = Label("Sub", c, "to run, steer and shoot", 56.0f, Color::White());
     Layout(sub).Place(vec2(0.5f, 0.0f), vec2(0.0f, 460.0f), vec2(1000.0f, 80.0f));
     sub.shadow = true;
+
+    // What the gun brings to this run.
+    engine::Image& ratePill = Picture("RatePill", c, kPill);
+    ratePill.cornerRadius = 44.0f;
+    Layout(ratePill).Place(vec2(0.5f, 0.0f), vec2(0.0f, 760.0f), vec2(640.0f, 96.0f));
+    engine::Text& rate = Label("FireRate", ratePill.transform(), "", 52.0f, Color::White());
+    Layout(rate).Stretch();
+    rate.bestFit = true;
+    rate.fitMargin = 30.0f;
+    start.holder.gameObject().AddComponent<Quarrow::Hud::StoredRateLabel>().label = rate;
 }
 
 void BuildMainPanel(Transform& canvas, CanvasParts& parts) {
@@ -256,6 +268,22 @@ void BuildMainPanel(Transform& canvas, CanvasParts& parts) {
     Layout(fill).Stretch();
     parts.progressFill = &fill;
 
+    // The boss's hit points, under the progress bar for the finale.
+    engine::Image& bossBar = Picture("BossBar", c, Color(0.12f, 0.14f, 0.3f, 0.7f));
+    bossBar.cornerRadius = 26.0f;
+    Layout(bossBar).Place(vec2(0.5f, 1.0f), vec2(0.0f, -305.0f), vec2(620.0f, 70.0f));
+    engine::Image& bossFill = Picture("Fill", bossBar.transform(), kRed);
+    bossFill.cornerRadius = 22.0f;
+    Layout(bossFill).Place(vec2(0.0f, 0.5f), vec2(8.0f, 0.0f), vec2(604.0f, 54.0f));
+    engine::Text& bossCaption = Label("Caption", bossBar.transform(), "BOSS", 44.0f, Color::White());
+    Layout(bossCaption).Stretch();
+    bossCaption.shadow = true;
+    auto& bossHp = main.content.gameObject().AddComponent<BossHpBar>();
+    bossHp.bar = bossBar.gameObject();
+    bossHp.fill = bossFill;
+    band.parts.emplace_back(Layout(bossBar));
+    bossBar.gameObject().SetActive(false);
+
     engine::Image& coinPill = Picture("CoinPill", c, kPill);
     coinPill.cornerRadius = 50.0f;
     // Place puts the pivot on the anchor: this is the pill's top right corner, clear of the
@@ -263,7 +291,7 @@ void BuildMainPanel(Transform& canvas, CanvasParts& parts) {
     Layout(coinPill).Place(vec2(1.0f, 1.0f), vec2(-30.0f, -125.0f), vec2(340.0f, 100.0f));
     band.parts.emplace_back(Layout(coinPill));
     engine::Image& icon = Picture("Icon", coinPill.transform(), kGold);
-    icon.shape = engine::ImageShape::Coin;
+    icon.shape = engine::ImageShape::RingedDisc;
     Layout(icon).Place(vec2(0.0f, 0.5f), vec2(14.0f, 0.0f), vec2(78.0f, 78.0f));
     // Broken blocks' coins fly into the icon.
     coinPill.gameObject().AddComponent<CoinPill>().icon = Layout(icon);
@@ -320,7 +348,7 @@ void BuildResultPanel(Transform& canvas, CanvasParts& parts, bool won) {
     engine::RectTransform& reward = engine::ui::CreateRect("Reward", card.transform());
     reward.Place(vec2(0.5f, 0.5f), vec2(0.0f, -120.0f), vec2(600.0f, 220.0f));
     engine::Image& coin = Picture("Coin", reward.transform(), kGold);
-    coin.shape = engine::ImageShape::Coin;
+    coin.shape = engine::ImageShape::RingedDisc;
     Layout(coin).Place(vec2(0.5f, 0.5f), vec2(-150.0f, 0.0f), vec2(170.0f, 170.0f));
     engine::Text& amount = Label("Amount", reward.transform(), "+0", 130.0f, kGold);
     Layout(amount).Place(vec2(0.5f, 0.5f), vec2(90.0f, 0.0f), vec2(340.0f, 200.0f));
@@ -353,6 +381,8 @@ void BuildResultPanel(Transform& canvas, CanvasParts& parts, bool won) {
         parts.loseReward = &amount;
         parts.loseCoin = &coin.transform();
     }
+}
+
 }
 
 // The pause panel, on a canvas of its own over the run's panels: a dim backdrop that takes every
@@ -401,6 +431,8 @@ PauseMenu& BuildPausePanel() {
     panel.gameObject().SetActive(false);
     return menu;
 }
+
+namespace {
 
 CanvasParts BuildCanvas() {
     CanvasParts parts;

@@ -7,6 +7,8 @@
 #include <functional>
 #include <memory>
 
+class PauseMenu;
+
 namespace Quarrow::Level {
 class LevelLibrary;
 }
@@ -35,6 +37,10 @@ struct RunSceneOverride {
     std::function<void()> extra;
 };
 RunSceneOverride& PlayTestOverride();
+
+/// The pause panel on a canvas of its own, hidden until its PauseMenu pauses: a dim backdrop
+/// that takes every touch, RESUME and the switches. Both scenes have one.
+PauseMenu& BuildPausePanel();
 
 /// Registers the run scene under build index 0.
 void RegisterRunScene();

@@ -1,4 +1,8 @@
 #include "scenes/SceneParts.h"
+#include "runscene/PauseMenu.h"
+#include "scenes/RunScene.h"
+#include "upgrade/GunReadout.h"
+#include "player/PlayerManager.h"
 #include "scenes/UpgradeScene.h"
 
 #include "audio/SceneAudio.h"
@@ -68,6 +72,9 @@ constexpr float kCameraAimAbove = 1.3f;
 // World units of sky kept beside the board on a narrow screen (its near edge, tilted towards
 // the camera, looks wider than its middle).
 constexpr float kBoardMargin = 0.45f;
+
+// Preview bullets are drawn up to this fraction of the screen's height, below the gun's card.
+constexpr float kBulletsVanishAbove = 0.6f;
 
 // The palette of the screen.
 constexpr Color kSky = Color::Hex(0x7C8CF0);
@@ -142,7 +149,9 @@ engine::Prefab<PreviewBulletHolder> PreviewBulletTemplate() {
         GameObject& go = GameObject::Create("PreviewBullet");
         go.transform().SetLocalScale(vec3(1.0f, 1.0f, 2.2f));  // stretched along its flight
         AddMesh(go, mesh, {glow});
-        return go.AddComponent<PreviewBulletHolder>();
+        auto& bullet = go.AddComponent<PreviewBulletHolder>();
+        bullet.hideAbove = kBulletsVanishAbove;
+        return bullet;
     });
 }
 
@@ -268,7 +277,10 @@ struct ScreenParts {
     engine::Image* buyIcon = nullptr;
     engine::Button* buy = nullptr;
     engine::Text* price = nullptr;
+    engine::Text* rate = nullptr;         // the gun's fire rate
+    engine::Text* rateChange = nullptr;   // what the last change added
     engine::Button* play = nullptr;
+    engine::Button* pause = nullptr;
     engine::Image* fade = nullptr;
     MetaUpgrade::MetaTutorial* tutorial = nullptr;
 };
@@ -285,7 +297,7 @@ ScreenParts BuildScreen(const MetaUpgrade::GridManager& grid, engine::Camera& ca
     coinPanel.raycastTarget = false;
     Layout(coinPanel).Place(vec2(0.5f, 1.0f), vec2(0.0f, -140.0f), vec2(420.0f, 120.0f));
     engine::Image& coinIcon = engine::ui::CreateImage("Icon", coinPanel.transform(), kGold);
-    coinIcon.shape = engine::ImageShape::Coin;
+    coinIcon.shape = engine::ImageShape::RingedDisc;
     coinIcon.raycastTarget = false;
     Layout(coinIcon).Place(vec2(0.0f, 0.5f), vec2(16.0f, 0.0f), vec2(92.0f, 92.0f));
     s.coins = &Label("Value", coinPanel.transform(), "0", 76.0f, Color::White());
@@ -298,6 +310,21 @@ ScreenParts BuildScreen(const MetaUpgrade::GridManager& grid, engine::Camera& ca
     Layout(title).Place(vec2(0.5f, 1.0f), vec2(0.0f, -290.0f), vec2(1000.0f, 90.0f));
     title.shadow = true;
 
+    // The gun's figures in the top half: its fire rate, and what the last change added.
+    engine::Image& gunCard = engine::ui::CreateImage("GunCard", root, Color(0.12f, 0.14f, 0.3f, 0.35f));
+    gunCard.cornerRadius = 50.0f;
+    gunCard.raycastTarget = false;
+    Layout(gunCard).Place(vec2(0.5f, 1.0f), vec2(0.0f, -400.0f), vec2(760.0f, 300.0f));
+    engine::Text& caption = Label("Caption", gunCard.transform(), "FIRE RATE", 50.0f, Color(1, 1, 1, 0.8f));
+    Layout(caption).Place(vec2(0.5f, 1.0f), vec2(0.0f, -20.0f), vec2(700.0f, 70.0f));
+    s.rate = &Label("Rate", gunCard.transform(), "0 shots/s", 100.0f, Color::White());
+    Layout(*s.rate).Place(vec2(0.5f, 1.0f), vec2(0.0f, -90.0f), vec2(700.0f, 120.0f));
+    s.rate->outline = true;
+    s.rate->bestFit = true;
+    s.rateChange = &Label("Change", gunCard.transform(), "", 56.0f, Color::Hex(0x35C46A));
+    Layout(*s.rateChange).Place(vec2(0.5f, 1.0f), vec2(0.0f, -210.0f), vec2(700.0f, 76.0f));
+    s.rateChange->outline = true;
+
     // Buy, bottom left: white while a block can be bought, grey while it cannot.
     s.buy = &engine::ui::CreateButton("Buy", root, Color::White());
     s.buyIcon = dynamic_cast<engine::Image*>(s.buy->targetGraphic.get());
@@ -306,11 +333,23 @@ ScreenParts BuildScreen(const MetaUpgrade::GridManager& grid, engine::Camera& ca
     engine::Text& buyLabel = Label("Label", s.buyIcon->transform(), "BUY", 64.0f, kInk);
     Layout(buyLabel).Place(vec2(0.5f, 0.5f), vec2(0.0f, 38.0f), vec2(400.0f, 80.0f));
     engine::Image& priceIcon = engine::ui::CreateImage("Coin", s.buyIcon->transform(), kGold);
-    priceIcon.shape = engine::ImageShape::Coin;
+    priceIcon.shape = engine::ImageShape::RingedDisc;
     priceIcon.raycastTarget = false;
     Layout(priceIcon).Place(vec2(0.5f, 0.5f), vec2(-60.0f, -44.0f), vec2(62.0f, 62.0f));
     s.price = &Label("Price", s.buyIcon->transform(), std::to_string(Tuning::kUpgradePrice), 56.0f, kInk);
     Layout(*s.price).Place(vec2(0.5f, 0.5f), vec2(30.0f, -44.0f), vec2(140.0f, 70.0f));
+
+    // Pause, top right beside the coins, as in the run.
+    s.pause = &engine::ui::CreateButton(kPauseButtonName, root, Color(0.12f, 0.14f, 0.3f, 0.55f));
+    auto* pauseImage = dynamic_cast<engine::Image*>(s.pause->targetGraphic.get());
+    pauseImage->cornerRadius = 50.0f;
+    Layout(*pauseImage).Place(vec2(1.0f, 1.0f), vec2(-30.0f, -145.0f), vec2(110.0f, 110.0f));
+    for (int side = -1; side <= 1; side += 2) {
+        engine::Image& stroke = engine::ui::CreateImage("Bar", pauseImage->transform(), Color::White());
+        stroke.raycastTarget = false;
+        stroke.cornerRadius = 6.0f;
+        Layout(stroke).Place(vec2(0.5f, 0.5f), vec2(float(side) * 17.0f, 0.0f), vec2(20.0f, 54.0f));
+    }
 
     // Play, bottom right.
     s.play = &engine::ui::CreateButton("Play", root, kPlay);
@@ -334,7 +373,7 @@ ScreenParts BuildScreen(const MetaUpgrade::GridManager& grid, engine::Camera& ca
     }
     tutorialRoot.SetAnchoredPosition(target - vec2(MetaUpgrade::MetaTutorial::kStartPosition));
     engine::Image& hand = engine::ui::CreateImage("Hand", tutorialRoot.transform(), Color(1, 1, 1, 0));
-    hand.shape = engine::ImageShape::Hand;
+    hand.shape = engine::ImageShape::Pointer;
     hand.raycastTarget = false;  // the press goes through to the grid
     Layout(hand).pivot = vec2(0.5f, 1.0f);  // the fingertip is the hand's position
     Layout(hand).sizeDelta = vec2(170.0f, 220.0f);
@@ -351,6 +390,8 @@ ScreenParts BuildScreen(const MetaUpgrade::GridManager& grid, engine::Camera& ca
 }
 
 void BuildUpgradeScene() {
+    // A fresh install opened straight here gets the same starting grid as its first run.
+    PlayerManager::SeedFirstRun();
     engine::Camera& camera = BuildCamera();
     BuildColors();
     BuildBoard();
@@ -367,8 +408,13 @@ void BuildUpgradeScene() {
     manager.iconBuy = screen.buyIcon;
     manager.upgradePrice = Tuning::kUpgradePrice;
     manager.fadeScreen = screen.fade;
+    auto& readout = manager.gameObject().AddComponent<Quarrow::MetaUpgrade::GunReadout>();
+    readout.grid = grid;
+    readout.rateText = screen.rate;
+    readout.changeText = screen.rateChange;
     screen.buy->onClick.Subscribe(&manager, &MetaUpgradeManager::Buy);
     screen.play->onClick.Subscribe(&manager, &MetaUpgradeManager::Play);
+    screen.pause->onClick.Subscribe(&BuildPausePanel(), &PauseMenu::Pause);
     GameObject::Create("Sound").AddComponent<Quarrow::Audio::SceneAudio>().tune = Quarrow::Audio::Tune::Upgrade;
 }
 

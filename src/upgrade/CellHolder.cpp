@@ -1,5 +1,6 @@
 #include "upgrade/CellHolder.h"
 
+#include "engine/core/Time.h"
 #include "upgrade/CellObjectHolder.h"
 #include "upgrade/GridManager.h"
 
@@ -32,6 +33,8 @@ CellObjectHolder* CellHolder::MyObject() {
 engine::vec3 CellHolder::SpawnPoint() const { return spawnPoint ? spawnPoint->position() : transform().position(); }
 
 void CellHolder::OnMouseDown() {
+    // Under the pause panel game time stands still and the grid takes no press.
+    if (engine::Time::timeScale() <= 0.0f) return;
     CellObjectHolder* block = FirstChildBlock(transform());
     if (!block) return;  // a press on an empty cell does nothing
     myObj = block;

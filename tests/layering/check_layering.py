@@ -8,7 +8,8 @@ The rules:
   - the engine includes nothing of the game;
   - the game includes no SDL, GL, epoxy, Bullet, curl or stb header (the engine wraps them),
     and Dear ImGui only in the level editor (src/authoring);
-  - the game includes no engine header from a module's detail/ folder;
+  - the game includes no engine header from a module's detail/ folder, and drives an engine
+    (engine/core/EngineDriver.h) only where it plays sessions: src/bot and src/app;
   - game logic reads no clock and no random device: std::chrono and std::random_device only in
     src/app and src/balance (the command line and the balance lab), so that a seed replays a run;
   - src/collector, the analytics collector, is a program of its own with no scene code: it may
@@ -29,6 +30,7 @@ IMGUI = re.compile(r'^(imgui/)?imgui[^/]*\.h$')
 CLOCK = re.compile(r'std::chrono|std::random_device|#\s*include\s*<chrono>')
 SOURCE_ENDINGS = ('.h', '.hpp', '.cpp', '.cc', '.inl')
 CLOCK_FOLDERS = ('app', 'balance')
+DRIVER_FOLDERS = ('app', 'bot')
 OWN_PROGRAMS = ('collector',)   # not the game: no scene code, libraries of their own
 
 
@@ -106,6 +108,8 @@ def check(root):
                 faults.append(f'{rel}:{number}: Dear ImGui outside the level editor (<{target}>)')
             if m.group(1) == '"' and re.match(r'^engine/[^/]+/(.*/)?detail/', target):
                 faults.append(f'{rel}:{number}: the game includes an engine detail header ("{target}")')
+            if target == 'engine/core/EngineDriver.h' and folder not in DRIVER_FOLDERS:
+                faults.append(f'{rel}:{number}: the game drives an engine outside src/bot and src/app ("{target}")')
             first = target.split('/')[0]
             if m.group(1) == '"' and first in folders and folder and first != folder:
                 edges.setdefault(folder, {}).setdefault(first, f'{rel}:{number}')
@@ -144,6 +148,7 @@ def self_test():
         ('clean', {'src/a/A.cpp': '#include "b/B.h"\n// std::chrono in a comment\n', 'src/b/B.h': '\n',
                    'src/app/Main.cpp': '#include <chrono>\nauto r = std::random_device{}();\n',
                    'src/authoring/Panel.cpp': '#include <imgui.h>\n',
+                   'src/bot/Session.cpp': '#include "engine/core/EngineDriver.h"\n',
                    'src/collector/Store.cpp': '#include <curl/curl.h>\nauto t = std::chrono::seconds(1);\n',
                    'engine/core/X.cpp': '#include "engine/core/detail/Y.h"\n#include <SDL.h>\n'}, None),
         ('engine includes the game', {'engine/core/X.cpp': '#include "runscene/GameManager.h"\n',
@@ -160,6 +165,8 @@ def self_test():
         ('ImGui outside the editor', {'src/runscene/R.cpp': '#include <imgui.h>\n'}, 'Dear ImGui outside'),
         ('an engine detail header', {'src/player/P.cpp': '#include "engine/physics/detail/WorldImpl.h"\n'},
          'engine detail header'),
+        ('an engine driven from game logic', {'src/runscene/R.cpp': '#include "engine/core/EngineDriver.h"\n'},
+         'drives an engine'),
         ('the clock in game logic', {'src/player/P.cpp': 'auto t = std::chrono::steady_clock::now();\n'}, 'reads the clock'),
         ('a random device in game logic', {'src/bot/B.cpp': 'std::random_device d;\n'}, 'reads the clock'),
         ('two folders include each other', {'src/a/A.cpp': '#include "b/B.h"\n', 'src/b/B.cpp': '#include "a/A.h"\n'},

@@ -58,6 +58,9 @@ public:
     void DropPairsOf(uint64_t id) { dropped_.push_back(id); }
     /// Pairs touching as of the last step.
     int pairCount();
+    /// Pairs with a convex hull (debris) on one side that Bullet's narrow phase met (each a GJK
+    /// test), over every step so far.
+    uint64_t hullPairs() const { return hullPairs_; }
     /// The scene goes: its pairs end with no callback.
     void Forget() {
         pairs_.clear();
@@ -79,6 +82,7 @@ private:
     std::vector<Event> events_;
     std::vector<ContactPoint> flipped_;
     std::vector<uint64_t> dropped_;      // ids whose pairs end silently
+    uint64_t hullPairs_ = 0;
 };
 
 }

@@ -32,6 +32,8 @@ public:
     /// component on its collider's object and, when different, on its body's object, as events
     /// do whether or not a component is enabled. A pair needs a body on one side (kinematic
     /// counts); trigger callbacks when either side is a trigger, collision callbacks otherwise.
+    /// A collider is in the world until it is disabled or gone: one whose object was asked to go
+    /// (Destroy) hears every callback up to the end of that frame, and so do the others about it.
     void OnFixedStep(float step) override;
     void OnSceneUnloading() override;
 
@@ -48,6 +50,9 @@ public:
     int bodyCount() const;
     /// Pairs currently touching (trigger and solid), for tools and tests.
     int contactPairCount() const;
+    /// Pairs with a convex hull (a debris piece) on one side that Bullet's narrow phase met,
+    /// summed over every step of this world: its costliest tests, for benchmarks.
+    uint64_t hullPairsMet() const;
 
     // ---- registration, called by Collider and Rigidbody ----
     void Register(Collider& collider);

@@ -19,7 +19,7 @@
 #include "engine/render/TextLabel.h"
 #include "engine/render/detail/Shaders.h"
 
-#include "engine/platform/GlApi.h"
+#include "engine/platform/detail/GlApi.h"
 
 #include <algorithm>
 #include <array>

@@ -12,6 +12,7 @@
 #include <cstring>
 #include <filesystem>
 #include <limits>
+#include <optional>
 #include <unordered_set>
 #include <vector>
 
@@ -367,25 +368,20 @@ void RangeCheck::AtMost(int value, int limit, const FieldPath& path, std::string
 // ---- files --------------------------------------------------------------------------------
 
 std::string ReadTextFile(const std::string& path) {
-    std::error_code ec;
-    if (std::filesystem::is_directory(path, ec)) throw ContentFileError(path, "", "cannot be read: it is a folder");
-    std::FILE* file = std::fopen(path.c_str(), "rb");
-    if (!file) throw ContentFileError(path, "", std::string("cannot be read: ") + std::strerror(errno));
-    std::string text;
-    char buffer[1 << 16];
-    std::size_t count = 0;
-    while ((count = std::fread(buffer, 1, sizeof buffer, file)) > 0) {
-        if (text.size() + count > kMaxFileBytes) {
-            std::fclose(file);
-            throw ContentFileError(path, "", "is larger than " + std::to_string(kMaxFileBytes >> 20) +
-                                                 " MiB (the limit for a content file)");
-        }
-        text.append(buffer, count);
+    // A regular file only, opened without waiting: a pipe named as a library cannot hold up the
+    // start, and a file past the limit is refused before it is read.
+    std::optional<std::string> text;
+    try {
+        text = engine::files::ReadWhole(path, kMaxFileBytes);
+    } catch (const engine::files::Unreadable& e) {
+        if (e.error() == EFBIG)
+            throw ContentFileError(path, "", "is larger than " + std::to_string(kMaxFileBytes >> 20) + " MiB (the limit for a content file)");
+        const std::string what = e.what();
+        const std::string cause = what.substr(std::min(what.size(), ("cannot read " + path + ": ").size()));
+        throw ContentFileError(path, "", "cannot be read: " + cause);
     }
-    int error = std::ferror(file) ? errno : 0;
-    std::fclose(file);
-    if (error != 0) throw ContentFileError(path, "", std::string("cannot be read: ") + std::strerror(error));
-    return text;
+    if (!text) throw ContentFileError(path, "", std::string("cannot be read: ") + std::strerror(ENOENT));
+    return *std::move(text);
 }
 
 void WriteTextFile(const std::string& path, const std::string& text) {

@@ -18,6 +18,7 @@
 #include <iterator>
 #include <mutex>
 #include <set>
+#include <cerrno>
 #include <thread>
 
 using namespace engine::analytics;
@@ -390,4 +391,59 @@ TEST_F(AnalyticsTest, SwitchedOffKeepsNoEventAndEmptiesTheOutbox) {
         if (body.contains("events"))
             for (const auto& e : body["events"]) levels.push_back(e["params"]["level_number"]);
     EXPECT_EQ(levels, std::vector<int>{2}) << "only what was reported while on";
+}
+
+// A full disk after 120 events were kept: the collector takes them, the outbox cannot be
+// rewritten without them, and yet each is sent once; events reported meanwhile wait in memory
+// and go too; once the disk has room the outbox is put right.
+TEST_F(AnalyticsTest, AFullDiskNeitherResendsDeliveredEventsNorDropsNewOnes) {
+    LoopbackCollector collector;
+    Settings s = Make(collector.url());
+    s.firstRetrySeconds = 0.05;
+    AnalyticsClient client(s);
+    for (int i = 0; i < 120; ++i) client.ReportEvent("e", Sample(i));
+    engine::LogCapture log;
+    engine::files::SetWriteFaultForTests(ENOSPC);
+    client.ReportEvent("late", Sample(1000));
+    client.SendBuffer();
+    client.WaitIdle(5);
+    std::this_thread::sleep_for(std::chrono::milliseconds(400));   // several back-offs long
+    const int requests = collector.requests.load();
+    engine::files::SetWriteFaultForTests(0);
+    std::multiset<std::string> sent;
+    for (const auto& body : collector.bodies())
+        for (const auto& e : body["events"]) sent.insert(e["id"].get<std::string>());
+    EXPECT_EQ(sent.size(), 121u) << requests << " requests";
+    EXPECT_EQ(std::set<std::string>(sent.begin(), sent.end()).size(), sent.size()) << "an event sent twice";
+    EXPECT_LE(requests, 4);
+    EXPECT_EQ(client.droppedEvents(), 0u);
+
+    client.ReportEvent("after", Sample(2000));
+    client.SendBuffer();
+    ASSERT_TRUE(client.WaitIdle(5));
+    EXPECT_TRUE(Outbox().empty()) << "the outbox is rewritten once the disk has room";
+    EXPECT_EQ(client.pending(), 0u);
+}
+
+// The side file for unreadable lines cannot be written: one error says so, not one a batch.
+TEST_F(AnalyticsTest, AnUnwritableSideFileIsLoggedOnce) {
+    LoopbackCollector collector;
+    collector.status = 500;
+    fs::create_directories(dir / "analytics" / "outbox-unreadable.jsonl");   // a folder where it goes
+    {
+        std::ofstream out(dir / "analytics" / "outbox.jsonl");
+        out << "not an event\n";
+    }
+    engine::LogCapture log;
+    Settings s = Make(collector.url());
+    s.firstRetrySeconds = 0.01;
+    s.maxRetrySeconds = 0.01;
+    AnalyticsClient client(s);
+    client.ReportEvent("level_start", Sample(1));
+    client.SendBuffer();
+    for (int i = 0; i < 300 && collector.requests.load() < 5; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_GE(collector.requests.load(), 5);
+    int errors = 0;
+    for (const auto& text : log.Texts()) errors += text.find("could not be set aside") != std::string::npos;
+    EXPECT_EQ(errors, 1);
 }

@@ -1,5 +1,5 @@
 #include "engine/audio/AudioService.h"
-#include "engine/audio/Mixer.h"
+#include "engine/audio/detail/Mixer.h"
 #include "engine/audio/Synth.h"
 #include "engine/core/Random.h"
 

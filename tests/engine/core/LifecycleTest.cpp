@@ -164,8 +164,8 @@ TEST_F(LifecycleTest, LoadSceneAsyncWaitsForActivation) {
     EXPECT_NE(world.scene().Find("fresh"), nullptr);
 }
 
-// Two requests in one frame used to leave the background one waiting for ever (and the
-// scene it asked for never came). The later request wins; an earlier operation is finished
+// Two requests in one frame: neither is left waiting for ever (with its scene never coming).
+// The later request wins; an earlier operation is finished
 // without activating, its progress short of 1.
 TEST_F(LifecycleTest, LaterSceneRequestInTheSameFrameWins) {
     SceneManager::Register(45, "first", [] { GameObject::Create("first"); });

@@ -2,6 +2,7 @@
 #include "engine/core/Application.h"
 #include "engine/core/Log.h"
 #include "engine/core/PlayerPrefs.h"
+#include "support/ScratchDir.h"
 
 #include <gtest/gtest.h>
 
@@ -16,16 +17,14 @@ using engine::PlayerPrefs;
 class PlayerPrefsTest : public ::testing::Test {
 protected:
     // One folder per test: ctest runs the cases of this file at the same time.
-    fs::path dir = fs::path(::testing::TempDir()) /
-                   (std::string("quarrow-playerprefs-") + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    test_support::ScratchDir scratch{"quarrow-playerprefs"};
+    fs::path dir = scratch.path();
     void SetUp() override {
-        fs::remove_all(dir);
         engine::Application::SetDataPathForTests(dir.string());
         engine::Log::SetEchoToStderr(false);
     }
     void TearDown() override {
         engine::Log::SetEchoToStderr(true);
-        fs::remove_all(dir);
     }
 };
 

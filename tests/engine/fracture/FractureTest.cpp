@@ -5,7 +5,7 @@
 #include "engine/fracture/CutsAhead.h"
 #include "engine/fracture/DemolitionBody.h"
 #include "engine/fracture/SharedCut.h"
-#include "engine/fracture/VoronoiCut.h"
+#include "engine/fracture/detail/VoronoiCut.h"
 #include "engine/physics/Collider.h"
 #include "engine/physics/Physics.h"
 #include "engine/physics/Rigidbody.h"

@@ -1,7 +1,9 @@
 // Rigid bodies: kinematic switching, moves, forces and explosions.
+#include "engine/core/Log.h"
 #include "engine/core/World.h"
 #include "engine/physics/Collider.h"
 #include "engine/physics/Physics.h"
+#include "engine/physics/detail/PhysicsWorld.h"
 #include "engine/physics/Rigidbody.h"
 
 #include <gtest/gtest.h>
@@ -176,7 +178,7 @@ TEST_F(BodyTest, AShrinkingHullSettlesAsItShrinksAndIsMetOnlyWhereItStillIs) {
     EXPECT_NEAR(body.transform().position().y, 0.25f, 0.03f);
     EXPECT_NEAR(glm::length(body.velocity()), 0.0f, 0.05f);
 
-    // Where its top used to be nothing is met; at its top now, it is.
+    // Where its top was before it shrank nothing is met; at its top now, it is.
     Collider* found[8];
     auto meets = [&](vec3 at) {
         const int n = Physics::OverlapSphere(at, 0.05f, found);
@@ -186,6 +188,54 @@ TEST_F(BodyTest, AShrinkingHullSettlesAsItShrinksAndIsMetOnlyWhereItStillIs) {
     };
     EXPECT_FALSE(meets({0, 0.85f, 0}));
     EXPECT_TRUE(meets({0, 0.45f, 0}));
+}
+
+// A demolition piece is shrunk all the way to nothing before it goes. At a size too small to
+// see, its hull is only ever made smaller: never made again from points that, so scaled, span
+// no volume (which warned of a bad mesh and left the piece falling through the floor).
+TEST_F(BodyTest, AHullShrunkToNothingStaysOnTheFloorWithoutAWarning) {
+    GameObject& floor = GameObject::Create("floor");
+    floor.transform().SetPosition({0, -0.5f, 0});
+    floor.AddComponent<BoxCollider>(vec3(20.0f, 1.0f, 20.0f));
+    GameObject& piece = GameObject::Create("piece");
+    piece.transform().SetPosition({0, 0.15f, 0});
+    std::vector<vec3> corners;
+    for (int i = 0; i < 8; ++i) corners.emplace_back(i & 1 ? 0.15f : -0.15f, i & 2 ? 0.15f : -0.15f, i & 4 ? 0.15f : -0.15f);
+    piece.AddComponent<MeshCollider>().SetConvexHull(corners);
+    auto& body = piece.AddComponent<Rigidbody>();
+    world.StepSeconds(0.3f);
+    LogCapture log;
+    for (float scale : {0.5f, 1e-2f, 4e-4f, 2e-6f, 0.0f}) {
+        piece.transform().SetLocalScale(vec3(scale));
+        world.Step(2);
+        ASSERT_TRUE(std::isfinite(body.transform().position().y)) << "at scale " << scale;
+    }
+    world.StepSeconds(0.5f);
+    EXPECT_FALSE(log.Contains("span no volume"));
+    EXPECT_GT(body.transform().position().y, -0.05f) << "it rests on the floor";
+}
+
+// Benchmarks count the pairs with a hull (a debris piece) on one side that Bullet's narrow
+// phase meets: two hulls stacked on a floor box are two pairs a step (with each other, the lower
+// with the floor); a box on the floor is not counted.
+TEST_F(BodyTest, PairsWithAHullAreCountedStepByStep) {
+    GameObject& floor = GameObject::Create("floor");
+    floor.transform().SetPosition({0, -0.5f, 0});
+    floor.AddComponent<BoxCollider>(vec3(20.0f, 1.0f, 20.0f));
+    std::vector<vec3> corners;
+    for (int i = 0; i < 8; ++i) corners.emplace_back(i & 1 ? 0.5f : -0.5f, i & 2 ? 0.5f : -0.5f, i & 4 ? 0.5f : -0.5f);
+    for (float y : {0.5f, 1.5f}) {
+        GameObject& piece = GameObject::Create("piece");
+        piece.transform().SetPosition({0, y, 0});
+        piece.AddComponent<MeshCollider>().SetConvexHull(corners);
+        piece.AddComponent<Rigidbody>();
+    }
+    Crate({5, 0.25f, 0});  // a box on the floor, beside them
+    auto& physics = Engine::Current().Service<PhysicsWorld>();
+    world.Step(5);
+    const uint64_t before = physics.hullPairsMet();
+    world.Step(10);
+    EXPECT_EQ(physics.hullPairsMet() - before, 20u);
 }
 
 // The world looks at settings again only when a watched one changed, and at a body's moves

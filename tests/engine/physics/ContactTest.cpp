@@ -122,6 +122,8 @@ TEST_F(ContactTest, WhichPairsReport) {
     }
 }
 
+// Disabled, a collider reports nothing more; destroyed, it is in the world until the end of the
+// frame it goes in, and reports that frame's step (its pairs then end silently).
 TEST_F(ContactTest, DisabledOrDestroyedColliderReportsNothingMore) {
     enum class How { DisableCollider, DeactivateObject, DestroyCollider, DestroyObject };
     for (How how : {How::DisableCollider, How::DeactivateObject, How::DestroyCollider, How::DestroyObject}) {
@@ -138,9 +140,35 @@ TEST_F(ContactTest, DisabledOrDestroyedColliderReportsNothingMore) {
         case How::DestroyCollider: Object::Destroy(ball.GetComponent<SphereCollider>()); break;
         case How::DestroyObject: Object::Destroy(ball); break;
         }
+        const bool destroyed = how == How::DestroyCollider || how == How::DestroyObject;
+        w.Step(1);
+        EXPECT_EQ(Count("wall.TriggerStay(ball)"), destroyed ? 1 : 0) << int(how);
+        EXPECT_EQ(Count("wall.TriggerExit(ball)"), 0) << int(how);
+        g_log.clear();
         w.Step(3);
         EXPECT_TRUE(g_log.empty()) << int(how) << ": " << (g_log.empty() ? "" : g_log[0]);
     }
+}
+
+// A shot that asks to go on its first touch is still in the world for the rest of the step:
+// every pair of that step reports, on both sides, as for any other object.
+TEST_F(ContactTest, AnObjectThatGoesLaterInTheFrameHearsTheRestOfItsStep) {
+    struct GoesOnTouch : Component {
+        void OnTriggerEnter(Collider&) override { Object::Destroy(&gameObject()); }
+    };
+    Box("a", {-0.3f, 0, 0}, {1, 1, 1}, true);
+    Box("b", {0.3f, 0, 0}, {1, 1, 1}, true);
+    GameObject& shot = Ball("shot", {0, 0, 0}, 0.25f, true, true);
+    shot.AddComponent<GoesOnTouch>();
+    Ball("other", {0, 0, 0.1f}, 0.25f, true, true);
+    world.Step(1);
+    for (const char* heard : {"shot.TriggerEnter(a)", "shot.TriggerEnter(b)", "shot.TriggerEnter(other)", "a.TriggerEnter(shot)",
+                              "b.TriggerEnter(shot)", "other.TriggerEnter(shot)"})
+        EXPECT_EQ(Count(heard), 1) << heard;
+    g_log.clear();
+    world.Step(2);
+    for (const std::string& line : g_log) EXPECT_EQ(line.find("shot"), std::string::npos) << line;
+    EXPECT_EQ(Count("other.TriggerStay(a)"), 2);
 }
 
 TEST_F(ContactTest, ColliderDisabledInsideACallbackGetsNoFurtherCallbacks) {

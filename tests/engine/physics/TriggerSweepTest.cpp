@@ -119,13 +119,11 @@ TEST_F(TriggerSweepTest, EveryBoxHoldsExactlyTheBallsThatOverlapIt) {
             for (int k = 0; k < 4; ++k) AddBall({Uniform(-1.0f, 1.0f), 0.0f, 0.1f * float(step)});
         for (Ball& b : balls)
             if (b.object) b.object->transform().SetPosition(b.object->transform().position() + b.velocity * 0.02f);
+        // The oldest ball goes at the end of this frame: it is in the world for the frame's step.
+        uint64_t going = 0;
         if (balls.size() > 60) {
-            // A ball that goes ends its contacts silently.
-            const uint64_t id = balls.front().object->GetInstanceID();
-            for (GameObject* box : boxes)
-                if (box) box->GetComponent<Holds>()->inside.erase(id);
+            going = balls.front().object->GetInstanceID();
             Object::Destroy(balls.front().object.get());
-            balls.erase(balls.begin());
         }
         // Now and then a box moves, turns or goes.
         if (step % 37 == 5) boxes[size_t(step) % 40]->transform().SetPosition({Uniform(-4.0f, 4.0f), 0.0f, 0.1f * float(step) + 6.0f});
@@ -135,6 +133,12 @@ TEST_F(TriggerSweepTest, EveryBoxHoldsExactlyTheBallsThatOverlapIt) {
             boxes[7] = nullptr;
         }
         world.Step(1);
+        if (going) {
+            // A ball that goes ends its contacts silently.
+            for (GameObject* box : boxes)
+                if (box) box->GetComponent<Holds>()->inside.erase(going);
+            balls.erase(balls.begin());
+        }
         ASSERT_NO_FATAL_FAILURE(Check(step));
     }
     for (GameObject* box : boxes)

@@ -101,7 +101,8 @@ public:
 };
 }
 
-// An exception inside a routine used to end the process; now it ends that routine only.
+// An exception inside a routine ends that routine only (logged with its owner); the process
+// and the other routines go on.
 TEST(Routine, ExceptionIsLoggedWithItsOwnerAndStopsOnlyThatRoutine) {
     World world;
     LogCapture log;

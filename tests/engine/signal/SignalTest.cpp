@@ -91,8 +91,8 @@ struct Listening : engine::Behaviour {
 };
 }
 
-// A subscriber that destroys another at once in the middle of a raise used to have the
-// raise call straight into the freed one.
+// A subscriber that destroys another at once in the middle of a raise: the raise skips the
+// destroyed one instead of calling into it.
 TEST(Signal, SkipsAReceiverDestroyedEarlierInTheSameRaise) {
     engine::World world;
     g_victimCalls = 0;

@@ -123,8 +123,8 @@ TEST(Ease, CurvesAndEnumsHitTheirEnds) {
     EXPECT_FLOAT_EQ(c.Evaluate(5), 4);
 }
 
-// A frame that crossed the end of a loop used to skip that loop's end: yoyo sequences stuck
-// at their end value and a callback at the end of a looping sequence fired only now and then.
+// A frame that crosses the end of a loop still ends that loop: a yoyo sequence turns back from
+// its end value, and a callback at the end of a looping sequence fires at every loop's end.
 TEST(TweenLoops, EveryLoopEndsAndCallsBackAtAnyFrameRate) {
     for (int fps : {20, 30, 60, 144}) {
         struct Case { LoopType type; std::vector<float> loopEnds; float final; };

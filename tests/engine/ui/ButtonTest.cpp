@@ -1,6 +1,6 @@
 #include "engine/core/World.h"
 #include "engine/input/Input.h"
-#include "engine/ui/UiDraw.h"
+#include "engine/ui/detail/UiDraw.h"
 #include "engine/ui/Ui.h"
 
 #include <gtest/gtest.h>

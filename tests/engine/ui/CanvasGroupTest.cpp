@@ -1,5 +1,5 @@
 #include "engine/core/World.h"
-#include "engine/ui/UiDraw.h"
+#include "engine/ui/detail/UiDraw.h"
 #include "engine/ui/Ui.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 #include "engine/core/Screen.h"
 #include "engine/core/World.h"
 #include "engine/ui/GUI.h"
-#include "engine/ui/UiDraw.h"
+#include "engine/ui/detail/UiDraw.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #include "engine/core/Screen.h"
 #include "engine/core/World.h"
 #include "engine/render/Draw2D.h"
-#include "engine/ui/UiRenderer.h"
+#include "engine/ui/detail/UiRenderer.h"
 #include "engine/ui/Ui.h"
 
 #include <gtest/gtest.h>
@@ -27,7 +27,7 @@ TEST(UiRenderer, RecordsCanvasesIntoTheFrameDrawList) {
     coins.alignment = TextAnchor::UpperRight;
     coins.rectTransform()->Place({0, 0}, {0, 0}, {400, 200});
     Image& coin = ui::CreateImage("Coin", canvas.transform());
-    coin.shape = ImageShape::Coin;
+    coin.shape = ImageShape::RingedDisc;
     GUI::Reset();
     GameObject::Create("FPS").AddComponent<Readout>();
 

@@ -4,7 +4,10 @@
 #include "support/ScratchDir.h"
 #include "support/Shell.h"
 
+#include "content/PlayableContent.h"
+
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -154,6 +157,27 @@ TEST_F(CommandLineTest, ABadContentFileStopsTheStartNamingFileAndField) {
         EXPECT_NE(r.err.find("no material for the block value 64"), std::string::npos) << r.err;
         EXPECT_TRUE(r.out.empty()) << "no run was played";
     }
+}
+
+
+// The longest road a library may hold is one a headless run can finish: the run's time limit
+// covers what the content allows.
+TEST_F(CommandLineTest, TheLongestRoadTheContentAllowsFinishesHeadless) {
+    const fs::path content = root / "content";
+    fs::create_directories(content);
+    for (const char* name : {"guns.json", "colors.json"}) fs::copy_file(fs::path(QUARROW_ASSET_DIR) / name, content / name);
+    std::string levels = Read(fs::path(QUARROW_ASSET_DIR) / "levels.json");
+    // The first level on its own, every obstacle gone, its road as long as allowed.
+    auto json = nlohmann::json::parse(levels);
+    auto level = json["Levels"][0];
+    level["levelSize"] = Quarrow::Content::kMaxLevelSize;
+    for (const char* list : {"blocks", "barrels", "enemys"}) level[list] = nlohmann::json::array();
+    json["Levels"] = nlohmann::json::array({level});
+    { std::ofstream(content / "levels.json") << json.dump(); }
+    const Result r = Run("--headless --autoplay --levels 1 --content '" + content.string() + "' --data-dir '" +
+                         (root / "data").string() + "'");
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_NE(r.out.find("\"result\":\"win\""), std::string::npos) << r.out;
 }
 
 }

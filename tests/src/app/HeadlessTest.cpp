@@ -8,6 +8,7 @@
 #include "engine/analytics/Analytics.h"
 #include "engine/core/Application.h"
 #include "engine/core/Engine.h"
+#include "engine/core/EngineDriver.h"
 #include "engine/core/Log.h"
 #include "engine/core/Random.h"
 #include "engine/core/Scene.h"
@@ -174,7 +175,7 @@ TEST_F(HeadlessTest, TheBotCountsTheRateTheGunReallyFires) {
     script.live = [&bot](uint64_t frame, std::vector<engine::InputEvent>& out) { bot.Poll(frame, out); };
     engine.SetInputSource(&script);
     engine::Random::InitState(1);
-    engine.LoadSceneNow(0);
+    engine::EngineDriver::LoadSceneNow(engine, 0);
 
     std::set<uint64_t> seen;
     std::vector<int> madePerFrame;   // bullets that appeared in each frame since the muzzles were set
@@ -257,6 +258,14 @@ TEST_F(HeadlessTest, ADamagedRecordingIsRefusedWithWhatIsWrong) {
         {file(R"([[5,[["jump",0,1.0,2.0]]]])"), "frames[0][0]: unknown event kind \"jump\""},
         {file(R"([[5,[["down",0,1.0]]]])"), "frames[0][0]: a touch event is"},
         {file(R"({"5":[]})"), "\"frames\" must be a list"},
+        // Numbers no conversion can hold are refused, not converted.
+        {R"({"format":"quarrow-recording","version":1,"seed":3.1e19,"runs":1,"startScene":0,"progress":{},"frames":[],"results":[]})",
+         "\"seed\" must be a whole number"},
+        {R"({"format":"quarrow-recording","version":1,"seed":1,"runs":1e300,"startScene":0,"progress":{},"frames":[],"results":[]})",
+         "\"runs\" must be a whole number"},
+        {file(R"([[5,[["down",0,1e300,2.0]]]])"), "frames[0][0]: \"x\" must be a finite number"},
+        {file(R"([[5,[["down",1e30,1.0,2.0]]]])"), "frames[0][0]: a touch event is"},
+        {file(R"([[5,[["keydown",99999999999]]]])"), "unknown key code 99999999999"},
     };
     const fs::path path = dataDir / "damaged.json";
     fs::create_directories(dataDir);

@@ -2,7 +2,7 @@
 // strong gun; a block break standing well above the shots.
 #include "audio/GameSounds.h"
 #include "audio/GunSound.h"
-#include "engine/audio/Mixer.h"
+#include "engine/audio/detail/Mixer.h"
 #include "engine/core/Log.h"
 #include "engine/core/World.h"
 #include "player/ShotCadence.h"

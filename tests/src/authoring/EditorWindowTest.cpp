@@ -69,7 +69,9 @@ vec2 InWindow(const vec3& world) {
     return EditorLayout::ToWindow(EditorLayout::View(float(w), float(h)), 1.0f, vec2(s.x, s.y));
 }
 
-// Mouse events for the window, pushed into SDL's queue at the frame they belong to.
+// Mouse events for the window, pushed into SDL's queue at the frame they belong to. The
+// display's own pointer is moved along with them: other tests' windows come and go on the same
+// display, and the events the pointer then makes must say the same place as ours.
 class Mouse {
 public:
     void Move(uint64_t frame, vec2 p) { Add(frame, Motion(p, held_)); }
@@ -91,6 +93,7 @@ public:
         while (!due_.empty() && due_.begin()->first <= frame) {
             SDL_Event e = due_.begin()->second;
             e.common.timestamp = SDL_GetTicks();
+            if (e.type == SDL_MOUSEMOTION) SDL_WarpMouseInWindow(SDL_GL_GetCurrentWindow(), e.motion.x, e.motion.y);
             SDL_PushEvent(&e);
             due_.erase(due_.begin());
         }

@@ -109,9 +109,10 @@ protected:
 };
 
 TEST_F(BalancePlayTest, InTheUpgradeSceneThePlayerMergesBuysWithWhatItHasAndPlays) {
-    // A fresh grid (the first run has not seeded it yet) and 100 coins: four blocks of 2 for
-    // 25 coins each, merged as they come into one 8, which goes into the main row.
+    // An empty grid and 100 coins: four blocks of 2 for 25 coins each, merged as they come
+    // into one 8, which goes into the main row.
     engine::Application::RunBeforeSceneLoadHooks();
+    UserData::FirstTime().SetValue(false);
     UserData::Coins().SetValue(100);
     SimulatedPlayer player;
     Quarrow::App::SessionSettings session;
@@ -183,9 +184,7 @@ namespace {
 // time (24 where 12 is won every time): tuning brings it back into its band, touching nothing
 // but hit points; with no round to tune in, the level is named and the command fails.
 TEST(BalanceTune, ALevelMadeTwiceAsHardComesBackToItsBand) {
-    const fs::path dir = fs::path(::testing::TempDir()) / "quarrow-balance-tune";
-    fs::remove_all(dir);
-    fs::create_directories(dir);
+    const test_support::ScratchDir dir("quarrow-balance-tune");
     const std::string fixture = QUARROW_FIXTURE_DIR "/balance/twice_as_hard.json";
     const std::string common = " --curve " QUARROW_FIXTURE_DIR "/balance/curve.json --seeds 2 --trials 2 --runs 6 --quiet --out " +
                                (dir / "report").string() + " --library " + fixture;
@@ -215,7 +214,6 @@ TEST(BalanceTune, ALevelMadeTwiceAsHardComesBackToItsBand) {
     EXPECT_EQ(now.bossData->hp, was.bossData->hp);
     EXPECT_EQ(now.levelSize, was.levelSize);
     EXPECT_NE(text.find("Wrote " + tuned.string()), std::string::npos) << text;
-    fs::remove_all(dir);
 }
 
 }

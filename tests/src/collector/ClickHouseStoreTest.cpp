@@ -32,7 +32,7 @@ std::vector<CollectedEvent> SomePlayers() {
         int level = 1, n = 0, second = 0;
         for (int run = 0; run < 10; ++run) {
             const std::string id = player + ":" + std::to_string(++n);
-            char time[40];
+            char time[64];
             std::snprintf(time, sizeof time, "2026-02-0%dT10:%02d:%02d.000Z", 1 + run / 5, second / 60, second % 60);
             lines.push_back(Event(id, player, "level_start", level, "", time));
             second += 20 + int(random() % 30);

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <random>
@@ -48,7 +49,8 @@ std::filesystem::path FreshFolder(const std::string& name) {
 
 CollectorProcess::CollectorProcess(std::vector<std::string> args) {
     log_ = FreshFolder("process") / "collector.log";
-    args.insert(args.begin(), {QUARROW_COLLECTOR_PATH, "--listen", "127.0.0.1:0"});
+    if (std::find(args.begin(), args.end(), "--listen") == args.end()) args.insert(args.begin(), {"--listen", "127.0.0.1:0"});
+    args.insert(args.begin(), QUARROW_COLLECTOR_PATH);
     pid_ = ::fork();
     if (pid_ == 0) {
         FILE* out = std::freopen(log_.c_str(), "w", stdout);

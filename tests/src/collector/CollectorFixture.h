@@ -20,8 +20,8 @@ std::string Body(const std::vector<nlohmann::json>& events);
 /// A fresh folder under the test's temporary folder.
 std::filesystem::path FreshFolder(const std::string& name);
 
-/// quarrow-collector started with `args` (plus --listen 127.0.0.1:0); its port read from the
-/// line it prints. Killed with SIGKILL when still running at the end.
+/// quarrow-collector started with `args` (plus --listen 127.0.0.1:0 unless they name an
+/// address); its port read from the line it prints. Killed with SIGKILL when still running at the end.
 class CollectorProcess {
 public:
     explicit CollectorProcess(std::vector<std::string> args);

@@ -1,6 +1,8 @@
 // quarrow-collector as a program: its arguments, its stop on SIGTERM, and what survives kill -9
 // under load.
 #include "collector/SqliteStore.h"
+#include "engine/analytics/Analytics.h"
+#include "engine/analytics/InstallId.h"
 #include "engine/core/Files.h"
 
 #include <sqlite3.h>
@@ -152,4 +154,59 @@ TEST(CollectorProcess, AfterKillNineEveryAnsweredEventIsStoredOnce) {
     // Beyond those, only the batches in flight at a kill may have been kept without an answer.
     EXPECT_LE(stored.size(), devices.acknowledged.size() + 6 * 20 * 3);
     EXPECT_GT(devices.refused.load(), 0) << "the kills fell while devices were posting";
+}
+
+// The game's own clients as devices, the collector killed with SIGKILL while they upload and
+// started again on the same address: every outbox drains, and every event is stored once.
+TEST(CollectorProcess, DevicesOutboxesDrainThroughAKillNineAndAreStoredOnce) {
+    const auto dir = collector_test::FreshFolder("drain");
+    const std::string path = (dir / "events.sqlite").string();
+    auto collector = std::make_unique<CollectorProcess>(std::vector<std::string>{"--store", "sqlite:" + path});
+    const std::string address = "127.0.0.1:" + std::to_string(collector->port());
+    constexpr int kDevices = 4, kEvents = 150;
+    std::vector<std::unique_ptr<engine::analytics::AnalyticsClient>> devices;
+    for (int d = 0; d < kDevices; ++d) {
+        engine::analytics::Settings s;
+        s.outboxPath = (dir / ("device" + std::to_string(d)) / "outbox.jsonl").string();
+        s.url = "http://" + address + "/v1/events";
+        s.player = engine::analytics::RandomUuid();
+        s.batchSize = 10;
+        s.firstRetrySeconds = 0.05;
+        s.maxRetrySeconds = 0.2;
+        devices.push_back(std::make_unique<engine::analytics::AnalyticsClient>(s));
+    }
+    std::mt19937 random(std::random_device{}());
+    const int killAt = 20 + int(random() % 80);
+    for (int i = 0; i < kEvents; ++i) {
+        for (auto& device : devices) {
+            engine::analytics::Parameters p;
+            for (const char* key : {"level_number", "level_count", "level_loop", "level_random"}) p.Add(key, 1);
+            for (const char* key : {"level_name", "level_diff", "level_type", "game_mode"}) p.Add(key, "x");
+            device->ReportEvent("level_start", p);
+            device->SendBuffer();
+        }
+        if (i == killAt) {
+            collector->Stop(SIGKILL);
+            std::this_thread::sleep_for(std::chrono::milliseconds(150));
+            collector = std::make_unique<CollectorProcess>(std::vector<std::string>{"--listen", address, "--store", "sqlite:" + path});
+            ASSERT_GT(collector->port(), 0);
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    for (int tries = 0; tries < 200; ++tries) {
+        size_t waiting = 0;
+        for (auto& device : devices) {
+            device->SendBuffer();
+            device->WaitIdle(1);
+            waiting += device->pending();
+        }
+        if (waiting == 0) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    for (auto& device : devices) EXPECT_EQ(device->pending(), 0u) << "an outbox did not drain";
+    devices.clear();
+    collector->Stop(SIGTERM);
+    SqliteStore store(path);
+    EXPECT_EQ(store.Totals().events, kDevices * kEvents) << "lost or stored twice";
+    EXPECT_EQ(store.Totals().players, kDevices);
 }

@@ -18,7 +18,7 @@ using nlohmann::json;
 namespace {
 
 std::string At(int seconds) {
-    char text[40];
+    char text[64];
     std::snprintf(text, sizeof text, "2026-01-31T12:%02d:%02d.000Z", seconds / 60, seconds % 60);
     return text;
 }

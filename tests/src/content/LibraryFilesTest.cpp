@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <bit>
 #include <cmath>
 #include <cstdint>
@@ -260,6 +262,25 @@ TEST(LibraryFiles, MissingOrUnwritableFilesAreNamed) {
     } catch (const ContentFileError& error) {
         EXPECT_EQ(error.file(), nowhere.string());
         EXPECT_EQ(error.problem().rfind("cannot be written", 0), 0u) << error.problem();
+    }
+}
+
+// Whatever is named as a library that is not a file (a pipe, a folder) is refused at once with
+// its cause; a pipe never holds up the start waiting for a writer.
+TEST(LibraryFiles, OnlyARegularFileIsReadAsALibrary) {
+    TempFolder folder;
+    const fs::path pipe = folder.path / "levels.json", inside = folder.path / "guns.json";
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    fs::create_directories(inside);
+    struct Case { fs::path path; const char* problem; };
+    for (const auto& c : {Case{pipe, "cannot be read: it is not a regular file"}, Case{inside, "cannot be read: it is a folder"}}) {
+        try {
+            Content::LoadLevelLibrary(c.path);
+            ADD_FAILURE() << "loaded " << c.path;
+        } catch (const ContentFileError& error) {
+            EXPECT_EQ(error.file(), c.path.string());
+            EXPECT_EQ(error.problem(), c.problem);
+        }
     }
 }
 

@@ -8,7 +8,7 @@
 #include "engine/ui/Button.h"
 #include "engine/ui/Graphic.h"
 #include "engine/ui/RectTransform.h"
-#include "engine/ui/UiDraw.h"
+#include "engine/ui/detail/UiDraw.h"
 #include "hud/CoinPopup.h"
 #include "hud/ShortCount.h"
 #include "engine/core/World.h"

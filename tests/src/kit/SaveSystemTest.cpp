@@ -5,10 +5,16 @@
 
 #include "kit/CashManager.h"
 
+#include "engine/core/Files.h"
+#include "support/DotNetPeer.h"
+
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <functional>
+#include <limits>
 #include <sstream>
+#include <memory>
 
 namespace kit_test {
 namespace {
@@ -113,6 +119,91 @@ TEST_F(SaveSystemTest, ADamagedFileAtStartIsKeptAsideAndPlayStartsFromANewRecord
     EXPECT_TRUE(named);
 }
 
+// Only a missing file is "no file". A save that is there but cannot be read may hold the player's
+// cash: it is left exactly as it is, never written over, and play goes on from a record in memory.
+TEST_F(SaveSystemTest, ASaveThatCannotBeReadIsNeverWrittenOver) {
+    const fs::path outside = dataDir.string() + "-outside.zlk";
+    struct Case { const char* shape; std::function<void()> plant; const char* says; };
+    const Case cases[] = {
+        {"a link", [&] {
+             Put(outside, engine::serial::Serialize(SaveData{1234, false, 5, 2}));
+             fs::create_symlink(outside, SavePath());
+         }, "it is a link"},
+        {"a folder", [&] { fs::create_directories(SavePath() / "inside"); }, "it is a folder"},
+        {"a pipe", [&] { ASSERT_EQ(::mkfifo(SavePath().c_str(), 0600), 0); }, "it is not a regular file"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.shape);
+        Restart();
+        fs::remove_all(SavePath());
+        c.plant();
+        const auto kind = fs::symlink_status(SavePath()).type();
+        const auto outsideBytes = Bytes(outside);
+        engine::LogCapture log;
+        SaveSystem& save = SaveSystem::Instance();
+        EXPECT_EQ(save.Data(), SaveData{});
+        EXPECT_TRUE(log.Contains(c.says)) << ::testing::PrintToString(log.Texts());
+        EXPECT_FALSE(log.Contains("kept as"));
+        save.data.cash = 7;
+        save.SaveGame();
+        EXPECT_EQ(fs::symlink_status(SavePath()).type(), kind);
+        EXPECT_EQ(Bytes(outside), outsideBytes);
+        EXPECT_FALSE(fs::exists(fs::symlink_status(SavePath().string() + ".damaged")));
+        fs::remove_all(SavePath());
+    }
+    fs::remove(outside);
+}
+
+// Damaged saves are each kept under a number of their own; a file past the size a save can have
+// is taken for damage without being read whole.
+TEST_F(SaveSystemTest, EveryDamagedSaveIsKeptAndAnOversizedOneIsNotRead) {
+    const std::vector<uint8_t> first{1, 2, 3}, second{4, 5, 6};
+    for (const auto& bytes : {first, second}) {
+        Restart();
+        Put(SavePath(), bytes);
+        SaveSystem::Instance();
+        EXPECT_EQ(StoredRecord(), SaveData{});
+    }
+    EXPECT_EQ(Bytes(SavePath().string() + ".damaged"), first);
+    EXPECT_EQ(Bytes(SavePath().string() + ".damaged.2"), second);
+
+    Restart();
+    fs::resize_file(SavePath(), SaveSystem::kMaxFileBytes + 1);
+    engine::LogCapture log;
+    SaveSystem::Instance();
+    EXPECT_TRUE(log.Contains("it is larger than 1048576 bytes; kept as zindoLarkQuarrow.zlk.damaged.3"))
+        << ::testing::PrintToString(log.Texts());
+    EXPECT_EQ(StoredRecord(), SaveData{});
+}
+
+// A save that cannot be written costs nothing but the file: the record lives in memory, the
+// next save tries again, and the log claims no copy that was never made.
+TEST_F(SaveSystemTest, ASaveThatCannotBeWrittenKeepsTheRecordInMemory) {
+    Restart();
+    fs::remove(SavePath());
+    engine::files::SetWriteFaultForTests(ENOSPC);
+    engine::LogCapture log;
+    SaveSystem* save = nullptr;
+    ASSERT_NO_THROW(save = &SaveSystem::Instance());
+    save->data.cash = 999;
+    EXPECT_NO_THROW(save->SaveGame());
+    EXPECT_FALSE(log.Contains("kept as"));
+    EXPECT_TRUE(log.Contains("the save cannot be written"));
+    EXPECT_FALSE(fs::exists(SavePath()));
+    engine::files::SetWriteFaultForTests(0);
+}
+
+TEST_F(SaveSystemTest, CashHoldsAtTheEndsOfItsRange) {
+    CashManager& cash = CashManager::Instance();
+    cash.AddCash(std::numeric_limits<int>::max());
+    EXPECT_EQ(cash.Cash(), std::numeric_limits<int>::max());
+    cash.SpendCash(std::numeric_limits<int>::max());
+    cash.SpendCash(std::numeric_limits<int>::max());
+    cash.SpendCash(std::numeric_limits<int>::max());
+    EXPECT_EQ(cash.Cash(), std::numeric_limits<int>::min());
+    EXPECT_EQ(SaveSystem::Instance().Data().cash, std::numeric_limits<int>::min());
+}
+
 TEST_F(SaveSystemTest, InstanceFindsTheSceneOnesOrMakesOneAndAgainAfterASceneChange) {
     auto& placed = engine::GameObject::Create("Placed").AddComponent<SaveSystem>();
     EXPECT_EQ(&SaveSystem::Instance(), &placed);
@@ -201,34 +292,19 @@ static class Peer {
 
 class SaveMonoPeer : public KitTest {
 protected:
-    static inline fs::path peerDir;
-    static inline std::string skipReason, compileError;
+    static inline std::unique_ptr<test_support::DotNetPeer> peer;
 
-    static void SetUpTestSuite() {
-        if (!OnPath("mcs") || !OnPath("mono")) {
-            skipReason = "Mono (mcs and mono) is not installed; scripts/setup.sh installs mono-mcs and mono-runtime";
-            return;
-        }
-        peerDir = fs::path(::testing::TempDir()) / ("quarrow-save-peer-" + std::to_string(::getpid()));
-        fs::remove_all(peerDir);
-        fs::create_directories(peerDir);
-        std::ofstream(peerDir / "Peer.cs") << kPeerSource;
-        int status = 0;
-        // The library must be called Quarrow: that is where the stored class lives.
-        std::string out = RunShell("mcs -nologo -out:" + Quote(peerDir / "Quarrow.exe") + " " + Quote(peerDir / "Peer.cs"), &status);
-        if (status != 0) compileError = out;
-    }
-    static void TearDownTestSuite() { fs::remove_all(peerDir); }
+    static void SetUpTestSuite() { peer = std::make_unique<test_support::DotNetPeer>(kPeerSource); }
+    static void TearDownTestSuite() { peer.reset(); }
 
     void SetUp() override {
         KitTest::SetUp();
-        if (!compileError.empty()) FAIL() << "the peer did not compile:\n" << compileError;
-        if (!skipReason.empty()) GTEST_SKIP() << skipReason;
+        test_support::RequirePeer(*peer);
     }
 
     std::string Peer(const std::string& mode) {
         int status = 0;
-        std::string out = RunShell("mono " + Quote(peerDir / "Quarrow.exe") + " " + mode + " " + Quote(dataDir), &status);
+        std::string out = peer->Run(mode + " " + Quote(dataDir), &status);
         EXPECT_EQ(status, 0) << out;
         return out;
     }

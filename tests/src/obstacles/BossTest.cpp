@@ -24,16 +24,8 @@ protected:
     BossHolder& PlaceBoss(int hp, float delayBetweenShoots, int bulletPerShotCount, float delayBetweenBulletSpawn) {
         auto& boss = engine::Instantiate(Quarrow::Scenes::BossTemplate());
         boss.Init(Quarrow::Data::BossData(hp, delayBetweenShoots, bulletPerShotCount, delayBetweenBulletSpawn), *road);
-        const auto effect = boss.spawnParticle;
-        boss.spawnParticle = engine::MakePrefab("SpawnFx", [this, effect]() -> engine::ParticleEffect& {
-            effectTimes.push_back(engine::Time::time() - roadEnd);
-            return effect.BuildAsleep();
-        });
-        const auto bullet = boss.bossBulletTemplate;
-        boss.bossBulletTemplate = engine::MakePrefab("BossBullet", [this, bullet]() -> BossBulletHolder& {
-            bulletTimes.push_back(engine::Time::time() - roadEnd);
-            return bullet.BuildAsleep();
-        });
+        boss.spawnParticle = RecordingPrefab("SpawnFx", boss.spawnParticle, effectTimes, roadEnd);
+        boss.bossBulletTemplate = RecordingPrefab("BossBullet", boss.bossBulletTemplate, bulletTimes, roadEnd);
         return boss;
     }
 

@@ -21,16 +21,8 @@ protected:
     CrowdHolder& PlaceCrowd(Quarrow::Data::CrowdData data, float modifier) {
         auto& crowd = engine::Instantiate(Quarrow::Scenes::CrowdTemplate());
         crowd.Init(data, *road, modifier);
-        const auto effect = crowd.spawnFx;
-        crowd.spawnFx = engine::MakePrefab("SpawnFx", [this, effect]() -> engine::ParticleEffect& {
-            effectTimes.push_back(engine::Time::time() - roadEnd);
-            return effect.BuildAsleep();
-        });
-        const auto enemy = crowd.enemyTemplate;
-        crowd.enemyTemplate = engine::MakePrefab("CrowdEnemy", [this, enemy]() -> EnemyCrowdHolder& {
-            enemyTimes.push_back(engine::Time::time() - roadEnd);
-            return enemy.BuildAsleep();
-        });
+        crowd.spawnFx = RecordingPrefab("SpawnFx", crowd.spawnFx, effectTimes, roadEnd);
+        crowd.enemyTemplate = RecordingPrefab("CrowdEnemy", crowd.enemyTemplate, enemyTimes, roadEnd);
         return crowd;
     }
 

@@ -9,7 +9,7 @@ namespace {
 
 using Quarrow::Enemy::EnemyHolder;
 
-constexpr const char* kNoRunStart = "the game flow controller does not start the run on the first touch yet";
+constexpr const char* kNoRunStart = "the first touch did not start the run";
 
 engine::BoxCollider& Box(EnemyHolder& enemy) { return *enemy.boxCollider; }
 
@@ -37,7 +37,7 @@ TEST_F(ObstacleTest, EnemyWakesOnTheCharacterAfterTheFirstTouchAndIsKillableHalf
     auto& enemy = PlaceEnemy(3, 0.5f, 0.0f, 2);
     MoveCharacterTo(RoadPoint(0.5f) - vec3(0.0f, 0.0f, 20.0f));
     Step();
-    if (!StartRun()) GTEST_SKIP() << kNoRunStart;
+    ASSERT_TRUE(StartRun()) << kNoRunStart;
     Step(2);   // the next physics step sees the character in the box
     ASSERT_TRUE(enemy.inRange);
     EXPECT_EQ(enemy.player.get(), player);
@@ -62,7 +62,9 @@ TEST_F(ObstacleTest, EnemyWithoutSpeedWakesButStaysAndANegativeSpeedCountsAsZero
         auto& enemy = PlaceEnemy(3, 0.5f, 0.0f, speed);
         MoveCharacterTo(RoadPoint(0.5f) - vec3(0.0f, 0.0f, 20.0f));
         Step();
-        if (!GameManager::instance->IsGameStarted() && !StartRun()) GTEST_SKIP() << kNoRunStart;
+        if (!GameManager::instance->IsGameStarted()) {
+            ASSERT_TRUE(StartRun()) << kNoRunStart;
+        }
         StepSeconds(0.5f);
         EXPECT_TRUE(enemy.inRange) << speed;
         EXPECT_EQ(enemy.follower->followSpeed, 0.0f) << speed;
@@ -77,7 +79,7 @@ TEST_F(ObstacleTest, EnemyDriftsSlowlyTowardTheCharactersLaneAndStopsAtItsZone) 
     auto& enemy = PlaceEnemy(3, 0.5f, 2.4f, 0);
     MoveCharacterTo(RoadPoint(0.5f, 0.0f) - vec3(0.0f, 0.0f, 20.0f));
     Step();
-    if (!StartRun()) GTEST_SKIP() << kNoRunStart;
+    ASSERT_TRUE(StartRun()) << kNoRunStart;
     Step();
     ASSERT_TRUE(enemy.inRange);
     const float startOffset = enemy.follower->GetOffset().x;
@@ -109,7 +111,7 @@ TEST_F(ObstacleTest, EnemyWakingWithTheZoneAlreadyOnStillChases) {
     auto& second = PlaceEnemy(3, 0.8f, 2.4f, 0);
     MoveCharacterTo(RoadPoint(0.3f) - vec3(0.0f, 0.0f, 20.0f));
     Step();
-    if (!StartRun()) GTEST_SKIP() << kNoRunStart;
+    ASSERT_TRUE(StartRun()) << kNoRunStart;
     Step(2);
     ASSERT_TRUE(first.inRange);
     ASSERT_TRUE(player->disableEnemyZoneCollider->enabled());
@@ -139,7 +141,7 @@ TEST_F(ObstacleTest, EnemyThatWakesInsideAWholeBlockDiesWhenItBecomesKillable) {
         MoveCharacterTo(RoadPoint(0.5f) - vec3(0.0f, 0.0f, 20.0f));
         Step();
         if (broken) block.ReciveDamage(5);
-        if (!StartRun()) GTEST_SKIP() << kNoRunStart;
+        ASSERT_TRUE(StartRun()) << kNoRunStart;
         Step(2);
         ASSERT_TRUE(enemy.inRange);
         StepSeconds(Quarrow::Enemy::EnemyHolder::kKillableDelay + 0.05f);
@@ -154,7 +156,7 @@ TEST_F(ObstacleTest, EnemyTouchingTheCharacterLosesUnlessItDiedFirst) {
     engine::Ref<EnemyHolder> living(alive);
     MoveCharacterTo(RoadPoint(0.3f) - vec3(0.0f, 0.0f, 10.0f));
     Step();
-    if (!StartRun()) GTEST_SKIP() << kNoRunStart;
+    ASSERT_TRUE(StartRun()) << kNoRunStart;
     StepSeconds(0.6f);
     ASSERT_TRUE(dead.canBeKilled);
     dead.ReciveDamage(1);

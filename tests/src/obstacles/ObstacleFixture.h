@@ -30,6 +30,7 @@
 #include "engine/core/Log.h"
 #include "engine/core/Random.h"
 #include "engine/core/Scene.h"
+#include "engine/core/Prefab.h"
 #include "engine/core/Time.h"
 #include "engine/core/Transform.h"
 #include "engine/core/World.h"
@@ -59,6 +60,16 @@ using Quarrow::Managers::GameManager;
 using Quarrow::User::Data::UserData;
 
 inline constexpr float kRoadLength = 100.0f;
+
+/// `prefab` as one that notes the game time of every build, less `since` (read at each build),
+/// in `times`, then builds what it built.
+template <class T>
+engine::Prefab<T> RecordingPrefab(std::string name, engine::Prefab<T> prefab, std::vector<float>& times, const float& since) {
+    return engine::MakePrefab(std::move(name), [prefab = std::move(prefab), &times, &since]() -> T& {
+        times.push_back(engine::Time::time() - since);
+        return prefab.BuildAsleep();
+    });
+}
 
 class ObstacleTest : public GameFixture {
 protected:

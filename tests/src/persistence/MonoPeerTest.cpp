@@ -4,6 +4,7 @@
 #include "PrefsFixture.h"
 #include "persistence/MetaMuzzleCell.h"
 #include "persistence/MetaMuzzleMainCell.h"
+#include "support/DotNetPeer.h"
 #include "support/Shell.h"
 
 #include <cstdio>
@@ -11,6 +12,7 @@
 #include <sstream>
 
 #include <unistd.h>
+#include <memory>
 
 namespace {
 using namespace prefs_test;
@@ -110,35 +112,19 @@ void ExpectPeerValues(const fs::path& prefsDir) {
 
 class MonoPeer : public PrefsTest {
 protected:
-    static inline fs::path peerDir;
-    static inline std::string skipReason;
+    static inline std::unique_ptr<test_support::DotNetPeer> peer;
 
-    static void SetUpTestSuite() {
-        if (!OnPath("mcs") || !OnPath("mono")) {
-            skipReason = "Mono (mcs and mono) is not installed; scripts/setup.sh installs mono-mcs and mono-runtime";
-            return;
-        }
-        // ctest runs each test in a process of its own, side by side: one folder per process.
-        peerDir = fs::path(::testing::TempDir()) / ("quarrow-nrbf-peer-" + std::to_string(::getpid()));
-        fs::remove_all(peerDir);
-        fs::create_directories(peerDir);
-        std::ofstream(peerDir / "Peer.cs") << kPeerSource;
-        int status = 0;
-        // The library must be called Quarrow: that is where the stored classes live.
-        std::string out = RunShell("mcs -nologo -out:" + Quote(peerDir / "Quarrow.exe") + " " + Quote(peerDir / "Peer.cs"), &status);
-        if (status != 0) skipReason = "__compile__" + out;
-    }
-    static void TearDownTestSuite() { fs::remove_all(peerDir); }
+    static void SetUpTestSuite() { peer = std::make_unique<test_support::DotNetPeer>(kPeerSource); }
+    static void TearDownTestSuite() { peer.reset(); }
 
     void SetUp() override {
         PrefsTest::SetUp();
-        if (skipReason.rfind("__compile__", 0) == 0) FAIL() << "the peer did not compile:\n" << skipReason.substr(11);
-        if (!skipReason.empty()) GTEST_SKIP() << skipReason;
+        test_support::RequirePeer(*peer);
     }
 
     std::string Peer(const std::string& mode) {
         int status = 0;
-        std::string out = RunShell("mono " + Quote(peerDir / "Quarrow.exe") + " " + mode + " " + Quote(prefsDir), &status);
+        std::string out = peer->Run(mode + " " + Quote(prefsDir), &status);
         EXPECT_EQ(status, 0) << out;
         return out;
     }

@@ -180,7 +180,16 @@ TEST_F(UserPrefsTest, DamagedOrForeignFilesRaiseAndStayUntouched) {
 TEST_F(UserPrefsTest, AFailedSaveReportsAndKeepsTheOldValue) {
     UserPrefs::Save<int32_t>("coins", 40);
     engine::files::SetWriteFaultForTests(EIO);  // the temporary file cannot be written
-    EXPECT_THROW(UserPrefs::Save<int32_t>("coins", 41), std::system_error);
+    try {
+        UserPrefs::Save<int32_t>("coins", 41);
+        ADD_FAILURE() << "saved";
+    } catch (const std::system_error& e) {
+        // The cause is named once, not once per layer the error passed through.
+        const std::string text = e.what();
+        EXPECT_EQ(e.code().value(), EIO);
+        EXPECT_EQ(text.find("Input/output error"), text.rfind("Input/output error")) << text;
+        EXPECT_EQ(text.rfind("[UserPrefs] cannot write ", 0), 0u) << text;
+    }
     engine::files::SetWriteFaultForTests(0);
     EXPECT_EQ(UserPrefs::Load<int32_t>("coins", 0), 40);
     EXPECT_EQ(Files(), (std::set<std::string>{"coins.int32"}));

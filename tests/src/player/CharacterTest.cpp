@@ -13,6 +13,7 @@
 #include "player/PlayerData.h"
 #include "player/PlayerManager.h"
 #include "runscene/GameManager.h"
+#include "support/SignalSpy.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -103,8 +104,7 @@ TEST_F(CharacterTest, DefaultMainRowFiresThreeBulletsThenTheMiddleMuzzleTwiceAsO
 
 TEST_F(CharacterTest, StopEndsTheRunAndTheFireAndIdlesEveryTime) {
     auto& main = Scene();
-    int stops = 0;
-    main.OnStopMove.Subscribe(this, this, [&] { ++stops; });
+    SignalSpy<> stops(main.OnStopMove);
     TouchDown({270, 300});
     Step(30);
     const float stoppedAt = z();
@@ -114,7 +114,7 @@ TEST_F(CharacterTest, StopEndsTheRunAndTheFireAndIdlesEveryTime) {
     Step();
     EXPECT_TRUE(InState("Idle"));
     main.Stop();
-    EXPECT_EQ(stops, 2);
+    EXPECT_EQ(stops.count(), 2u);
     EXPECT_TRUE(animator().GetTriggerState("IDLE")) << "the second stop idles again";
     EXPECT_FALSE(main.GetComponent<Quarrow::Character::PlayerController>()->enableHorizontalMove);
 
@@ -132,12 +132,10 @@ TEST_F(CharacterTest, StopEndsTheRunAndTheFireAndIdlesEveryTime) {
 
 TEST_F(CharacterTest, SprayStanceRaisesGunAndTurnsStrafesOn) {
     auto& main = Scene();
-    int left = 0, right = 0, stay = 0;
-    main.OnMoveLeft.Subscribe(this, this, [&] { ++left; });
-    main.OnMoveRight.Subscribe(this, this, [&] { ++right; });
-    main.OnStay.Subscribe(this, this, [&] { ++stay; });
+    SignalSpy<> left(main.OnMoveLeft), right(main.OnMoveRight), stay(main.OnStay);
+    auto strafes = [&] { return left.count() + right.count() + stay.count(); };
     for (float delta : {-1.0f, 0.0f, 1.0f}) main.AnimationPlay(delta);
-    EXPECT_EQ(left + right + stay, 0) << "no strafes while running";
+    EXPECT_EQ(strafes(), 0u) << "no strafes while running";
 
     auto& gun = main.gunHolder->transform();
     const vec3 before = gun.position();
@@ -147,9 +145,9 @@ TEST_F(CharacterTest, SprayStanceRaisesGunAndTurnsStrafesOn) {
 
     struct Case { float delta; const char* flag; };
     for (auto c : {Case{-0.4f, "LEFT"}, Case{0.0f, "STAY"}, Case{0.7f, "RIGHT"}, Case{-0.0f, "STAY"}}) {
-        left = right = stay = 0;
+        for (auto* spy : {&left, &right, &stay}) spy->Clear();
         main.AnimationPlay(c.delta);
-        EXPECT_EQ(left + right + stay, 1) << c.delta;
+        EXPECT_EQ(strafes(), 1u) << c.delta;
         for (const char* flag : {"LEFT", "RIGHT", "STAY"})
             EXPECT_EQ(animator().GetBool(flag), std::string(flag) == c.flag) << c.delta << " " << flag;
     }
@@ -218,19 +216,17 @@ TEST_F(CharacterTest, EndOfTheRoadRaisesTheFinaleSignalAndIdles) {
     auto& holder = engine::GameObject::Create("Managers");
     holder.SetActive(false);   // the flow's own start-up is not part of this
     GameManager::instance = holder.AddComponent<GameManager>();
-    int finales = 0;
-    GameManager::OnPlayerEndRoadReached.Subscribe(this, this, [&] { ++finales; });
+    SignalSpy<> finales(GameManager::OnPlayerEndRoadReached);
 
     Scene({}, 12.0f);
     TouchDown({270, 300});
-    ASSERT_TRUE(world->StepUntil([&] { return finales > 0; }, 240));
+    ASSERT_TRUE(world->StepUntil([&] { return finales.count() > 0; }, 240));
     EXPECT_NEAR(z(), 12.0f, 1e-3f);
     Step();
     EXPECT_TRUE(InState("Idle"));
     Step(60);
-    EXPECT_EQ(finales, 1) << "once, however long it stands there";
+    EXPECT_EQ(finales.count(), 1u) << "once, however long it stands there";
     EXPECT_NEAR(z(), 12.0f, 1e-3f);
-    GameManager::OnPlayerEndRoadReached.Unsubscribe(this, this);
     GameManager::instance.Reset();
 }
 

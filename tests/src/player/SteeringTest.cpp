@@ -4,6 +4,7 @@
 
 #include "engine/core/Transform.h"
 #include "player/PlayerController.h"
+#include "support/SignalSpy.h"
 
 #include <algorithm>
 
@@ -155,10 +156,7 @@ TEST_F(SteeringTest, ModelTurnsTowardItsMotionWithinTheLimit) {
 
 TEST_F(SteeringTest, StoppedCharacterKeepsItsOffsetAndStandsInTheAnimation) {
     auto rig = Rig();
-    int stays = 0, turns = 0;
-    rig.main.OnStay.Subscribe(this, this, [&] { ++stays; });
-    rig.main.OnMoveLeft.Subscribe(this, this, [&] { ++turns; });
-    rig.main.OnMoveRight.Subscribe(this, this, [&] { ++turns; });
+    SignalSpy<> stays(rig.main.OnStay), left(rig.main.OnMoveLeft), right(rig.main.OnMoveRight);
 
     Drag(270.0f, 30.0f, 2);
     Step(100);
@@ -167,7 +165,7 @@ TEST_F(SteeringTest, StoppedCharacterKeepsItsOffsetAndStandsInTheAnimation) {
     rig.main.Stop();
     EXPECT_FALSE(rig.steering.enableHorizontalMove);
 
-    stays = turns = 0;
+    for (auto* spy : {&stays, &left, &right}) spy->Clear();
     TouchMove({500.0f, 500.0f});
     Step(20);
     TouchUp({500.0f, 500.0f});
@@ -177,8 +175,8 @@ TEST_F(SteeringTest, StoppedCharacterKeepsItsOffsetAndStandsInTheAnimation) {
     TouchMove({20.0f, 500.0f});
     Step(20);
     EXPECT_EQ(rig.offset(), settled);
-    EXPECT_EQ(turns, 0);
-    EXPECT_GT(stays, 30);   // one a physics step
+    EXPECT_EQ(left.count() + right.count(), 0u);
+    EXPECT_GT(stays.count(), 30u);   // one a physics step
 }
 
 TEST_F(SteeringTest, StrafeEndsSoonAfterTheFingerStops) {

@@ -11,6 +11,7 @@
 #include "player/PlayerManager.h"
 #include "runscene/LevelManager.h"
 #include "scenes/RunScene.h"
+#include "support/SignalSpy.h"
 
 #include <limits>
 
@@ -63,17 +64,14 @@ TEST_F(RunSceneTest, OnlyTheFirstWinOrLoseOfARunCounts) {
         UserData::Coins().SetValue(100);
         GameManager& flow = LoadRun();
         ClearOutbox();
-        int loses = 0;
-        const int tag = 0;
-        GameManager::OnPlayerLose.Subscribe(&loses, &tag, [&] { ++loses; });
+        SignalSpy<> loses(GameManager::OnPlayerLose);
         for (const char* call = c.calls; *call; ++call) *call == 'W' ? flow.Win() : flow.Lose();
-        GameManager::OnPlayerLose.Unsubscribe(&loses, &tag);
         world->Step();
 
         EXPECT_EQ(UserData::Coins().Value(), 100 + c.coins) << c.calls;
         EXPECT_EQ(UserData::CurrentLevel().Value(), c.level) << c.calls;
         EXPECT_EQ(UserData::TotalPlayed().Value(), 1 + c.played) << c.calls;
-        EXPECT_EQ(loses, c.loses) << c.calls;
+        EXPECT_EQ(int(loses.count()), c.loses) << c.calls;
         EXPECT_TRUE(Panel(c.shown).isShown()) << c.calls;
         EXPECT_FALSE(Panel(c.shown == ScreenType::win ? ScreenType::lose : ScreenType::win).isShown()) << c.calls;
         ASSERT_EQ(Events().size(), 1u) << c.calls;
@@ -152,14 +150,11 @@ TEST_F(RunSceneTest, ASecondControllerRemovesItselfAndTheFirstStays) {
 
 TEST_F(RunSceneTest, SecondPhaseRaisesTheRoadEndEveryTimeEvenAfterTheRunEnded) {
     GameManager& flow = LoadRun();
-    int raised = 0;
-    const int tag = 0;
-    GameManager::OnPlayerEndRoadReached.Subscribe(&raised, &tag, [&] { ++raised; });
+    SignalSpy<> raised(GameManager::OnPlayerEndRoadReached);
     flow.Win();
     flow.SecondPhase();
     flow.SecondPhase();
-    GameManager::OnPlayerEndRoadReached.Unsubscribe(&raised, &tag);
-    EXPECT_EQ(raised, 2);
+    EXPECT_EQ(raised.count(), 2u);
 }
 
 TEST_F(RunSceneTest, TheResultButtonsPlayAgainOrOpenTheUpgradeScene) {
@@ -195,16 +190,13 @@ TEST_F(RunSceneTest, TheResultButtonsPlayAgainOrOpenTheUpgradeScene) {
 TEST_F(RunSceneTest, TheCharacterStopsAtTheFinishLineAndTheRoadEndIsAnnouncedOnce) {
     UserData::CurrentLevel().SetValue(2);   // 30 units of road
     LoadRun();
-    int raised = 0;
-    const int tag = 0;
-    GameManager::OnPlayerEndRoadReached.Subscribe(&raised, &tag, [&] { ++raised; });
+    SignalSpy<> raised(GameManager::OnPlayerEndRoadReached);
     PassFade();
     world->TouchDown(vec2(270.0f, 300.0f));
     PlayerMain& player = Player(scene());
-    ASSERT_TRUE(world->StepUntil([&] { return raised > 0; }, 60 * 10));
+    ASSERT_TRUE(world->StepUntil([&] { return raised.count() > 0; }, 60 * 10));
     world->Step(30);
-    GameManager::OnPlayerEndRoadReached.Unsubscribe(&raised, &tag);
-    EXPECT_EQ(raised, 1);
+    EXPECT_EQ(raised.count(), 1u);
     EXPECT_FALSE(player.splineFollower->follow);
     EXPECT_NEAR(player.transform().position().z, 30.0f - 12.0f, 1e-3f) << "short of the boss at the road's end";
 }

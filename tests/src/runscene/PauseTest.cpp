@@ -97,7 +97,8 @@ TEST_F(PauseTest, EscAndThePauseButtonPauseAndTheSwitchesAreStored) {
     }
     ASSERT_NE(ScreenShake::Current(), nullptr);
     EXPECT_FALSE(ScreenShake::Current()->shakeEnabled) << "the camera still shakes with the switch off";
-    GameSettings::Init();   // as the next start reads them
+    world.reset();          // the game quits, and
+    GameSettings::Init();   // the next start reads them
     EXPECT_FALSE(GameSettings::Sound().Value());
     EXPECT_FALSE(GameSettings::ScreenShake().Value());
 }

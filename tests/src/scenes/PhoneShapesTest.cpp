@@ -106,8 +106,10 @@ protected:
             // The run pauses itself when another window takes the focus; time stands still then.
             auto* menu = engine.activeScene().FindObjectOfType<PauseMenu>(true);
             if (!pausedAt && (engine::Time::time() >= 1.2f || (menu && menu->IsPaused()))) {
-                // The run's pause panel shows over the in-run panel.
-                if (menu) menu->Pause();
+                // The run's pause panel shows over the in-run panel; the upgrade scene is looked at
+                // as it plays (its panel would dim the buttons the check looks for).
+                if (menu && scene == Quarrow::Scenes::kRunSceneIndex) menu->Pause();
+                else if (menu) menu->Resume();
                 pausedAt = engine::Time::frameCount();
             }
             return !checked;

@@ -56,6 +56,9 @@ protected:
     UpgradeTest() { seed = 1234; }
 
     void BeforeWorld() override {
+        // A player who has run before: the grid holds only what a test stores. (A fresh
+        // install is seeded as the scene opens, see UpgradeScreenTest.)
+        UserData::FirstTime().SetValue(false);
         Quarrow::Scenes::RegisterUpgradeScene();
         engine::SceneManager::Register(kEmptyScene, "Empty", [] {});
     }

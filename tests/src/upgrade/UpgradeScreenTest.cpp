@@ -1,3 +1,7 @@
+#include "runscene/PauseMenu.h"
+#include "scenes/RunScene.h"
+#include "upgrade/GunReadout.h"
+#include "engine/ui/Graphic.h"
 #include "UpgradeFixture.h"
 
 #include "upgrade/PreviewBulletHolder.h"
@@ -240,6 +244,75 @@ TEST_F(UpgradeTest, TutorialHandLoopsUntilTheFirstPickUpAndNeverReturns) {
     world = std::make_unique<engine::World>();
     Load();
     EXPECT_FALSE(scene().FindObjectOfType<MetaTutorial>(true)->hand->gameObject().activeSelf());
+}
+
+}
+
+namespace upgrade_test {
+
+// A fresh install opened straight into the upgrade scene: the grid is seeded as the first run
+// would seed it, so the preview gun fires from blocks, not from an empty row.
+TEST_F(UpgradeTest, AFreshInstallOpensOnTheStartingGrid) {
+    UserData::FirstTime().SetValue(true);
+    Load();
+    EXPECT_EQ(GridValues(), With({{11, 2}, {12, 4}, {13, 2}}));
+    EXPECT_FALSE(UserData::FirstTime().Value());
+}
+
+}
+
+namespace upgrade_test {
+
+// The gun's card tells the main row's rate and, after a merge into it, what the merge added.
+TEST_F(UpgradeTest, TheGunCardTellsTheRateAndWhatAMergeAdds) {
+    StoreGrid(With({{2, 2}, {12, 2}}));
+    StoreFlags({false, true, true, true, false});
+    Load();
+    auto* readout = scene().FindObjectOfType<Quarrow::MetaUpgrade::GunReadout>();
+    ASSERT_NE(readout, nullptr);
+    world->Step();
+    EXPECT_EQ(readout->rateText->text, "4 shots/s");   // the 2, and two empty cells switched on
+    Drag(2, 12);
+    world->StepSeconds(0.5f);
+    EXPECT_EQ(readout->rateText->text, "6 shots/s");
+    EXPECT_EQ(readout->changeText->text, "+2 shots/s");
+    EXPECT_GT(readout->changeText->color.a, 0.5f);
+    world->StepSeconds(readout->changeSeconds + 0.5f);
+    EXPECT_LT(readout->changeText->color.a, 0.05f) << "the change fades once told";
+}
+
+}
+
+namespace upgrade_test {
+
+// The upgrade scene has the run's pause panel: under it the grid takes no drag; RESUME gives
+// the grid back.
+TEST_F(UpgradeTest, ThePausePanelHoldsTheGridUntilResume) {
+    StoreGrid(With({{2, 2}, {3, 2}}));
+    Load();
+    auto tap = [&](const char* name) {
+        engine::Button* button = nullptr;
+        for (auto* b : scene().FindObjectsOfType<engine::Button>(true))
+            if (b->gameObject().name == name) button = b;
+        ASSERT_TRUE(button) << name;
+        engine::vec2 at = button->graphic()->screenRect().center();
+        world->TouchDown(at);
+        world->Step();
+        world->TouchUp(at);
+        world->Step();
+    };
+    tap(Quarrow::Scenes::kPauseButtonName);
+    auto* menu = scene().FindObjectOfType<PauseMenu>(true);
+    ASSERT_NE(menu, nullptr);
+    ASSERT_TRUE(menu->IsPaused());
+    Drag(2, 3);
+    world->Step(10);
+    EXPECT_EQ(GridValues(), With({{2, 2}, {3, 2}})) << "paused: no merge";
+    tap(Quarrow::Scenes::kResumeButtonName);
+    EXPECT_FALSE(menu->IsPaused());
+    Drag(2, 3);
+    world->Step(30);
+    EXPECT_EQ(GridValues(), With({{3, 4}}));
 }
 
 }

@@ -4,7 +4,7 @@
 // draws on top of the frame. Headless runs (no renderer) skip it and touch no GL.
 #include "engine/core/ServiceOrder.h"
 #include "engine/core/Engine.h"
-#include "engine/ui/UiDraw.h"
+#include "engine/ui/detail/UiDraw.h"
 
 #include <string>
 
