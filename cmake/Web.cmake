@@ -42,26 +42,57 @@ target_compile_definitions(quarrow_web_imgui PRIVATE IMGUI_IMPL_OPENGL_ES3)
 add_library(PkgConfig::IMGUI INTERFACE IMPORTED)
 set_target_properties(PkgConfig::IMGUI PROPERTIES INTERFACE_LINK_LIBRARIES quarrow_web_imgui)
 
-# Exceptions are caught (content errors, command-line errors); coroutines are the older TS
-# spelling in this toolchain's libc++.
-add_compile_options(-fexceptions -fcoroutines-ts -Wno-deprecated-experimental-coroutine)
-add_link_options(-fexceptions)
+# Exceptions are caught (content errors, command-line errors), as WebAssembly's own exceptions
+# (no JavaScript trampoline around every call that may throw: a smaller, faster page); coroutines
+# are the older TS spelling in this toolchain's libc++. The page is built for size.
+add_compile_options(-fwasm-exceptions -fcoroutines-ts -Wno-deprecated-experimental-coroutine -Oz)
+add_link_options(-fwasm-exceptions -Oz)
 
-# quarrow_web_page(TARGET): links TARGET as the page build/web/TARGET.html with .js, .wasm and
-# .data (the content folder, without its tools and notes).
+# The page's fonts hold only the glyphs the game draws: Latin, digits and punctuation (the
+# editor, which needs Cyrillic, is not played in the page).
+find_program(QUARROW_PYFTSUBSET pyftsubset REQUIRED)
+set(QUARROW_WEB_FONTS "${CMAKE_BINARY_DIR}/fonts")
+set(QUARROW_WEB_GLYPHS "U+0020-007E,U+00A0-017F,U+2010-2027,U+2030-203A,U+20AC,U+2122,U+2190-2195,U+2212,U+2715")
+set(web_fonts)
+foreach(font DejaVuSans DejaVuSans-Bold)
+    add_custom_command(OUTPUT "${QUARROW_WEB_FONTS}/${font}.ttf"
+        COMMAND ${CMAKE_COMMAND} -E make_directory "${QUARROW_WEB_FONTS}"
+        COMMAND ${QUARROW_PYFTSUBSET} "${CMAKE_SOURCE_DIR}/data/fonts/${font}.ttf" "--unicodes=${QUARROW_WEB_GLYPHS}"
+                --layout-features=kern --no-hinting --desubroutinize "--output-file=${QUARROW_WEB_FONTS}/${font}.ttf"
+        DEPENDS "${CMAKE_SOURCE_DIR}/data/fonts/${font}.ttf"
+        COMMENT "Fonts: ${font} with the page's glyphs only" VERBATIM)
+    list(APPEND web_fonts "${QUARROW_WEB_FONTS}/${font}.ttf")
+endforeach()
+# The fonts' licence travels with them.
+add_custom_command(OUTPUT "${QUARROW_WEB_FONTS}/LICENSE-DejaVu.txt"
+    COMMAND ${CMAKE_COMMAND} -E copy "${CMAKE_SOURCE_DIR}/data/fonts/LICENSE-DejaVu.txt" "${QUARROW_WEB_FONTS}/"
+    DEPENDS "${CMAKE_SOURCE_DIR}/data/fonts/LICENSE-DejaVu.txt" VERBATIM)
+list(APPEND web_fonts "${QUARROW_WEB_FONTS}/LICENSE-DejaVu.txt")
+add_custom_target(quarrow_web_fonts DEPENDS ${web_fonts})
+
+# quarrow_web_page(TARGET): links TARGET as the page build/web-build/page/TARGET.html with .js,
+# .wasm and .data (the content folder, without its tools and notes, with the page's fonts);
+# scripts/web.sh makes the page that is served (build/web) from them.
 function(quarrow_web_page target)
     set(web "${CMAKE_SOURCE_DIR}/src/app/web")
     set(platform "${CMAKE_SOURCE_DIR}/engine/platform/web")
     set_target_properties(${target} PROPERTIES SUFFIX ".html")
+    # SDL's audio calls these two of emscripten's library from its JavaScript (a file: the
+    # names begin with a dollar sign, which no command line keeps).
+    set(library_funcs "${CMAKE_BINARY_DIR}/library-funcs.json")
+    file(WRITE "${library_funcs}" "[\"$autoResumeAudioContext\", \"$dynCall\"]\n")
     target_link_options(${target} PRIVATE
         -sUSE_WEBGL2=1 -sFULL_ES3=1 -sMIN_WEBGL_VERSION=2 -sMAX_WEBGL_VERSION=2
         -sALLOW_MEMORY_GROWTH=1 -sINITIAL_MEMORY=64MB -sFETCH=1 -lidbfs.js
         -sMINIFY_HTML=0   # Debian's emscripten calls its HTML minifier wrongly; the page is small anyway
         -sEXPORTED_RUNTIME_METHODS=FS,ENV
+        "-sDEFAULT_LIBRARY_FUNCS_TO_INCLUDE=@${library_funcs}"
         "--shell-file=${web}/shell.html" "--pre-js=${platform}/pre.js"
-        "--preload-file=${CMAKE_SOURCE_DIR}/data@/data"
-        "--exclude-file=${CMAKE_SOURCE_DIR}/data/tools" "--exclude-file=*.md" "--exclude-file=*.py")
-    set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS "${web}/shell.html" "${platform}/pre.js")
+        "--preload-file=${CMAKE_SOURCE_DIR}/data@/data" "--preload-file=${QUARROW_WEB_FONTS}@/data/fonts"
+        "--exclude-file=${CMAKE_SOURCE_DIR}/data/tools" "--exclude-file=${CMAKE_SOURCE_DIR}/data/fonts"
+        "--exclude-file=*.md" "--exclude-file=*.py")
+    add_dependencies(${target} quarrow_web_fonts)
+    set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS "${web}/shell.html" "${platform}/pre.js" ${web_fonts})
     file(GLOB_RECURSE assets CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/data/*")
     set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${assets})
 endfunction()

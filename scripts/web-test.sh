@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Plays the web page in Debian's Chromium (headless, a phone's viewport, touch) and checks it:
-# no console error, the first frame within 5 s, level 1 played to its result by a finger,
-# progress kept over a reload, screenshots of the run and the upgrade scene that show a picture.
+# Plays the web page in Debian's Chromium (headless; phones, a tablet and a desktop) and checks
+# it (tests/web/play.mjs says what): the size and first frame of a first visit on a slow
+# network, taps and clicks where the buttons are drawn, sound, level 1 played by a finger,
+# progress kept, a second tab, no WebGL 2, an offline start. Screenshots: build/web-test/screenshots.
 # Builds the page first unless --no-build is given (scripts/web.sh). Playwright (playwright-core
 # from npm, pinned in tests/web/package-lock.json) and its npm cache live in build/web-test/.
 set -euo pipefail
@@ -23,4 +24,5 @@ if ! cmp -s tests/web/package-lock.json "$work/package-lock.json" || [ ! -d "$wo
   (cd "$work" && npm ci --no-audit --no-fund --cache "$PWD/../web-deps/npm-cache" >/dev/null)
 fi
 cp tests/web/play.mjs "$work/play.mjs"
+cp scripts/web-serve.mjs "$work/web-serve.mjs"
 exec node "$work/play.mjs" build/web "$work/screenshots"

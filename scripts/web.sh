@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
-# Builds Quarrow for the browser: build/web/quarrow.html with its .js, .wasm and .data.
+# Builds Quarrow for the browser: build/web/quarrow.html with its program (.js, .wasm, .data,
+# named by their content's hash), manifest, icons and service worker, each beside its .br and .gz.
 #
 #   scripts/web.sh            installs what it needs, builds the page
 #   scripts/web.sh --serve    ... then serves build/web on every network address (port 8080,
-#                             or QUARROW_WEB_PORT), so a phone on the same network can open it
+#                             or QUARROW_WEB_PORT), so a phone on the same network can open it;
+#                             the compressed files go out as they are (scripts/web-serve.mjs)
 #
 # Everything the build writes stays under build/: emscripten's own cache and configuration,
 # the source packages of SDL2, Bullet and Dear ImGui (from Debian's archive, fetched through apt
@@ -24,7 +26,8 @@ done
 bash scripts/setup.sh
 # The browser build's own tools, here rather than in setup.sh's list so a native build does
 # not pull in a compiler and a browser it never uses.
-web_packages=(emscripten chromium nodejs python3 dpkg-dev)
+# fonttools: pyftsubset, which cuts the page's fonts down to the glyphs the game draws.
+web_packages=(emscripten chromium nodejs python3 dpkg-dev fonttools)
 missing=()
 for p in "${web_packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
@@ -105,11 +108,8 @@ build_dep sdl2 "$sdl_src" -DSDL_SHARED=OFF -DSDL_STATIC=ON -DSDL_TEST=OFF
 cmake --preset web >/dev/null
 cmake --build --preset web -j "$(nproc)"
 
+node scripts/web-page.mjs build/web-build/page src/app/web build/web
 page=build/web
-ls -l "$page"/quarrow.{html,js,wasm,data} | awk '{ print "web: " $5 " bytes  " $9 }'
-gz=0
-for f in "$page"/quarrow.{html,js,wasm,data}; do gz=$((gz + $(gzip -9 -c "$f" | wc -c))); done
-echo "web: the page is $gz bytes with gzip"
 
 if [ $serve -eq 1 ]; then
   port=${QUARROW_WEB_PORT:-8080}
@@ -118,5 +118,5 @@ if [ $serve -eq 1 ]; then
     case $address in *:*) address="[$address]" ;; esac   # an IPv6 address goes in brackets
     echo "web:   http://$address:$port/quarrow.html"
   done
-  exec python3 -m http.server "$port" --bind 0.0.0.0 --directory "$page"
+  exec node scripts/web-serve.mjs "$page" "$port"
 fi

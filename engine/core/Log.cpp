@@ -23,8 +23,13 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 // log.txt is rolled over to log.1.txt at this size, so long sessions (a finger held down logs
-// every frame) never fill the disk; the last two files are kept.
+// every frame) never fill the disk; the last two files are kept. A web page keeps its data
+// folder in the browser's storage, copied whole after every save: its log stays small.
+#ifdef __EMSCRIPTEN__
+constexpr off_t kMaxLogBytes = 64 << 10;
+#else
 constexpr off_t kMaxLogBytes = 4 << 20;
+#endif
 // Lines gather here and reach the file together: at least once a second, at once for a warning
 // or an error, and at exit or a crash. The store is fixed, so that a crash can write it out
 // without asking anything of the heap.

@@ -312,9 +312,11 @@ bool PhysicsWorld::Impl::Rescale(int slot, const vec3& scale) {
     if (e.body < 0 || e.trigger || !e.shape || e.shape->getShapeType() != CONVEX_HULL_SHAPE_PROXYTYPE) return false;
     BodyEntry& b = B(e.body);
     if (!b.rb || b.dirty || b.compound || !b.offsetless || b.solids.size() != 1 || b.solids[0] != slot) return false;
-    constexpr float kSmallest = 1e-3f;  // smaller than this, the hull is made again (and may span no volume)
-    if (glm::any(glm::lessThan(scale, vec3(kSmallest))) || glm::any(glm::lessThan(e.pointsScale, vec3(kSmallest)))) return false;
-    e.shape->setLocalScaling(ToBt(scale / e.pointsScale));
+    // Below this the hull is scaled no further: a piece shrinking to nothing is out of sight by
+    // then, and its points made into a hull again at its size would span no volume.
+    constexpr float kSmallest = 1e-3f;
+    if (glm::any(glm::lessThan(scale, vec3(0.0f))) || glm::any(glm::lessThan(e.pointsScale, vec3(kSmallest)))) return false;
+    e.shape->setLocalScaling(ToBt(glm::max(scale, vec3(kSmallest)) / e.pointsScale));
     e.scale = scale;
     if (!b.kinematic) {
         btVector3 inertia(0, 0, 0);

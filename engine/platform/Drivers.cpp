@@ -11,7 +11,7 @@
 #include "engine/platform/detail/GlWindow.h"
 #include "engine/platform/Haptics.h"
 #include "engine/platform/detail/SdlInput.h"
-#include "engine/render/Renderer.h"
+#include "engine/render/detail/Renderer.h"
 
 #include <SDL.h>
 
@@ -49,6 +49,9 @@ void WindowDriver::Open(const DriverOptions& options) {
 }
 
 bool WindowDriver::isOpen() const { return impl_->window != nullptr; }
+
+bool WindowDriver::fallsBackToHeadless() { return true; }
+bool WindowDriver::loopOutlivesRun() { return false; }
 
 int WindowDriver::Run(Engine& engine, const DriverOptions& options) {
     Open(options);

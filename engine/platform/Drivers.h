@@ -81,6 +81,14 @@ public:
     /// runs frames until quit, the frame budget or the screenshot. Returns the exit code (0;
     /// 1 when the screenshot could not be written). Throws DisplayUnavailable from Open.
     int Run(Engine& engine, const DriverOptions& options);
+    /// May a game that cannot open its window play a headless run instead? On a desktop yes;
+    /// in a web page no: the page says what is missing, and a bot must not play the player's
+    /// progress.
+    static bool fallsBackToHeadless();
+    /// Does the frame loop run on after Run has been left? In a web page it does: Run hands the
+    /// loop to the page and leaves by unwinding its caller's stack (destructors run), so the
+    /// engine, this driver and whatever the options point at must outlive that stack.
+    static bool loopOutlivesRun();
 
 private:
     struct Impl;

@@ -79,6 +79,21 @@ Button* UiInput::ButtonAt(vec2 screenPoint) const {
     return b && b->IsInteractable() ? b : nullptr;
 }
 
+std::vector<UiInput::ShownButton> UiInput::TappableButtons() const {
+    std::vector<ShownButton> out;
+    for (Canvas* canvas : Canvases()) {
+        std::vector<Graphic*> graphics;
+        detail_ui::CollectGraphics(canvas->transform(), true, graphics);
+        for (Graphic* g : graphics)
+            for (Button* b : g->gameObject().GetComponents<Button>()) {
+                if (b->graphic() != g) continue;
+                const Rect r = g->screenRect();
+                if (ButtonAt(vec2(r.x + r.width * 0.5f, r.y + r.height * 0.5f)) == b) out.push_back({b->gameObject().name, r});
+            }
+    }
+    return out;
+}
+
 void UiInput::Release(Press& press, vec2 position, bool cancelled) {
     Button* b = press.button.get();
     if (!b) return;

@@ -47,7 +47,7 @@ int RunWindow(const Options& options) {
         void Poll(uint64_t frame, std::vector<engine::InputEvent>& out) override { bot.Poll(frame, out); }
     };
     // Nothing the frame loop uses lives on this stack: in a web page the loop goes on after
-    // this call has been left.
+    // this call has been left (see the end of the try below).
     auto botInput = std::make_unique<BotInput>();
     auto results = std::make_unique<RunLinePrinter>();
     if (options.autoplay) driver.extraInput = botInput.get();
@@ -59,8 +59,19 @@ int RunWindow(const Options& options) {
         auto engine = std::make_unique<engine::Engine>();
         auto window = std::make_unique<engine::WindowDriver>();
         window->Open(driver);
+        if (engine::WindowDriver::loopOutlivesRun()) {
+            // Run leaves by unwinding this stack, destructors and all, while the page's frame
+            // loop goes on using these: they are kept for as long as the page lives.
+            botInput.release();
+            results.release();
+            return window.release()->Run(*engine.release(), driver);
+        }
         return window->Run(*engine, driver);
     } catch (const engine::DisplayUnavailable& e) {
+        if (!engine::WindowDriver::fallsBackToHeadless()) {
+            std::fprintf(stderr, "quarrow: no display (%s)\n", e.what());
+            return 1;
+        }
         std::fprintf(stderr, "quarrow: no display (%s); playing one headless run instead\n", e.what());
         if (!options.screenshotPath.empty()) return 1;  // a screenshot was asked for and cannot be made
         Options headless = options;
@@ -196,6 +207,46 @@ void RetryFailedSaves() {
         engine::Log::Error("quarrow: " + std::to_string(left) + " progress value(s) could not be saved before quitting");
 }
 
+}
+
+int PageMain(int argc, char** argv) {
+    std::vector<std::string> args(argv + 1, argv + argc);
+    Options options;
+    try {
+        options = ParseOptions(args);
+        if (options.mode != Mode::Play && options.mode != Mode::Progress)
+            throw UsageError("the page plays the game or prints the stored progress, nothing else");
+        CheckOptionPaths(options);
+        InstallPlayableGame();
+        CheckOptionsAgainstGame(options);
+    } catch (const UsageError& e) {
+        std::fprintf(stderr, "quarrow: %s\n", e.what());
+        return 2;
+    }
+    try {
+        if (options.mode == Mode::Progress) engine::Application::UseDataFolder(options.dataDir);
+        else engine::Application::SetupDataFolder(options.dataDir);
+    } catch (const engine::DataFolderInUse& e) {
+        std::fprintf(stderr, "quarrow: %s\n", e.what());
+        return 2;
+    } catch (const engine::DataFolderError& e) {
+        std::fprintf(stderr, "quarrow: %s\n", e.what());
+        return 1;
+    }
+    int code = 0;
+    try {
+        if (options.mode == Mode::Progress) {
+            code = PrintProgress();
+        } else {
+            LoadContent(options);
+            code = RunWindow(options);
+        }
+    } catch (const std::exception& e) {
+        engine::Log::Error(std::string("quarrow: ") + e.what());
+        code = 1;
+    }
+    RetryFailedSaves();
+    return code;
 }
 
 int Main(int argc, char** argv) {

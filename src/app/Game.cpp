@@ -8,12 +8,16 @@
 
 namespace Quarrow::App {
 
-void InstallGame() {
+void InstallPlayableGame() {
     Palvane::Preloader::Preloader::Install();
     Quarrow::Scenes::RegisterRunScene();
     Quarrow::Scenes::RegisterUpgradeScene();
-    Quarrow::Scenes::RegisterEditorScene();
     Quarrow::Scenes::RegisterKitScene();
+}
+
+void InstallGame() {
+    InstallPlayableGame();
+    Quarrow::Scenes::RegisterEditorScene();
 }
 
 }

@@ -45,6 +45,17 @@
     });
   });
 
+  // A browser lets sound start only on a gesture, and a finger put down is not one: the audio
+  // (SDL's AudioContext, made when the game opens its sound) resumes when a finger or button is
+  // lifted or a key is pressed, and again whenever the browser has suspended it since.
+  function resumeAudio() {
+    var context = Module.SDL2 && Module.SDL2.audioContext;
+    if (context && context.state === 'suspended') context.resume();
+  }
+  ['touchend', 'pointerup', 'mouseup', 'keydown'].forEach(function (type) {
+    document.addEventListener(type, resumeAudio, true);
+  });
+
   document.addEventListener('visibilitychange', function () {
     if (document.visibilityState === 'hidden' && Module.calledRun) sync();
   });

@@ -9,7 +9,9 @@
 #include "engine/core/Math.h"
 #include "engine/core/Ref.h"
 #include "engine/input/Input.h"
+#include "engine/ui/Rect.h"
 
+#include <string>
 #include <vector>
 
 namespace engine {
@@ -34,6 +36,15 @@ public:
     Button* ButtonAt(vec2 screenPoint) const;
     /// Is any button under a finger?
     bool IsPointerOverButton(vec2 screenPoint) const { return ButtonAt(screenPoint) != nullptr; }
+
+    /// A button a tap would press now and where it is drawn (screen pixels, origin bottom left).
+    struct ShownButton {
+        std::string name;   // its object's name
+        Rect rect;
+    };
+    /// The interactable buttons whose drawn centre takes a tap (none hidden under another
+    /// graphic), in drawing order: for a host that tells its own tests where to tap.
+    std::vector<ShownButton> TappableButtons() const;
 
     /// Live canvases in drawing order (sorting order, then creation).
     std::vector<Canvas*> Canvases() const;

@@ -1,4 +1,5 @@
 // Rigid bodies: kinematic switching, moves, forces and explosions.
+#include "engine/core/Log.h"
 #include "engine/core/World.h"
 #include "engine/physics/Collider.h"
 #include "engine/physics/Physics.h"
@@ -187,6 +188,31 @@ TEST_F(BodyTest, AShrinkingHullSettlesAsItShrinksAndIsMetOnlyWhereItStillIs) {
     };
     EXPECT_FALSE(meets({0, 0.85f, 0}));
     EXPECT_TRUE(meets({0, 0.45f, 0}));
+}
+
+// A demolition piece is shrunk all the way to nothing before it goes. At a size too small to
+// see, its hull is only ever made smaller: never made again from points that, so scaled, span
+// no volume (which warned of a bad mesh and left the piece falling through the floor).
+TEST_F(BodyTest, AHullShrunkToNothingStaysOnTheFloorWithoutAWarning) {
+    GameObject& floor = GameObject::Create("floor");
+    floor.transform().SetPosition({0, -0.5f, 0});
+    floor.AddComponent<BoxCollider>(vec3(20.0f, 1.0f, 20.0f));
+    GameObject& piece = GameObject::Create("piece");
+    piece.transform().SetPosition({0, 0.15f, 0});
+    std::vector<vec3> corners;
+    for (int i = 0; i < 8; ++i) corners.emplace_back(i & 1 ? 0.15f : -0.15f, i & 2 ? 0.15f : -0.15f, i & 4 ? 0.15f : -0.15f);
+    piece.AddComponent<MeshCollider>().SetConvexHull(corners);
+    auto& body = piece.AddComponent<Rigidbody>();
+    world.StepSeconds(0.3f);
+    LogCapture log;
+    for (float scale : {0.5f, 1e-2f, 4e-4f, 2e-6f, 0.0f}) {
+        piece.transform().SetLocalScale(vec3(scale));
+        world.Step(2);
+        ASSERT_TRUE(std::isfinite(body.transform().position().y)) << "at scale " << scale;
+    }
+    world.StepSeconds(0.5f);
+    EXPECT_FALSE(log.Contains("span no volume"));
+    EXPECT_GT(body.transform().position().y, -0.05f) << "it rests on the floor";
 }
 
 // Benchmarks count the pairs with a hull (a debris piece) on one side that Bullet's narrow
