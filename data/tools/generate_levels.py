@@ -31,6 +31,10 @@ FIRST_DESIGN = 30                    # levels 1-30 keep the curve of the first d
 MAX_LEVELS = 60
 DEFAULT_ROW_DPS = 8.0                # the first-run main row 2, 4, 2: shots per second, 1 damage each
 FULL_ROW_DPS = 320.0                 # five muzzles of 64
+HOOK_AT = 56.0                       # level 1's wall: 7 s into the run
+HOOK_COINS = 3                       # what each of its blocks bursts into
+BOSS_ROAD = 370                      # longest road that ends in a boss
+CROWD_ROAD = 290                     # longest road that ends in a crowd
 
 
 # ---- numbers written as the game writes 32-bit floats ----------------------------------------
@@ -132,8 +136,16 @@ def level_numbers(i):
     else:                                                    # the second thirty: tougher, denser
         t = (i - FIRST_DESIGN) / (MAX_LEVELS - FIRST_DESIGN - 1)
         base, spacing = lerp(340, 480, t), lerp(18, 15, t)
+    # The road grows with the first levels, then stops where a won run of an average player
+    # passes a minute: the runner covers about 8 units a second, and a crowd finale lasts
+    # longer than a boss's, so crowd roads stop shorter. Rows keep their spacing: a shorter
+    # road has fewer rows, not rows packed closer.
+    size = min(600, 200 + 20 * i) if i >= 3 else 200 + 10 * i
+    size = min(size, BOSS_ROAD if i % 2 == 0 else CROWD_ROAD)
+    if i == 1:
+        size = 180                                           # a crowd finale on the second road: under 40 s
     return {
-        'size': min(600, 200 + 20 * i) if i >= 3 else 200 + 10 * i,
+        'size': size,
         'percent': round(min(0.6, 0.05 + 0.012 * i), 3),
         'base': int(round(base)),                            # a typical wall block at full strength
         'spacing': spacing,                                  # world units between rows
@@ -181,6 +193,15 @@ def make_level(i):
         return base * rng.uniform(0.25, 0.45)
 
     start = max(30.0, 0.14 * size)
+    if i == 0:
+        # The hook: a few seconds in, a barrel in front of a wall of the weakest blocks; the
+        # wall bursts into coins, and the road's rows come after it.
+        z = HOOK_AT
+        barrels.append({'x': 0.0, 'p': round((z - 3.0) / size, 4)})
+        for lane_x in LANES:
+            hp = least
+            blocks.append({'x': lane_x, 'p': round(z / size, 4), 'hp': hp, 'coins': HOOK_COINS})
+        start = z + n['spacing']
     end = 0.88 * size
     rows = []
     z = start
@@ -278,8 +299,8 @@ def check(levels):
                 if number <= 6:
                     assert scaled(weakest, percent) / DEFAULT_ROW_DPS <= 0.75, \
                         ('wall too strong for the first-run row', number, weakest)
-        if number < 3:
-            assert not level['barrels'], number
+        if number < 3:                         # only the hook's barrel before level 3
+            assert len(level['barrels']) <= (1 if number == 1 else 0), number
         if number < 4:
             assert not level['enemys'], number
 
