@@ -40,10 +40,12 @@ start)
     echo "clickhouse.sh: a server started from $dir is running already (pid $(cat "$dir/server.pid"))" >&2
     exit 1
   fi
-  if curl -s -o /dev/null "http://127.0.0.1:$port/" 2> /dev/null; then
-    echo "clickhouse.sh: port $port is in use; give another" >&2
-    exit 3
-  fi
+  for p in "$port" $((port + 1)) $((port + 2)); do
+    if (exec 3<> "/dev/tcp/127.0.0.1/$p") 2> /dev/null; then
+      echo "clickhouse.sh: port $p is in use; give another" >&2
+      exit 3
+    fi
+  done
   mkdir -p "$dir/data" "$dir/tmp" "$dir/user_files" "$dir/format_schemas" "$dir/log"
   # The system's config with every path moved into DIR, loopback only, the ports moved.
   sed -e "s|/var/lib/clickhouse/tmp/|$dir/tmp/|" \
@@ -57,22 +59,28 @@ start)
       -e "s|<listen_host>::1</listen_host>||" \
       /etc/clickhouse-server/config.xml > "$dir/config.xml"
   cp /etc/clickhouse-server/users.xml "$dir/users.xml"
+  rm -f "$dir"/log/*.log
   (cd "$dir" && exec clickhouse-server --config-file="$dir/config.xml" > "$dir/log/stdout.log" 2>&1) &
-  echo $! > "$dir/server.pid"
-  for _ in $(seq 1 300); do
+  pid=$!
+  echo "$pid" > "$dir/server.pid"
+  # A server that could not take its ports, or never answers, is ended here, not left behind.
+  give_up() {
+    echo "clickhouse.sh: $1; its log:" >&2
+    tail -n 5 "$dir/log/clickhouse-server.err.log" >&2 2> /dev/null || true
+    kill -9 "$pid" 2> /dev/null || true
+    rm -f "$dir/server.pid"
+    exit "$2"
+  }
+  for _ in $(seq 1 600); do
     if curl -sf "http://127.0.0.1:$port/" > /dev/null 2>&1; then
       echo "clickhouse://127.0.0.1:$port/quarrow"
       exit 0
     fi
-    if ! kill -0 "$(cat "$dir/server.pid")" 2> /dev/null; then
-      echo "clickhouse.sh: the server ended at start; its log:" >&2
-      tail -n 20 "$dir/log/clickhouse-server.err.log" "$dir/log/stdout.log" >&2 || true
-      exit 1
-    fi
+    kill -0 "$pid" 2> /dev/null || give_up "the server ended at start" 1
+    grep -qs "Address already in use" "$dir/log/clickhouse-server.err.log" && give_up "a port was taken meanwhile" 3
     sleep 0.1
   done
-  echo "clickhouse.sh: the server did not answer on port $port within 30 s" >&2
-  exit 1
+  give_up "the server did not answer on port $port within 60 s" 1
   ;;
 stop)
   [ -f "$dir/server.pid" ] || exit 0

@@ -44,8 +44,8 @@ public:
     virtual std::string Name() const = 0;
 };
 
-/// Opens the store named by `spec`: "sqlite:PATH" or "clickhouse://HOST:PORT/DB". Throws
+/// Opens the store named by `address`: "sqlite:PATH" or "clickhouse://HOST:PORT/DB". Throws
 /// StoreError with the fix when the text is neither or the store cannot be opened.
-std::unique_ptr<EventStore> OpenStore(const std::string& spec);
+std::unique_ptr<EventStore> OpenStore(const std::string& address);
 
 }

@@ -61,14 +61,15 @@ struct PlayerTuning {
     static constexpr float kMuzzleEditorCd = 0.5f;         // seconds
     static constexpr float kBulletSpeed = 15.0f;           // world units per second
 
-    // Camera: high behind the character, looking down the road, so the runner stands in the
-    // lower fifth of a tall phone, the road ahead fills the screen up to a horizon a quarter
-    // of the way down, and blocks passing the camera leave the picture below it rather than
-    // fill it. The lens shows at least the horizontal angle across (widened vertically on
-    // tall phones): with the narrow band, both kerbs stay in view from five units ahead even
-    // with the character in an outer lane. The finale swing then goes closer.
-    static constexpr engine::vec3 kCameraOffset{0.0f, 5.0f, -6.0f};    // world units from the character
-    static constexpr engine::vec3 kCameraAngles{18.0f, 0.0f, 0.0f};    // degrees, pitch down
+    // Camera: high behind the character and tilted well down, so the road fills a tall phone
+    // from just under the HUD (the horizon about a fifth of the way down on 9:19.5) to the
+    // runner, who stands in the lower sixth; blocks passing the camera leave the picture
+    // below it rather than fill it. The lens shows at least the horizontal angle across
+    // (widened vertically on tall phones): with the narrow band, both kerbs stay in view
+    // from five units ahead even with the character in an outer lane. The finale swing then
+    // goes lower and closer.
+    static constexpr engine::vec3 kCameraOffset{0.0f, 6.75f, -5.25f};  // world units from the character
+    static constexpr engine::vec3 kCameraAngles{25.0f, 0.0f, 0.0f};    // degrees, pitch down
     static constexpr float kCameraFieldOfView = 60.0f;                 // vertical, degrees, at the least
     static constexpr float kCameraHorizontalFieldOfView = 37.6f;       // degrees across, at the least
     static constexpr engine::vec3 kCameraDamping{0.3f, 0.3f, 0.0f};    // seconds; rigid along the road

@@ -95,7 +95,10 @@ TEST_F(CameraTest, FollowerKeepsItsHeightWhenTheTargetRises) {
 // The run camera on every phone shape, from 9:16 to 9:21, a tablet and a landscape phone's
 // portrait column: with the character in either outer lane, both edges of all five lanes show
 // from five units ahead to far down the road, the character itself stays in the picture, and a
-// block passing the camera beside it never covers a third of the screen.
+// block passing the camera beside it never covers a third of the screen. The framing is pinned
+// too: the road's horizon sits high, near the HUD rather than a third of the way down, and the
+// runner's feet low, so neither a band of sky nor a stretch of empty road under the runner
+// takes the screen.
 TEST_F(CameraTest, EveryLaneShowsOnEveryScreenShapeWithTheRunnerInAnOuterLane) {
     using Tuning = Quarrow::Scenes::PlayerTuning;
     const engine::GameArea column = engine::FitGameArea(2340, 1080);
@@ -126,6 +129,14 @@ TEST_F(CameraTest, EveryLaneShowsOnEveryScreenShapeWithTheRunnerInAnOuterLane) {
                         const vec3 p(float(edge) * 0.5f * kLaneWidth, height, at.z + ahead);
                         EXPECT_TRUE(onScreen(p)) << where(p);
                     }
+            // Rows from the top of the screen, 0..1.
+            auto row = [&](vec3 p) { return 1.0f - rig.camera.WorldToScreenPoint(p).y / h; };
+            const float horizon = row(vec3(0.0f, 0.0f, at.z + 1.0e5f));
+            const float feet = row(at);
+            EXPECT_GT(horizon, 0.06f) << where(at) << " (the horizon)";
+            EXPECT_LT(horizon, 0.22f) << where(at) << " (the horizon)";
+            EXPECT_GT(feet, 0.80f) << where(at) << " (the runner's feet)";
+            EXPECT_LT(feet, 0.96f) << where(at) << " (the runner's feet)";
             for (float side : {-0.35f, 0.35f})
                 for (float height : {0.0f, 1.25f}) {
                     const vec3 p(at.x + side, height, at.z);
