@@ -4,8 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <cstring>
 #include <fstream>
 
 namespace test_support {
@@ -29,9 +27,7 @@ std::string DotNetPeer::Run(const std::string& arguments, int* status) const {
 
 void RequirePeer(const DotNetPeer& peer) {
     if (peer.problem().empty()) return;
-    const char* ci = std::getenv("CI");
-    const bool inCi = ci && std::strcmp(ci, "true") == 0;
-    if (peer.monoMissing() && !inCi) GTEST_SKIP() << peer.problem();
+    if (peer.monoMissing() && !InCi()) GTEST_SKIP() << peer.problem();
     FAIL() << peer.problem() << (peer.monoMissing() ? " (CI=true: set-up installs it, so its absence is a fault)" : "");
 }
 

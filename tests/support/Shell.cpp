@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <sys/wait.h>
 
 namespace test_support {
@@ -9,6 +10,11 @@ namespace test_support {
 bool OnPath(const char* tool) {
     std::string probe = std::string("command -v ") + tool + " >/dev/null 2>&1";
     return std::system(probe.c_str()) == 0;
+}
+
+bool InCi() {
+    const char* ci = std::getenv("CI");
+    return ci && std::strcmp(ci, "true") == 0;
 }
 
 namespace {

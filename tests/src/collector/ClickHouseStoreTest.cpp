@@ -6,6 +6,7 @@
 #include "collector/SqliteStore.h"
 
 #include "CollectorFixture.h"
+#include "support/Shell.h"
 
 #include <gtest/gtest.h>
 
@@ -20,8 +21,13 @@ using collector_test::PrivateClickHouse;
 
 namespace {
 
-#define NEED_CLICKHOUSE(server)                                                                       \
-    if (!PrivateClickHouse::available()) GTEST_SKIP() << "clickhouse-server is not installed (scripts/clickhouse.sh install)"; \
+// Without the server a developer's run skips these; in CI, where scripts/test.sh installs it
+// first, its absence is a fault.
+#define NEED_CLICKHOUSE(server)                                                                    \
+    if (!PrivateClickHouse::available()) {                                                         \
+        if (test_support::InCi()) FAIL() << "clickhouse-server is missing although CI installs it"; \
+        GTEST_SKIP() << "clickhouse-server is not installed (scripts/clickhouse.sh install)";     \
+    }                                                                                              \
     ASSERT_TRUE(server.running())
 
 std::vector<CollectedEvent> SomePlayers() {
