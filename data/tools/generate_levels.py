@@ -26,8 +26,9 @@ import struct
 import sys
 
 LANES = [-2.4, -1.2, 0.0, 1.2, 2.4]  # five lanes across the road, which runs from -3 to 3
-LEVEL_COUNT = 60
+LEVEL_COUNT = 30                     # the shipped levels; --count 60 lays out the second thirty too
 FIRST_DESIGN = 30                    # levels 1-30 keep the curve of the first design; 31-60 go on from it
+MAX_LEVELS = 60
 DEFAULT_ROW_DPS = 8.0                # the first-run main row 2, 4, 2: shots per second, 1 damage each
 FULL_ROW_DPS = 320.0                 # five muzzles of 64
 
@@ -129,7 +130,7 @@ def level_numbers(i):
         t = i / (FIRST_DESIGN - 1)
         base, spacing = lerp(24, 330, t ** 1.15), lerp(32, 18, t)
     else:                                                    # the second thirty: tougher, denser
-        t = (i - FIRST_DESIGN) / (LEVEL_COUNT - FIRST_DESIGN - 1)
+        t = (i - FIRST_DESIGN) / (MAX_LEVELS - FIRST_DESIGN - 1)
         base, spacing = lerp(340, 480, t), lerp(18, 15, t)
     return {
         'size': min(600, 200 + 20 * i) if i >= 3 else 200 + 10 * i,
@@ -187,20 +188,11 @@ def make_level(i):
         rows.append(z)
         z += n['spacing'] * rng.uniform(0.9, 1.1)
 
-    if i == 0:
-        # The hook: a wall of weak blocks across the whole road within the first seconds, with a
-        # barrel in front of it that bursts it into coins, then a few easy rows.
-        rows = rows[:1] + [60.0] + [z for z in rows[1:] if z > 72.0]
     table = ROW_KINDS_EARLY if i < 2 else ROW_KINDS_MID if i < 10 else ROW_KINDS_LATE
     barrel_walls_left = 0 if i < 2 else 1 if i < 6 else 99
     for index, z in enumerate(rows):
         last = index == len(rows) - 1
         kind = pick(rng, table)
-        if i == 0 and z == 60.0:
-            for lane in range(5):
-                block(LANES[lane], z, weak())
-            barrels.append({'x': 0.0, 'p': round((z - 4.0) / size, 4)})
-            continue
         if i < 2 and last:
             kind = 'wall'                      # the first levels end their road with one easy wall
         if i == 2 and last:
@@ -250,14 +242,13 @@ def make_level(i):
 
     blocks.sort(key=lambda b: b['p'])          # the level editor stores blocks along the road
     barrels.sort(key=lambda b: b['p'])
-    t = i / (LEVEL_COUNT - 1)
     boss = crowd = None
     if i < FIRST_DESIGN:
         t = i / (FIRST_DESIGN - 1)
         boss_hp, shots_apart, volley, bullets_apart = lerp(16, 300, t ** 1.1), lerp(3.0, 1.6, t), 2 + (i * 4) // FIRST_DESIGN, lerp(0.6, 0.3, t)
         crowd_hp, crowd_speed, spawn, count = lerp(5, 60, t ** 1.1), lerp(2.5, 4.0, t), lerp(0.7, 0.45, t), lerp(12, 50, t)
     else:
-        t = (i - FIRST_DESIGN) / (LEVEL_COUNT - FIRST_DESIGN - 1)
+        t = (i - FIRST_DESIGN) / (MAX_LEVELS - FIRST_DESIGN - 1)
         boss_hp, shots_apart, volley, bullets_apart = lerp(320, 520, t), lerp(1.6, 1.3, t), 6 + (i - FIRST_DESIGN) // 10, lerp(0.3, 0.25, t)
         crowd_hp, crowd_speed, spawn, count = lerp(62, 100, t), lerp(4.0, 4.6, t), lerp(0.45, 0.38, t), lerp(50, 64, t)
     if n['end'] == 'boss':
@@ -287,7 +278,7 @@ def check(levels):
                 if number <= 6:
                     assert scaled(weakest, percent) / DEFAULT_ROW_DPS <= 0.75, \
                         ('wall too strong for the first-run row', number, weakest)
-        if 1 < number < 3:
+        if number < 3:
             assert not level['barrels'], number
         if number < 4:
             assert not level['enemys'], number
@@ -310,6 +301,11 @@ def apply_tuning(levels, tuning):
         for factor in record['hpScales']:
             for b in level['blocks']:
                 b['hp'] = max(1, round(b['hp'] * factor))
+        # A designer's move of a row's weak block to another lane: the two blocks trade hit points.
+        for a, b in record.get('swapHp', []):
+            blocks = level['blocks']
+            blocks[a]['hp'], blocks[b]['hp'] = blocks[b]['hp'], blocks[a]['hp']
+            blocks[a]['coins'], blocks[b]['coins'] = blocks[b]['coins'], blocks[a]['coins']
         level['percent'] = f32_value(record['levelPercent'])
         level['size'] = record['levelSize']
     if tuning:
@@ -346,12 +342,15 @@ def main():
     parser.add_argument('--check', action='store_true', help='fail if data/levels.json differs from the tuned layout')
     parser.add_argument('--untuned', metavar='FILE', help='write the layout before the lab\'s tuning to FILE')
     parser.add_argument('--out', metavar='FILE', help='write the tuned layout to FILE')
+    parser.add_argument('--count', type=int, default=LEVEL_COUNT, help='levels to lay out (at most %d)' % MAX_LEVELS)
     parser.add_argument('--levels', metavar='FILE', help='the library --check compares (default data/levels.json)')
     parser.add_argument('--tuning', metavar='FILE', help='the lab\'s record (default level_tuning.json beside this script)')
     args = parser.parse_args()
     here = pathlib.Path(__file__).resolve().parent
     shipped = pathlib.Path(args.levels) if args.levels else here.parent / 'levels.json'
-    levels = [make_level(i) for i in range(LEVEL_COUNT)]
+    if not 1 <= args.count <= MAX_LEVELS:
+        sys.exit('--count expects 1 to %d levels' % MAX_LEVELS)
+    levels = [make_level(i) for i in range(args.count)]
     check(levels)
     if args.untuned:
         write(pathlib.Path(args.untuned), format_library(levels))

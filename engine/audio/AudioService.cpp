@@ -1,13 +1,21 @@
 #include "engine/audio/AudioService.h"
 
+#include "engine/core/Files.h"
 #include "engine/core/Log.h"
 
 #include <SDL.h>
 
+#include <cerrno>
+#include <cstdio>
+#include <unistd.h>
+
 namespace engine {
 
 AudioService::AudioService() : mixer_(48000) {}
-AudioService::~AudioService() { Close(); }
+AudioService::~AudioService() {
+    Close();
+    LogStartsTo("");
+}
 
 AudioService::Lock::Lock(AudioService& s) : service(s) {
     if (service.device_) SDL_LockAudioDevice(service.device_);
@@ -62,13 +70,53 @@ bool AudioService::isOpen() const { return device_ != 0; }
 std::string AudioService::driverName() const { return driver_; }
 
 bool AudioService::Play(const AudioClipPtr& clip, float volume, float pitch, float pan) {
-    Lock lock(*this);
-    return mixer_.Play(clip, volume, pitch, pan);
+    bool started = false;
+    uint64_t frame = 0;
+    {
+        Lock lock(*this);
+        started = mixer_.Play(clip, volume, pitch, pan);
+        frame = mixer_.framesMixed();
+    }
+    if (started) LogStart("effects", clip->name, frame);
+    return started;
 }
 
 void AudioService::PlayMusic(const AudioClipPtr& clip, float volume) {
-    Lock lock(*this);
-    mixer_.PlayMusic(clip, volume);
+    bool started = false;
+    uint64_t frame = 0;
+    {
+        Lock lock(*this);
+        const AudioClip* before = mixer_.music();
+        mixer_.PlayMusic(clip, volume);
+        started = clip && mixer_.music() != before;
+        frame = mixer_.framesMixed();
+    }
+    if (started) LogStart("music", clip->name, frame);
+}
+
+bool AudioService::LogStartsTo(const std::string& path) {
+    if (startLog_ >= 0) ::close(startLog_);
+    startLog_ = -1;
+    if (path.empty()) return true;
+    startLog_ = files::OpenForAppend(path);
+    if (startLog_ < 0) {
+        const int error = errno;
+        Log::Warning("[Audio] no sound log: cannot open " + path + ": " + files::Reason(error));
+        return false;
+    }
+    return true;
+}
+
+void AudioService::LogStart(const char* bus, const std::string& name, uint64_t frame) {
+    if (startLog_ < 0) return;
+    char at[32];
+    std::snprintf(at, sizeof at, "%.4f", double(frame) / double(mixer_.sampleRate()));
+    const std::string line = std::string(at) + " " + bus + " " + name + "\n";
+    if (!files::WriteAll(startLog_, line.data(), line.size())) {
+        const int error = errno;
+        Log::Warning("[Audio] sound log stopped: " + files::Reason(error));
+        LogStartsTo("");
+    }
 }
 
 void AudioService::StopMusic() {

@@ -38,6 +38,12 @@ public:
     void SetBusOn(AudioBus bus, bool on);
     bool busOn(AudioBus bus) const;
 
+    /// Appends a line "SECONDS BUS NAME" to the file at `path` for every sound started from now
+    /// on (BUS "effects" or "music", NAME the clip's), SECONDS counted in the device's output
+    /// from when it opened, so the lines line up with a recording of that output. False, with
+    /// a warning in the log, when the file cannot be opened; an empty `path` stops the log.
+    bool LogStartsTo(const std::string& path);
+
     /// Runs `f` on the mixer under the device's lock (tests and tools that look inside).
     template <class F> auto WithMixer(F&& f) {
         Lock lock(*this);
@@ -55,7 +61,10 @@ private:
     };
     static void Callback(void* self, unsigned char* stream, int bytes);
 
+    void LogStart(const char* bus, const std::string& name, uint64_t frame);
+
     AudioMixer mixer_;
+    int startLog_ = -1;
     uint32_t device_ = 0;
     bool ownsAudio_ = false;
     std::string driver_;

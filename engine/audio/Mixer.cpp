@@ -71,6 +71,7 @@ void AudioMixer::SetBusOn(AudioBus bus, bool on) {
 
 void AudioMixer::Mix(float* out, int frames) {
     std::fill(out, out + size_t(frames) * 2, 0.0f);
+    framesMixed_ += uint64_t(std::max(0, frames));
     // Ducking: the deepest duck of the sounds playing as the buffer starts, reached within
     // about 3 ms and let go over about 120 ms.
     float duckTarget = 1.0f;

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 
 #include <array>
 #include <mutex>
@@ -93,7 +94,15 @@ engine::AudioClipPtr UpgradeLoop() {
 engine::AudioService* Output() {
     if (!engine::Engine::HasCurrent()) return nullptr;
     auto* audio = engine::Engine::Current().FindService<engine::AudioService>();
-    return audio && audio->isOpen() ? audio : nullptr;
+    if (!audio || !audio->isOpen()) return nullptr;
+    // QUARROW_SOUND_LOG=FILE appends a line for every sound started (scripts/sound_table.py
+    // reads it beside a recording of the output).
+    static const engine::AudioService* logging = nullptr;
+    if (logging != audio) {
+        logging = audio;
+        if (const char* path = std::getenv("QUARROW_SOUND_LOG"); path && *path) audio->LogStartsTo(path);
+    }
+    return audio;
 }
 
 }

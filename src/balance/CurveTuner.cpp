@@ -143,7 +143,7 @@ Json ArrivalsJson(const EconomyResult& e, const std::map<int, std::string>& arri
 
 // What a round of changes did to one level, so that the next round steps less when it overshot.
 struct Step {
-    double gain = 2.0;
+    double gain = 1.2;
     int lastSign = 0;
 };
 
@@ -345,7 +345,7 @@ TuneResult TuneLibrary(const TargetCurve& curve, const TuneSettings& settings, c
                 sign = off > 0 ? 1 : -1;
                 if (step.lastSign != 0 && sign != step.lastSign) step.gain *= 0.5;
                 step.lastSign = sign;
-                factor = std::clamp(std::exp(step.gain * off), 0.5, 1.8);
+                factor = std::clamp(std::exp(step.gain * off), 0.75, 1.3);
             }
             if (factor != 1.0) {
                 ScaleBlockHp(level, factor);
@@ -354,11 +354,14 @@ TuneResult TuneLibrary(const TargetCurve& curve, const TuneSettings& settings, c
             // The strength a level needs follows its floor: below it every gun meets the same blocks.
             // So a level the first-run row still wins, or an economy far stronger than needed,
             // raises the floor; an economy weaker than needed lowers it.
+            // A raised floor makes the economy's own row meet tougher blocks too, so it moves only
+            // when the hit points did not (the two together overshoot), and in small steps.
             if (band->needsUpgrade && f.needed && *f.needed <= kFirstRunStrength)
                 level.levelPercent = std::min(1.0f, level.levelPercent * 1.3f + 0.01f);
-            else if (f.needed && !band->strengthOverNeeded.Holds(f.StrengthOverNeeded()))
+            else if (factor == 1.0 && f.needed && !band->strengthOverNeeded.Holds(f.StrengthOverNeeded()) &&
+                     (f.StrengthOverNeeded() < band->strengthOverNeeded.low || f.firstTryWinRate >= win.low))
                 level.levelPercent = float(std::clamp(double(level.levelPercent) *
-                                                          std::clamp(f.StrengthOverNeeded() / band->strengthOverNeeded.Middle(), 0.6, 1.6),
+                                                          std::clamp(f.StrengthOverNeeded() / band->strengthOverNeeded.Middle(), 0.8, 1.25),
                                                       0.01, 1.0));
             if (f.seconds > 0.0 && !band->seconds.Holds(f.seconds)) {
                 const int size = int(std::lround(level.levelSize + (band->seconds.Middle() - f.seconds) * kRunSpeed));

@@ -49,6 +49,9 @@ public:
     /// Effects started since the mixer was made (stolen ones included).
     uint64_t started() const { return started_; }
     int sampleRate() const { return sampleRate_; }
+    /// Frames written by Mix since the mixer was made: where in the output a sound started now
+    /// begins (the next Mix starts it at its first frame).
+    uint64_t framesMixed() const { return framesMixed_; }
 
 private:
     struct Voice {
@@ -69,6 +72,7 @@ private:
     float duckGain_ = 1.0f;
     std::vector<float> duck_;   // the ducked clips' gain for each frame of the buffer being mixed
     uint64_t started_ = 0;
+    uint64_t framesMixed_ = 0;
 };
 
 }

@@ -1,6 +1,8 @@
 #include "engine/audio/AudioService.h"
 #include "engine/audio/detail/Mixer.h"
 #include "engine/audio/Synth.h"
+#include "engine/core/Files.h"
+#include "support/ScratchDir.h"
 #include "engine/core/Random.h"
 
 #include <gtest/gtest.h>
@@ -8,6 +10,8 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <sstream>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -190,6 +194,50 @@ TEST(AudioService, TheDummyDeviceMixesOnItsOwnThread) {
     audio.Close();
     EXPECT_FALSE(audio.isOpen());
     EXPECT_TRUE(audio.Play(Synthesize(Shot())));   // closed: still accepted, just not heard
+}
+
+// The log of sounds started, read beside a recording of the output: each line is timed in the
+// frames the device has pulled, names the clip and its bus, and only sounds that did start
+// are written (a music loop asked for again keeps going and writes nothing).
+TEST(AudioService, TheStartLogTimesEachSoundByTheOutputsFrames) {
+    test_support::ScratchDir scratch("quarrow-audio-log");
+    AudioService audio;
+    ASSERT_TRUE(audio.Open(AudioService::Device::Dummy));
+    EXPECT_FALSE(audio.LogStartsTo((scratch / "missing" / "starts.txt").string()));
+    ASSERT_TRUE(audio.LogStartsTo((scratch / "starts.txt").string()));
+
+    SoundPatch loop = Shot();
+    loop.name = "run music";
+    const auto music = Synthesize(loop);
+    auto frames = [&] { return audio.WithMixer([](AudioMixer& m) { return m.framesMixed(); }); };
+    audio.PlayMusic(music);
+    audio.PlayMusic(music);
+    const uint64_t before = frames();
+    ASSERT_TRUE(audio.Play(Synthesize(Shot())));
+    const uint64_t after = frames();
+    for (int i = 0; i < 100 && frames() < after + 4800; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_GE(frames(), after + 4800) << "the device never pulled the samples";
+    audio.SetBusOn(AudioBus::Effects, false);
+    EXPECT_FALSE(audio.Play(Synthesize(Shot())));
+    audio.SetBusOn(AudioBus::Effects, true);
+    ASSERT_TRUE(audio.Play(Synthesize(Shot())));
+    audio.Close();
+    ASSERT_TRUE(audio.LogStartsTo(""));
+
+    const auto text = files::ReadWhole((scratch / "starts.txt").string(), 1 << 16);
+    ASSERT_TRUE(text);
+    std::istringstream lines(*text);
+    std::vector<std::pair<double, std::string>> starts;
+    double t = 0.0;
+    std::string bus, name;
+    while (lines >> t >> bus && std::getline(lines >> std::ws, name)) starts.emplace_back(t, bus + " " + name);
+    ASSERT_EQ(starts.size(), 3u) << *text;
+    EXPECT_EQ(starts[0].second, "music run music");
+    EXPECT_EQ(starts[1].second, "effects shot");
+    EXPECT_EQ(starts[2].second, "effects shot");
+    EXPECT_GE(starts[1].first, double(before) / 48000.0 - 1e-4);
+    EXPECT_LE(starts[1].first, double(after) / 48000.0 + 1e-4);
+    EXPECT_GE(starts[2].first, starts[1].first + 0.1);
 }
 
 }

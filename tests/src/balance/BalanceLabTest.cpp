@@ -217,3 +217,18 @@ TEST(BalanceTune, ALevelMadeTwiceAsHardComesBackToItsBand) {
 }
 
 }
+
+namespace {
+
+TEST(BalanceCommand, AReportFolderThatIsAFileIsRefusedBeforeTheLabRuns) {
+    const fs::path file = fs::path(::testing::TempDir()) / "quarrow-balance-out-file";
+    std::ofstream(file) << "not a folder\n";
+    int code = 0;
+    const std::string text = test_support::RunStdout(std::string(QUARROW_BINARY_PATH) + " balance --seeds 1 --out " + file.string() + " 2>&1", &code);
+    EXPECT_EQ(code, 1) << text;
+    EXPECT_NE(text.find("is a file; name a folder"), std::string::npos) << text;
+    EXPECT_EQ(text.find("jobs done"), std::string::npos) << "no economy was played: " << text;
+    fs::remove(file);
+}
+
+}
