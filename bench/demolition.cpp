@@ -5,7 +5,7 @@
 #include "engine/core/GameObject.h"
 #include "engine/core/World.h"
 #include "engine/fracture/DemolitionBody.h"
-#include "engine/fracture/SharedCut.h"
+#include "engine/fracture/detail/SharedCut.h"
 #include "engine/render/MeshFilter.h"
 #include "engine/render/MeshRenderer.h"
 #include "engine/render/Primitives.h"

@@ -1,6 +1,6 @@
-#include "engine/fracture/CutsAhead.h"
+#include "engine/fracture/detail/CutsAhead.h"
 
-#include "engine/fracture/SharedCut.h"
+#include "engine/fracture/detail/SharedCut.h"
 
 #include <algorithm>
 

@@ -6,7 +6,7 @@
 // breaks) and shared with every body that breaks the same mesh with the same settings.
 #include "engine/core/Component.h"
 #include "engine/core/Math.h"
-#include "engine/fracture/SharedCut.h"
+#include "engine/fracture/detail/SharedCut.h"
 #include "engine/core/Mesh.h"
 
 #include <memory>

@@ -1,4 +1,4 @@
-#include "engine/fracture/SharedCut.h"
+#include "engine/fracture/detail/SharedCut.h"
 
 #include <algorithm>
 #include <cstdint>

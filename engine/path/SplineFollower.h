@@ -4,7 +4,7 @@
 // object's placement: every frame it puts the object at its percent and offset.
 #include "engine/core/Component.h"
 #include "engine/path/SplineComputer.h"
-#include "engine/path/SplineMotion.h"
+#include "engine/path/detail/SplineMotion.h"
 #include "engine/signal/Signal.h"
 
 namespace engine {

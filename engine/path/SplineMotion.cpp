@@ -1,4 +1,4 @@
-#include "engine/path/SplineMotion.h"
+#include "engine/path/detail/SplineMotion.h"
 
 #include "engine/core/Transform.h"
 #include "engine/path/SplineComputer.h"

@@ -5,7 +5,7 @@
 // once through RebuildImmediate.
 #include "engine/core/Component.h"
 #include "engine/path/SplineComputer.h"
-#include "engine/path/SplineMotion.h"
+#include "engine/path/detail/SplineMotion.h"
 
 namespace engine {
 

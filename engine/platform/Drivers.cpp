@@ -11,7 +11,7 @@
 #include "engine/platform/detail/GlWindow.h"
 #include "engine/platform/Haptics.h"
 #include "engine/platform/detail/SdlInput.h"
-#include "engine/render/Renderer.h"
+#include "engine/render/detail/Renderer.h"
 
 #include <SDL.h>
 

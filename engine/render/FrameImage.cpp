@@ -1,4 +1,4 @@
-#include "engine/render/Renderer.h"
+#include "engine/render/detail/Renderer.h"
 
 #define STB_IMAGE_WRITE_STATIC
 #define STB_IMAGE_WRITE_IMPLEMENTATION

@@ -1,4 +1,4 @@
-#include "engine/render/Renderer.h"
+#include "engine/render/detail/Renderer.h"
 
 #include "engine/render/detail/RendererImpl.h"
 

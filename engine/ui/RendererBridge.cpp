@@ -1,5 +1,5 @@
 // Kept apart from the UI's own headers: the renderer's header has names of its own.
-#include "engine/render/Renderer.h"
+#include "engine/render/detail/Renderer.h"
 
 namespace engine::detail_ui {
 

@@ -17,7 +17,7 @@
 #include "engine/input/Input.h"
 #include "engine/platform/detail/GlWindow.h"
 #include "engine/platform/detail/SdlInput.h"
-#include "engine/render/Renderer.h"
+#include "engine/render/detail/Renderer.h"
 #include "engine/ui/detail/UiInput.h"
 
 #include <SDL.h>

@@ -1,7 +1,7 @@
 #pragma once
 // The renderer's inside, shared by its files: the scene walk and batching (RendererScene.cpp),
 // labels and screen text (RendererLabels.cpp) and GL submission (RendererGl.cpp).
-#include "engine/render/Renderer.h"
+#include "engine/render/detail/Renderer.h"
 
 #include "engine/core/Camera.h"
 #include "engine/core/GameObject.h"

@@ -2,9 +2,9 @@
 // leaves in the world (bodies that fall onto the road and stay on it).
 #include "engine/core/Log.h"
 #include "engine/core/World.h"
-#include "engine/fracture/CutsAhead.h"
+#include "engine/fracture/detail/CutsAhead.h"
 #include "engine/fracture/DemolitionBody.h"
-#include "engine/fracture/SharedCut.h"
+#include "engine/fracture/detail/SharedCut.h"
 #include "engine/fracture/detail/VoronoiCut.h"
 #include "engine/physics/Collider.h"
 #include "engine/physics/Physics.h"

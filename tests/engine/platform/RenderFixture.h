@@ -10,7 +10,7 @@
 #include "engine/render/MeshRenderer.h"
 #include "engine/render/Primitives.h"
 #include "engine/render/RenderSettings.h"
-#include "engine/render/Renderer.h"
+#include "engine/render/detail/Renderer.h"
 
 #include <gtest/gtest.h>
 

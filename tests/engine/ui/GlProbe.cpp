@@ -1,7 +1,7 @@
 #include "GlProbe.h"
 
 #include "engine/core/Engine.h"
-#include "engine/render/Renderer.h"
+#include "engine/render/detail/Renderer.h"
 
 #include <SDL2/SDL.h>
 

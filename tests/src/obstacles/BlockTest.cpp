@@ -4,7 +4,7 @@
 
 #include "engine/core/Camera.h"
 #include "engine/fracture/DemolitionBody.h"
-#include "engine/fracture/SharedCut.h"
+#include "engine/fracture/detail/SharedCut.h"
 #include "engine/render/MeshRenderer.h"
 #include "engine/render/TextLabel.h"
 #include "engine/ui/Graphic.h"

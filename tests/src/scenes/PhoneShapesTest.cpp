@@ -13,7 +13,7 @@
 #include "engine/core/Time.h"
 #include "engine/core/Transform.h"
 #include "engine/platform/Drivers.h"
-#include "engine/render/Renderer.h"
+#include "engine/render/detail/Renderer.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Graphic.h"
 #include "runscene/PauseMenu.h"
