@@ -27,14 +27,15 @@ fuzz_smoke() {
   cmake --build --preset fuzz -j "$jobs"
   local corpus
   corpus=$(mktemp -d)
-  mkdir -p "$corpus/serial" "$corpus/content" "$corpus/collector_batch" "$corpus/legacy_save" "$corpus/recording"
+  mkdir -p "$corpus/serial" "$corpus/content" "$corpus/collector_batch" "$corpus/legacy_save" "$corpus/recording" "$corpus/outbox"
   cp tests/fixtures/persistence/mono/* "$corpus/serial/"
   # Small content seeds: the shipped level library (170 KB) holds the target to ~100 runs/s.
   cp data/guns.json data/colors.json tests/fixtures/content/*.json "$corpus/content/"
   cp tests/fixtures/collector/*.json "$corpus/collector_batch/"
   cp tests/fixtures/fuzz/legacy_save/* "$corpus/legacy_save/"
   cp tests/fixtures/fuzz/recording/* "$corpus/recording/"
-  for target in serial content collector_batch legacy_save recording; do
+  cp tests/fixtures/fuzz/outbox/* "$corpus/outbox/"
+  for target in serial content collector_batch legacy_save recording outbox; do
     build/fuzz/fuzz/fuzz_$target -max_total_time=10 -rss_limit_mb=2048 -print_final_stats=1 "$corpus/$target"
   done
   rm -rf "$corpus"

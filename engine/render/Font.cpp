@@ -1,6 +1,7 @@
 #include "engine/render/Font.h"
 
 #include "engine/core/Application.h"
+#include "engine/core/Files.h"
 
 #define STBTT_STATIC
 #define STB_TRUETYPE_IMPLEMENTATION
@@ -8,8 +9,8 @@
 
 #include <algorithm>
 #include <cmath>
-#include <fstream>
 #include <iterator>
+#include <optional>
 #include <map>
 
 namespace engine {
@@ -36,10 +37,17 @@ Font::Font() : impl_(std::make_unique<Impl>()) {}
 Font::~Font() = default;
 
 std::shared_ptr<Font> Font::Load(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) throw FontError("font: cannot open " + path);
-    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    return FromMemory(std::move(bytes), path);
+    // Read as every content file is: a regular file only (a pipe or a device never blocks the
+    // start), never through a link, and no larger than any font the game ships could be.
+    constexpr size_t kLargestFont = 32u << 20;
+    std::optional<std::string> text;
+    try {
+        text = files::ReadWhole(path, kLargestFont);
+    } catch (const files::Unreadable& e) {
+        throw FontError("font: " + std::string(e.what()));
+    }
+    if (!text) throw FontError("font: cannot open " + path + " (no such file)");
+    return FromMemory(std::vector<uint8_t>(text->begin(), text->end()), path);
 }
 
 std::shared_ptr<Font> Font::FromMemory(std::vector<uint8_t> ttf, std::string name) {

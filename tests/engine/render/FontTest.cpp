@@ -9,6 +9,8 @@
 #include <filesystem>
 #include <fstream>
 
+#include <sys/stat.h>
+
 namespace engine {
 namespace {
 
@@ -95,6 +97,18 @@ TEST(Font, BadFilesRaiseFontErrorsNamingThem) {
         EXPECT_NE(std::string(e.what()).find(path.string()), std::string::npos) << e.what();
     }
     EXPECT_THROW(Font::FromMemory({}, "empty"), FontError);
+
+    // A pipe or a folder where a font should be is an error naming it, not a start that hangs.
+    const auto pipe = scratch / "pipe.ttf";
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    for (const auto& odd : {pipe, scratch.path()}) {
+        try {
+            Font::Load(odd.string());
+            FAIL() << odd << " loaded as a font";
+        } catch (const FontError& e) {
+            EXPECT_NE(std::string(e.what()).find(odd.string()), std::string::npos) << e.what();
+        }
+    }
 }
 
 TEST(Draw2D, RecordsShapesInOrderWithClipsAndEmptiesEachFrame) {
