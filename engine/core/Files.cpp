@@ -6,6 +6,8 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <charconv>
+#include <climits>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -37,6 +39,7 @@ RootState& Root() {
 std::atomic<bool> shortOfSpace{false};
 std::atomic<unsigned> temporaryCounter{0};
 std::atomic<int> writeFault{0};
+std::atomic<bool> durable{true};
 
 void NoteWriteError(int error) {
     if (error == ENOSPC || error == EDQUOT) shortOfSpace = true;
@@ -47,7 +50,6 @@ std::string FolderOf(const std::string& path) {
     return folder.empty() ? "." : folder;
 }
 
-std::string NameOf(const std::string& path) { return fs::path(path).filename().string(); }
 
 // Where one path lies: the open folder its last name is in and that name. Inside the data folder
 // every folder on the way has been opened without following a link; outside it, the name is the
@@ -56,7 +58,8 @@ struct Place {
     std::shared_lock<std::shared_mutex> lock;
     int dir = AT_FDCWD;
     int owned = -1;
-    std::string name;
+    const char* name = "";  // into the path asked about, or into `ownName`
+    std::string ownName;    // the last name, when the path goes on past it ("a/b/")
     std::string blocked;  // the folder on the way that stopped the walk, when one did
     bool inside = false;
 
@@ -95,56 +98,81 @@ int LiveRoot(RootState& root, bool make) {
     return again;
 }
 
-// Splits the part of `path` below the root into its names; false when the path is not below it
-// (or steps back out of it with "..").
-bool BelowRoot(const std::string& path, const std::string& root, std::vector<std::string>& names) {
+// Splits the part of `path` below the root into its names, as views into `path`; false when the
+// path is not below it (or steps back out of it with "..").
+bool BelowRoot(const std::string& path, const std::string& root, std::vector<std::string_view>& names) {
+    names.clear();
     if (root.empty() || path.size() <= root.size() || path.compare(0, root.size(), root) != 0) return false;
     if (root != "/" && path[root.size()] != '/') return false;
+    const std::string_view all(path);
     size_t at = root.size();
-    while (at < path.size()) {
-        while (at < path.size() && path[at] == '/') ++at;
-        size_t end = path.find('/', at);
-        if (end == std::string::npos) end = path.size();
-        std::string name = path.substr(at, end - at);
+    while (at < all.size()) {
+        while (at < all.size() && all[at] == '/') ++at;
+        size_t end = all.find('/', at);
+        if (end == std::string_view::npos) end = all.size();
+        const std::string_view name = all.substr(at, end - at);
         if (name == "..") return false;
-        if (!name.empty() && name != ".") names.push_back(std::move(name));
+        if (!name.empty() && name != ".") names.push_back(name);
         at = end;
     }
     return !names.empty();
 }
 
+bool BelowRoot(const std::string& path, const std::string& root, std::vector<std::string>& names) {
+    std::vector<std::string_view> views;
+    if (!BelowRoot(path, root, views)) return false;
+    names.assign(views.begin(), views.end());
+    return true;
+}
+
 // Opens `name` in `dir` as a folder, never through a link; -1 with errno set (ELOOP for a link).
-int OpenFolderIn(int dir, const std::string& name) {
-    int fd = ::openat(dir, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+int OpenFolderIn(int dir, const char* name) {
+    int fd = ::openat(dir, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0 && (errno == ENOTDIR || errno == ELOOP)) {
         struct stat st;
-        errno = ::fstatat(dir, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode) ? ELOOP : ENOTDIR;
+        errno = ::fstatat(dir, name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode) ? ELOOP : ENOTDIR;
     }
     return fd;
 }
 
 // Fills `place` for `path`; 0, or the errno of the folder on the way that could not be opened.
+// A save made often (the coins, as each block breaks) walks without building anything on the
+// heap: the names are views into `path`, kept in a list of this thread's own.
 int Locate(const std::string& path, Place& place) {
     RootState& root = Root();
-    std::vector<std::string> names;
+    thread_local std::vector<std::string_view> names;
     if (root.fd < 0 || !BelowRoot(path, root.path, names)) {
-        place.name = path;
+        place.name = path.c_str();
         return 0;
     }
     place.inside = true;
     place.dir = LiveRoot(root, false);
-    std::string walked = root.path;
     for (size_t i = 0; i + 1 < names.size(); ++i) {
-        walked.append(1, '/').append(names[i]);
-        int fd = OpenFolderIn(place.dir, names[i]);
+        char name[NAME_MAX + 1];
+        int fd = -1;
+        if (names[i].size() > NAME_MAX) {
+            errno = ENAMETOOLONG;
+        } else {
+            names[i].copy(name, names[i].size());
+            name[names[i].size()] = '\0';
+            fd = OpenFolderIn(place.dir, name);
+        }
         if (fd < 0) {
-            place.blocked = walked;
-            return errno;
+            const int error = errno;
+            place.blocked = root.path;
+            for (size_t k = 0; k <= i; ++k) place.blocked.append(1, '/').append(names[k]);
+            return error;
         }
         if (place.owned >= 0) ::close(place.owned);
         place.owned = place.dir = fd;
     }
-    place.name = names.back();
+    const std::string_view last = names.back();
+    if (last.data() + last.size() == path.data() + path.size()) {
+        place.name = last.data();
+    } else {
+        place.ownName = last;
+        place.name = place.ownName.c_str();
+    }
     return 0;
 }
 
@@ -181,6 +209,8 @@ int OpenFolder(const std::string& path, Place& place, int& error) {
 
 std::string Reason(int error) { return std::strerror(error); }
 
+void SetDurable(bool on) { durable = on; }
+
 void SetRoot(const std::string& folder) {
     RootState& root = Root();
     int fd = -1;
@@ -205,7 +235,7 @@ int OpenForAppend(const std::string& path) {
         errno = error;
         return -1;
     }
-    int fd = ::openat(place.dir, place.name.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
+    int fd = ::openat(place.dir, place.name, O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
     if (fd < 0) return -1;
     struct stat st;
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
@@ -223,7 +253,7 @@ int OpenForReading(const std::string& path) {
         throw Unreadable(error, "cannot read " + path + ": " + Cause(error, place));
     };
     if (int error = Locate(path, place); error != 0) return fail(error);
-    int fd = ::openat(place.dir, place.name.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
+    int fd = ::openat(place.dir, place.name, O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0) return fail(errno);
     struct stat st;
     if (::fstat(fd, &st) != 0) {
@@ -287,7 +317,16 @@ bool WriteAll(int fd, const void* bytes, size_t size) {
 }
 
 std::string TemporaryName(const std::string& path, const std::string& suffix) {
-    return path + "." + std::to_string(::getpid()) + "-" + std::to_string(temporaryCounter++) + suffix;
+    std::string name;
+    TemporaryNameInto(name, path, suffix);
+    return name;
+}
+
+void TemporaryNameInto(std::string& name, const std::string& path, const std::string& suffix) {
+    char pid[24], count[24];
+    const char* pidEnd = std::to_chars(pid, pid + sizeof pid, long(::getpid())).ptr;
+    const char* countEnd = std::to_chars(count, count + sizeof count, temporaryCounter++).ptr;
+    name.assign(path).append(1, '.').append(pid, size_t(pidEnd - pid)).append(1, '-').append(count, size_t(countEnd - count)).append(suffix);
 }
 
 void WriteAtomically(const std::string& path, std::span<const uint8_t> bytes, const std::string& tempSuffix) {
@@ -299,8 +338,8 @@ void WriteAtomically(const std::string& path, std::span<const uint8_t> bytes, co
     if (int error = Locate(path, place); error != 0) Fail(error, "write", path, &place);
     // Inside the data folder the temporary file lies in the folder already open; outside it the
     // caller's path is used as it is.
-    const std::string tempName = place.inside ? NameOf(temp) : temp;
-    const char* tempAt = tempName.c_str();
+    const char* tempAt = temp.c_str();
+    if (place.inside) tempAt += temp.rfind('/') + 1;   // its last name (the whole when it has no folder)
     // Whatever sits at the temporary name (a leftover, or a link planted there) goes first; the
     // new file is then made afresh, never opened through a link.
     if (::unlinkat(place.dir, tempAt, 0) != 0 && errno != ENOENT) Fail(errno, "replace", temp, &place);
@@ -318,13 +357,15 @@ void WriteAtomically(const std::string& path, std::span<const uint8_t> bytes, co
     };
     if (!WriteAll(fd, bytes.data(), bytes.size())) fail("write", temp);
     // The data reaches the disk before the rename makes it the stored file.
-    if (::fsync(fd) != 0) fail("write", temp);
+    if (durable && ::fsync(fd) != 0) fail("write", temp);
     int closed = ::close(fd);
     fd = -1;
     if (closed != 0) fail("write", temp);
-    if (::renameat(place.dir, tempAt, place.dir, place.name.c_str()) != 0) fail("replace", path);
-    if (place.inside) ::fsync(place.dir);
-    else SyncFolder(folder);
+    if (::renameat(place.dir, tempAt, place.dir, place.name) != 0) fail("replace", path);
+    if (durable) {
+        if (place.inside) ::fsync(place.dir);
+        else SyncFolder(folder);
+    }
     shortOfSpace = false;
 }
 
@@ -366,14 +407,14 @@ void MakeFolders(const std::string& path) {
     std::string walked = root.path;
     for (const std::string& name : names) {
         walked.append(1, '/').append(name);
-        int fd = OpenFolderIn(dir, name);
+        int fd = OpenFolderIn(dir, name.c_str());
         if (fd < 0 && errno == ENOENT) {
             if (::mkdirat(dir, name.c_str(), 0700) != 0 && errno != EEXIST) {
                 int error = errno;
                 if (owned >= 0) ::close(owned);
                 Fail(error, "create the folder", walked);
             }
-            fd = OpenFolderIn(dir, name);
+            fd = OpenFolderIn(dir, name.c_str());
         }
         if (fd < 0) {
             int error = errno;
@@ -401,7 +442,7 @@ Kind KindOf(const std::string& path) {
     Place place;
     if (int error = Locate(path, place); error != 0) return error == ELOOP ? Kind::Link : Kind::Missing;
     struct stat st;
-    if (::fstatat(place.dir, place.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return Kind::Missing;
+    if (::fstatat(place.dir, place.name, &st, AT_SYMLINK_NOFOLLOW) != 0) return Kind::Missing;
     if (S_ISLNK(st.st_mode)) return Kind::Link;
     if (S_ISREG(st.st_mode)) return Kind::File;
     if (S_ISDIR(st.st_mode)) return Kind::Folder;
@@ -419,13 +460,13 @@ bool Rename(const std::string& from, const std::string& to) {
         errno = error;
         return false;
     }
-    return ::renameat(a.dir, a.name.c_str(), b.dir, b.name.c_str()) == 0;
+    return ::renameat(a.dir, a.name, b.dir, b.name) == 0;
 }
 
 bool Remove(const std::string& path) {
     Place place;
     if (int error = Locate(path, place); error != 0) return error == ENOENT;
-    return ::unlinkat(place.dir, place.name.c_str(), 0) == 0 || errno == ENOENT;
+    return ::unlinkat(place.dir, place.name, 0) == 0 || errno == ENOENT;
 }
 
 std::vector<std::string> List(const std::string& path) {

@@ -62,6 +62,11 @@ int OpenForReading(const std::string& path);
 /// OpenForReading does, and for a file larger than `maxBytes`.
 std::optional<std::string> ReadWhole(const std::string& path, size_t maxBytes);
 
+/// Whether a whole-file write waits for the disk (the file, then its folder) before it counts as
+/// done; on unless told. A data folder that is thrown away when its process ends (a balance
+/// worker's) has nothing to keep across a power cut; the replace stays atomic either way.
+void SetDurable(bool on);
+
 /// Replaces `path` with `bytes` through a temporary file beside it ("<path>.<pid>-<n><tempSuffix>")
 /// as above. Throws std::system_error naming the file that failed; the old file is then as it was
 /// and no temporary file is left.
@@ -73,6 +78,8 @@ void WriteAtomically(const std::string& path, std::span<const uint8_t> bytes, co
 /// A temporary name for `path` that no other process and no other write of this one uses:
 /// "<path>.<pid>-<n><suffix>", so that every temporary name still ends in `suffix`.
 std::string TemporaryName(const std::string& path, const std::string& suffix);
+/// The same into `name`, whose room is used again (nothing is allocated once it is large enough).
+void TemporaryNameInto(std::string& name, const std::string& path, const std::string& suffix);
 
 /// Replaces a file that is not the game's own (a designer's library, shared or kept in version
 /// control) as WriteAtomically does, except that the new file keeps the mode of the file it

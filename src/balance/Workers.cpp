@@ -1,6 +1,7 @@
 #include "balance/Workers.h"
 
 #include "engine/core/Application.h"
+#include "engine/core/Files.h"
 #include "engine/core/Log.h"
 
 #include <poll.h>
@@ -50,6 +51,8 @@ void WriteAll(int fd, const std::string& text) {
         if (!::mkdtemp(folder.data())) throw std::runtime_error("cannot make a data folder: " + std::string(std::strerror(errno)));
         engine::Log::SetEchoToStderr(false);
         engine::Application::SetupDataFolder(folder);
+        // The folder goes when the worker does: its saves need not wait for the disk.
+        engine::files::SetDurable(false);
         const std::string text = job.run([fd] { WriteAll(fd, "t\n"); });
         WriteAll(fd, "r " + text + "\n");
     } catch (const std::exception& e) {

@@ -225,7 +225,7 @@ void UserPrefs::WriteFromKept(KeptBuffers& kept, std::span<const uint8_t> bytes)
     if (readOnly()) throw std::logic_error("[UserPrefs] the store is only being looked at; " + path + " is not written");
     if (StillRefused()) FailRefused(path);
     // The file lies directly in the store's folder; its temporary name is this process's own.
-    kept.temp = engine::files::TemporaryName(path, TempSuffix);
+    engine::files::TemporaryNameInto(kept.temp, path, TempSuffix);
     AsTheStore([&] { engine::files::WriteAtomically(path, bytes, kept.temp, folderPath()); });
     engine::Application::DataFileWritten(path);
 }

@@ -142,6 +142,26 @@ TEST_F(FilesTest, NothingBelowTheDataFolderGoesThroughAFolderThatIsALink) {
     EXPECT_EQ(files::ReadWhole((data / "analytics" / "outbox.jsonl").string(), 100), "kept\n");
 }
 
+// A path below the data folder spelt loosely (doubled slashes, ".", a slash at the end) names
+// the same file, and a name too long for the file system is an error, not a cut-short name.
+TEST_F(FilesTest, ALooselySpeltPathBelowTheDataFolderNamesTheSameFile) {
+    namespace files = engine::files;
+    const fs::path data = dir / "data";
+    engine::Application::SetDataPathForTests(data.string());
+    files::MakeFolders((data / "real").string());
+    files::WriteAtomically((data / "real" / "coins.int").string(), std::string("7"));
+    const std::string root = data.string();
+    for (const std::string& spelt : {root + "/real//coins.int", root + "//real/./coins.int", root + "/real/coins.int/"}) {
+        SCOPED_TRACE(spelt);
+        EXPECT_EQ(files::KindOf(spelt), files::Kind::File);
+        EXPECT_EQ(files::ReadWhole(spelt, 100), "7");
+    }
+    files::WriteAtomically(root + "/./real//coins.int", std::string("8"));
+    EXPECT_EQ(files::ReadWhole((data / "real" / "coins.int").string(), 100), "8");
+    EXPECT_EQ(Listing(data / "real"), (std::map<std::string, std::string>{{"coins.int", "8"}}));
+    EXPECT_THROW(files::WriteAtomically(root + "/" + std::string(300, 'f') + "/coins.int", std::string("9")), std::system_error);
+}
+
 // A pipe, a socket or a folder where a file belongs never holds the game up and is never taken
 // for a file; a file past the reader's limit is refused before it is read.
 TEST_F(FilesTest, OnlyRegularFilesAreOpenedAndNothingWaitsOnAPipe) {
