@@ -28,8 +28,10 @@ void Place(Transform* part, vec3 at, vec3 angles, FigurePlacing placing) {
     part->SetLocalEulerAngles(angles);
 }
 
-void PlaceLimb(Transform* part, vec3 at, const FigureLimb& limb, FigurePlacing placing) {
+void PlaceLimb(Transform* part, vec3 at, const char* lower, vec3 joint, const FigureLimb& limb, FigurePlacing placing) {
+    if (!part) return;
     Place(part, at, vec3(limb.pitch, 0.0f, limb.roll), placing);
+    Place(part->Find(lower), joint, vec3(limb.bend, 0.0f, 0.0f), placing);
 }
 
 }
@@ -43,14 +45,14 @@ void ApplyFigurePose(GameObject& model, const FigurePose& p, FigurePlacing placi
     if (!hips) return;
     hips->SetLocalPosition(vec3(0.0f, Skeleton::kHipHeight + p.hipsLift, 0.0f));
     hips->SetLocalEulerAngles(vec3(p.hipsPitch, p.hipsYaw, p.hipsRoll));
-    PlaceLimb(hips->Find("LegL"), Skeleton::kHipL, p.legL, placing);
-    PlaceLimb(hips->Find("LegR"), Skeleton::kHipR, p.legR, placing);
+    PlaceLimb(hips->Find("LegL"), Skeleton::kHipL, "Shin", Skeleton::kKnee, p.legL, placing);
+    PlaceLimb(hips->Find("LegR"), Skeleton::kHipR, "Shin", Skeleton::kKnee, p.legR, placing);
     Transform* torso = hips->Find("Torso");
     if (!torso) return;
     Place(torso, Skeleton::kTorsoAt, vec3(p.torsoPitch, 0.0f, p.torsoRoll), placing);
     Place(torso->Find("Head"), Skeleton::kHeadAt, vec3(p.headPitch, 0.0f, p.headRoll), placing);
-    PlaceLimb(torso->Find("ArmL"), Skeleton::kShoulderL, p.armL, placing);
-    PlaceLimb(torso->Find("ArmR"), Skeleton::kShoulderR, p.armR, placing);
+    PlaceLimb(torso->Find("ArmL"), Skeleton::kShoulderL, "Forearm", Skeleton::kElbow, p.armL, placing);
+    PlaceLimb(torso->Find("ArmR"), Skeleton::kShoulderR, "Forearm", Skeleton::kElbow, p.armR, placing);
 }
 
 namespace {
@@ -87,9 +89,13 @@ GameObject& BuildFigure(Transform& parent, const FigurePalette& palette, bool ar
     static const MeshPtr headMesh = engine::Primitives::Sphere(0.17f, 10, 7);
     static const MeshPtr hairMesh = engine::Primitives::SharedRoundedBox(vec3(0.34f, 0.12f, 0.33f), 0.05f, 1);
     static const MeshPtr hairBackMesh = engine::Primitives::SharedRoundedBox(vec3(0.32f, 0.24f, 0.12f), 0.05f, 1);
-    static const MeshPtr armMesh = engine::Primitives::Capsule(0.065f, 0.44f, 8, 2);
+    // Each limb is two capsules meeting at the elbow or knee: held straight they overlap into
+    // the one sleeve (from the shoulder down to the wrist) or trouser leg (down to the ankle).
+    static const MeshPtr upperArmMesh = engine::Primitives::Capsule(0.065f, 0.28f, 8, 2);
+    static const MeshPtr forearmMesh = engine::Primitives::Capsule(0.065f, 0.24f, 8, 2);
     static const MeshPtr handMesh = engine::Primitives::Sphere(0.07f, 8, 5);
-    static const MeshPtr legMesh = engine::Primitives::Capsule(0.085f, 0.56f, 8, 2);
+    static const MeshPtr thighMesh = engine::Primitives::Capsule(0.085f, 0.36f, 8, 2);
+    static const MeshPtr shinMesh = engine::Primitives::Capsule(0.085f, 0.34f, 8, 2);
     static const MeshPtr footMesh = engine::Primitives::SharedRoundedBox(vec3(0.14f, 0.08f, 0.24f), 0.03f, 1);
 
     const FigureLook look = LookOf(palette);
@@ -119,12 +125,16 @@ GameObject& BuildFigure(Transform& parent, const FigurePalette& palette, bool ar
     for (int side = -1; side <= 1; side += 2) {
         const bool left = side < 0;
         GameObject& arm = Part(left ? "ArmL" : "ArmR", torso.transform(), left ? Skeleton::kShoulderL : Skeleton::kShoulderR);
-        MeshPart("Sleeve", arm.transform(), vec3(0.0f, -0.19f, 0.0f), armMesh, shirt);
-        MeshPart("Hand", arm.transform(), vec3(0.0f, -0.42f, 0.0f), handMesh, skin);
+        MeshPart("Sleeve", arm.transform(), vec3(0.0f, -0.11f, 0.0f), upperArmMesh, shirt);
+        GameObject& forearm = Part("Forearm", arm.transform(), Skeleton::kElbow);
+        MeshPart("Sleeve", forearm.transform(), vec3(0.0f, -0.08f, 0.0f), forearmMesh, shirt);
+        MeshPart("Hand", forearm.transform(), vec3(0.0f, -0.21f, 0.0f), handMesh, skin);
 
         GameObject& leg = Part(left ? "LegL" : "LegR", hips.transform(), left ? Skeleton::kHipL : Skeleton::kHipR);
-        MeshPart("Trouser", leg.transform(), vec3(0.0f, -0.27f, 0.0f), legMesh, trousers);
-        MeshPart("Shoe", leg.transform(), vec3(0.0f, -0.54f, 0.05f), footMesh, shoes);
+        MeshPart("Trouser", leg.transform(), vec3(0.0f, -0.17f, 0.0f), thighMesh, trousers);
+        GameObject& shin = Part("Shin", leg.transform(), Skeleton::kKnee);
+        MeshPart("Trouser", shin.transform(), vec3(0.0f, -0.10f, 0.0f), shinMesh, trousers);
+        MeshPart("Shoe", shin.transform(), vec3(0.0f, -0.26f, 0.05f), footMesh, shoes);
     }
 
     model.AddComponent<engine::Animator>(RunnerAnimatorController(armed));

@@ -24,12 +24,16 @@ struct FigureSkeleton {
     static constexpr engine::vec3 kShoulderR{0.26f, 0.38f, 0.0f};
     static constexpr engine::vec3 kHipL{-0.11f, -0.04f, 0.0f};        // in Hips
     static constexpr engine::vec3 kHipR{0.11f, -0.04f, 0.0f};
+    static constexpr engine::vec3 kElbow{0.0f, -0.21f, 0.0f};         // "Forearm", in each arm
+    static constexpr engine::vec3 kKnee{0.0f, -0.28f, 0.0f};          // "Shin", in each leg
 };
 
 /// A limb's swing at its shoulder or hip.
 struct FigureLimb {
     float pitch = 0.0f;   // degrees; negative swings the limb forward
     float roll = 0.0f;    // degrees; positive swings it toward +x
+    float bend = 0.0f;    // degrees at the elbow or knee: negative folds the forearm up in
+                          // front, positive folds the shin back
 };
 
 /// One frame of a figure's animation: the angles of its parts, in degrees.
@@ -70,7 +74,8 @@ struct FigurePalette {
 /// A low-poly figure about 1.25 units tall standing on its object's origin, facing +z, under
 /// `parent`: an object "Model" with an Animator playing `RunnerAnimatorController(armed)`
 /// and the parts "Hips", "Hips/Torso", "Hips/Torso/Head", "Hips/Torso/ArmL",
-/// "Hips/Torso/ArmR", "Hips/LegL", "Hips/LegR". Enemies may wear it too (unarmed).
+/// "Hips/Torso/ArmR", "Hips/LegL", "Hips/LegR", each arm with its "Forearm" (and hand) and
+/// each leg with its "Shin" (and shoe). Enemies may wear it too (unarmed).
 engine::GameObject& BuildFigure(engine::Transform& parent, const FigurePalette& palette, bool armed);
 
 }

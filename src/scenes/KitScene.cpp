@@ -182,10 +182,14 @@ GameObject& BuildRagdollFigure(Transform& parent) {
         {"Hips", vec3(0.0f), vec3(0.36f, 0.17f, 0.24f), 2.0f},
         {"Hips/Torso", vec3(0.0f, 0.26f, 0.0f), vec3(0.38f, 0.36f, 0.25f), 3.0f},
         {"Hips/Torso/Head", vec3(0.0f, 0.17f, 0.0f), vec3(0.28f), 1.0f},
-        {"Hips/Torso/ArmL", vec3(0.0f, -0.22f, 0.0f), vec3(0.1f, 0.48f, 0.1f), 0.6f},
-        {"Hips/Torso/ArmR", vec3(0.0f, -0.22f, 0.0f), vec3(0.1f, 0.48f, 0.1f), 0.6f},
-        {"Hips/LegL", vec3(0.0f, -0.33f, 0.0f), vec3(0.14f, 0.5f, 0.14f), 1.0f},
-        {"Hips/LegR", vec3(0.0f, -0.33f, 0.0f), vec3(0.14f, 0.5f, 0.14f), 1.0f},
+        {"Hips/Torso/ArmL", vec3(0.0f, -0.1f, 0.0f), vec3(0.1f, 0.18f, 0.1f), 0.35f},
+        {"Hips/Torso/ArmR", vec3(0.0f, -0.1f, 0.0f), vec3(0.1f, 0.18f, 0.1f), 0.35f},
+        {"Hips/Torso/ArmL/Forearm", vec3(0.0f, -0.12f, 0.0f), vec3(0.1f, 0.2f, 0.1f), 0.25f},
+        {"Hips/Torso/ArmR/Forearm", vec3(0.0f, -0.12f, 0.0f), vec3(0.1f, 0.2f, 0.1f), 0.25f},
+        {"Hips/LegL", vec3(0.0f, -0.17f, 0.0f), vec3(0.14f, 0.2f, 0.14f), 0.6f},
+        {"Hips/LegR", vec3(0.0f, -0.17f, 0.0f), vec3(0.14f, 0.2f, 0.14f), 0.6f},
+        {"Hips/LegL/Shin", vec3(0.0f, -0.16f, 0.0f), vec3(0.14f, 0.24f, 0.14f), 0.4f},
+        {"Hips/LegR/Shin", vec3(0.0f, -0.16f, 0.0f), vec3(0.14f, 0.24f, 0.14f), 0.4f},
     };
     for (const Piece& piece : pieces) {
         Transform* t = model.transform().Find(piece.path);
@@ -224,6 +228,28 @@ GameObject& BuildRagdollFigure(Transform& parent) {
         joint.highTwistLimit = hold.twist;
         joint.swing1Limit = hold.forwardBack;
         joint.swing2Limit = hold.sideways;
+    }
+
+    // Elbows and knees are hinges about the body's side axis, so the figure buckles as it
+    // falls: a forearm folds up in front, a shin folds back. Degrees from the straight limb.
+    struct Bend {
+        const char* path;
+        engine::JointLimits limits;
+    };
+    const Bend bends[] = {
+        {"Hips/Torso/ArmL/Forearm", {-130.0f, 0.0f}},
+        {"Hips/Torso/ArmR/Forearm", {-130.0f, 0.0f}},
+        {"Hips/LegL/Shin", {0.0f, 130.0f}},
+        {"Hips/LegR/Shin", {0.0f, 130.0f}},
+    };
+    for (const Bend& bend : bends) {
+        Transform* t = model.transform().Find(bend.path);
+        if (!t || !t->parent()) continue;
+        auto& joint = t->gameObject().AddComponent<engine::HingeJoint>();
+        joint.SetConnectedBody(t->parent()->gameObject().GetComponent<engine::Rigidbody>());
+        joint.axis = vec3(1.0f, 0.0f, 0.0f);
+        joint.useLimits = true;
+        joint.limits = bend.limits;
     }
 
     model.AddComponent<CharacterAnimationScript>();
