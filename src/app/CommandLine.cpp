@@ -26,12 +26,29 @@
 
 #include <cstdio>
 #include <exception>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 namespace Quarrow::App {
 namespace {
+
+// Makes the data folder ready as `open` does. 0 when it is; otherwise the process's exit status,
+// its cause on stderr: 2 when another game holds the folder (a second game would damage the first
+// one's files, so it stops at once), 1 when the folder cannot be used.
+int OpenDataFolder(const std::function<void()>& open) {
+    try {
+        open();
+        return 0;
+    } catch (const engine::DataFolderInUse& e) {
+        std::fprintf(stderr, "quarrow: %s\n", e.what());
+        return 2;
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "quarrow: %s\n", e.what());
+        return 1;
+    }
+}
 
 int RunWindow(const Options& options) {
     if (options.seed) engine::Random::InitState(*options.seed);
@@ -132,16 +149,11 @@ int RunEdit(const std::vector<std::string>& args) {
     InstallGame();
     // A bot play-test plays in a private copy of the player's progress, never in their folder.
     std::unique_ptr<PrivateDataFolder> privateFolder;
-    try {
-        if (PlaysTheBot(command)) privateFolder = std::make_unique<PrivateDataFolder>();
-        else engine::Application::SetupDataFolder("");
-    } catch (const engine::DataFolderInUse& e) {
-        std::fprintf(stderr, "quarrow: %s\n", e.what());
-        return 2;
-    } catch (const std::exception& e) {
-        std::fprintf(stderr, "quarrow: %s\n", e.what());
-        return 1;
-    }
+    if (const int status = OpenDataFolder([&] {
+            if (PlaysTheBot(command)) privateFolder = std::make_unique<PrivateDataFolder>();
+            else engine::Application::SetupDataFolder("");
+        }))
+        return status;
     try {
         return RunEditCommand(command);
     } catch (const std::exception& e) {
@@ -223,16 +235,11 @@ int PageMain(int argc, char** argv) {
         std::fprintf(stderr, "quarrow: %s\n", e.what());
         return 2;
     }
-    try {
-        if (options.mode == Mode::Progress) engine::Application::UseDataFolder(options.dataDir);
-        else engine::Application::SetupDataFolder(options.dataDir);
-    } catch (const engine::DataFolderInUse& e) {
-        std::fprintf(stderr, "quarrow: %s\n", e.what());
-        return 2;
-    } catch (const engine::DataFolderError& e) {
-        std::fprintf(stderr, "quarrow: %s\n", e.what());
-        return 1;
-    }
+    if (const int status = OpenDataFolder([&] {
+            if (options.mode == Mode::Progress) engine::Application::UseDataFolder(options.dataDir);
+            else engine::Application::SetupDataFolder(options.dataDir);
+        }))
+        return status;
     int code = 0;
     try {
         if (options.mode == Mode::Progress) {
@@ -271,19 +278,13 @@ int Main(int argc, char** argv) {
         std::fputs(UsageText(), stdout);
         return 0;
     }
-    try {
-        // `progress` only looks; a replay without --data-dir plays in a scratch folder of its
-        // own and touches nothing of the default one.
-        if (options.mode == Mode::Progress) engine::Application::UseDataFolder(options.dataDir);
-        else if (options.replayPath.empty() || !options.dataDir.empty()) engine::Application::SetupDataFolder(options.dataDir);
-    } catch (const engine::DataFolderInUse& e) {
-        // A second game on one folder would damage the first one's files: it stops at once.
-        std::fprintf(stderr, "quarrow: %s\n", e.what());
-        return 2;
-    } catch (const engine::DataFolderError& e) {
-        std::fprintf(stderr, "quarrow: %s\n", e.what());
-        return 1;
-    }
+    // `progress` only looks; a replay without --data-dir plays in a scratch folder of its own and
+    // touches nothing of the default one.
+    if (const int status = OpenDataFolder([&] {
+            if (options.mode == Mode::Progress) engine::Application::UseDataFolder(options.dataDir);
+            else if (options.replayPath.empty() || !options.dataDir.empty()) engine::Application::SetupDataFolder(options.dataDir);
+        }))
+        return status;
     int code = 0;
     try {
         // The modes that play; the editor opens whatever state its library is in, to mend it.

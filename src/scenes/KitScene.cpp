@@ -1,5 +1,6 @@
 #include "scenes/KitScene.h"
 
+#include "scenes/Figure.h"
 #include "scenes/PlayerTemplates.h"
 #include "scenes/SceneParts.h"
 
@@ -82,71 +83,49 @@ constexpr float kMoverSize = 0.7f;
 
 // ---------------------------------------------------------------- the figure's animations
 
-struct KitPose {
-    float hipsDrop = 0.0f, hipsPitch = 0.0f;   // down from standing; degrees, negative falls back
-    float torsoPitch = 0.0f, headPitch = 0.0f;
-    float armL = 0.0f, armR = 0.0f;            // pitch, degrees; negative swings forward
-    float legL = 0.0f, legR = 0.0f;
-    float armSpread = 6.0f;                    // roll outwards, degrees
-};
+// The playground figure stands with its arms a little out from its sides.
+constexpr float kArmSpread = 6.0f;   // roll outwards, degrees
 
-// The figure's joints, as BuildFigure lays them out.
-constexpr float kHipHeight = 0.6f;
-constexpr vec3 kTorsoAt{0.0f, 0.05f, 0.0f};
-constexpr vec3 kHeadAt{0.0f, 0.46f, 0.0f};
-constexpr vec3 kShoulderL{-0.26f, 0.38f, 0.0f};
-constexpr vec3 kShoulderR{0.26f, 0.38f, 0.0f};
-constexpr vec3 kHipL{-0.11f, -0.04f, 0.0f};
-constexpr vec3 kHipR{0.11f, -0.04f, 0.0f};
-
-// Every part gets its place as well as its angle: after a ragdoll fall the parts lie where
-// physics left them, and the first pose puts the figure together again.
-void ApplyKitPose(GameObject& model, const KitPose& p) {
-    Transform& m = model.transform();
-    auto set = [&](const char* path, vec3 at, vec3 angles) {
-        if (Transform* t = m.Find(path)) {
-            t->SetLocalPosition(at);
-            t->SetLocalEulerAngles(angles);
-        }
-    };
-    set("Hips", vec3(0.0f, kHipHeight - p.hipsDrop, 0.0f), vec3(p.hipsPitch, 0.0f, 0.0f));
-    set("Hips/Torso", kTorsoAt, vec3(p.torsoPitch, 0.0f, 0.0f));
-    set("Hips/Torso/Head", kHeadAt, vec3(p.headPitch, 0.0f, 0.0f));
-    set("Hips/Torso/ArmL", kShoulderL, vec3(p.armL, 0.0f, -p.armSpread));
-    set("Hips/Torso/ArmR", kShoulderR, vec3(p.armR, 0.0f, p.armSpread));
-    set("Hips/LegL", kHipL, vec3(p.legL, 0.0f, 0.0f));
-    set("Hips/LegR", kHipR, vec3(p.legR, 0.0f, 0.0f));
+void SpreadArms(FigurePose& p, float spread) {
+    p.armL.roll = -spread;
+    p.armR.roll = spread;
 }
 
-KitPose Stride(float t, float period, float swing, float lean) {
-    const float s = std::sin(2.0f * kPi * t / period);
-    KitPose p;
-    p.hipsDrop = -0.03f * std::abs(s);
-    p.torsoPitch = lean;
-    p.legL = swing * s;
-    p.legR = -swing * s;
-    p.armL = -0.8f * swing * s;
-    p.armR = 0.8f * swing * s;
+FigurePose KitStand() {
+    FigurePose p;
+    SpreadArms(p, kArmSpread);
     return p;
 }
 
-KitPose Fall(float t) {
+FigurePose Stride(float t, float period, float swing, float lean) {
+    const float s = std::sin(2.0f * kPi * t / period);
+    FigurePose p = KitStand();
+    p.hipsLift = 0.03f * std::abs(s);
+    p.torsoPitch = lean;
+    p.legL.pitch = swing * s;
+    p.legR.pitch = -swing * s;
+    p.armL.pitch = -0.8f * swing * s;
+    p.armR.pitch = 0.8f * swing * s;
+    return p;
+}
+
+FigurePose Fall(float t) {
     const float k = std::min(t / 0.8f, 1.0f);
     const float eased = k * k;
-    KitPose p;
-    p.hipsDrop = 0.45f * eased;
+    FigurePose p;
+    p.hipsLift = -(0.45f * eased);
     p.hipsPitch = -80.0f * eased;
     p.headPitch = 20.0f * eased;
-    p.armL = p.armR = -60.0f * eased;
-    p.legL = -10.0f * eased;
-    p.legR = 8.0f * eased;
-    p.armSpread = 6.0f + 30.0f * eased;
+    p.armL.pitch = p.armR.pitch = -60.0f * eased;
+    p.legL.pitch = -10.0f * eased;
+    p.legR.pitch = 8.0f * eased;
+    SpreadArms(p, kArmSpread + 30.0f * eased);
     return p;
 }
 
-std::shared_ptr<const engine::AnimationClip> KitClip(const char* name, float length, bool loop, KitPose (*pose)(float)) {
+std::shared_ptr<const engine::AnimationClip> KitClip(const char* name, float length, bool loop, FigurePose (*pose)(float)) {
     return std::make_shared<engine::AnimationClip>(name, length, loop,
-                                                   [pose](GameObject& root, float t) { ApplyKitPose(root, pose(t)); });
+                                                   [pose](GameObject& root, float t) { ApplyFigurePose(root, pose(t), FigurePlacing::Rebuild); });
 }
 
 }
@@ -160,9 +139,9 @@ std::shared_ptr<const engine::AnimatorController> KitAnimatorController() {
         c->AddParameter("AnimationState", AnimatorControllerParameterType::Int);
         c->AddParameter("AnyState", AnimatorControllerParameterType::Trigger);
         c->AddState("Idle", KitClip("Idle", 2.4f, true, [](float t) {
-            KitPose p;
+            FigurePose p;
             p.torsoPitch = 2.0f * std::sin(2.0f * kPi * t / 2.4f);
-            p.armSpread = 6.0f + 2.0f * std::sin(2.0f * kPi * t / 2.4f);
+            SpreadArms(p, kArmSpread + 2.0f * std::sin(2.0f * kPi * t / 2.4f));
             return p;
         }));
         c->AddState("Walk", KitClip("Walk", 1.0f, true, [](float t) { return Stride(t, 1.0f, 28.0f, 3.0f); }));
@@ -188,7 +167,9 @@ GameObject& BuildRagdollFigure(Transform& parent) {
     palette.trousers = Color::Hex(0x3A3F8F);
     GameObject& model = BuildFigure(parent, palette, false);
     model.GetComponent<engine::Animator>()->SetController(KitAnimatorController());
-    ApplyKitPose(model, KitPose{});
+    // Each pose puts every part back at its joint: after a ragdoll fall the parts lie where
+    // physics left them.
+    ApplyFigurePose(model, KitStand(), FigurePlacing::Rebuild);
 
     // One body and one box per part, each box kept clear of its neighbours so that the parts
     // do not push one another apart when they turn solid.
@@ -201,10 +182,14 @@ GameObject& BuildRagdollFigure(Transform& parent) {
         {"Hips", vec3(0.0f), vec3(0.36f, 0.17f, 0.24f), 2.0f},
         {"Hips/Torso", vec3(0.0f, 0.26f, 0.0f), vec3(0.38f, 0.36f, 0.25f), 3.0f},
         {"Hips/Torso/Head", vec3(0.0f, 0.17f, 0.0f), vec3(0.28f), 1.0f},
-        {"Hips/Torso/ArmL", vec3(0.0f, -0.22f, 0.0f), vec3(0.1f, 0.48f, 0.1f), 0.6f},
-        {"Hips/Torso/ArmR", vec3(0.0f, -0.22f, 0.0f), vec3(0.1f, 0.48f, 0.1f), 0.6f},
-        {"Hips/LegL", vec3(0.0f, -0.33f, 0.0f), vec3(0.14f, 0.5f, 0.14f), 1.0f},
-        {"Hips/LegR", vec3(0.0f, -0.33f, 0.0f), vec3(0.14f, 0.5f, 0.14f), 1.0f},
+        {"Hips/Torso/ArmL", vec3(0.0f, -0.1f, 0.0f), vec3(0.1f, 0.18f, 0.1f), 0.35f},
+        {"Hips/Torso/ArmR", vec3(0.0f, -0.1f, 0.0f), vec3(0.1f, 0.18f, 0.1f), 0.35f},
+        {"Hips/Torso/ArmL/Forearm", vec3(0.0f, -0.12f, 0.0f), vec3(0.1f, 0.2f, 0.1f), 0.25f},
+        {"Hips/Torso/ArmR/Forearm", vec3(0.0f, -0.12f, 0.0f), vec3(0.1f, 0.2f, 0.1f), 0.25f},
+        {"Hips/LegL", vec3(0.0f, -0.17f, 0.0f), vec3(0.14f, 0.2f, 0.14f), 0.6f},
+        {"Hips/LegR", vec3(0.0f, -0.17f, 0.0f), vec3(0.14f, 0.2f, 0.14f), 0.6f},
+        {"Hips/LegL/Shin", vec3(0.0f, -0.16f, 0.0f), vec3(0.14f, 0.24f, 0.14f), 0.4f},
+        {"Hips/LegR/Shin", vec3(0.0f, -0.16f, 0.0f), vec3(0.14f, 0.24f, 0.14f), 0.4f},
     };
     for (const Piece& piece : pieces) {
         Transform* t = model.transform().Find(piece.path);
@@ -243,6 +228,28 @@ GameObject& BuildRagdollFigure(Transform& parent) {
         joint.highTwistLimit = hold.twist;
         joint.swing1Limit = hold.forwardBack;
         joint.swing2Limit = hold.sideways;
+    }
+
+    // Elbows and knees are hinges about the body's side axis, so the figure buckles as it
+    // falls: a forearm folds up in front, a shin folds back. Degrees from the straight limb.
+    struct Bend {
+        const char* path;
+        engine::JointLimits limits;
+    };
+    const Bend bends[] = {
+        {"Hips/Torso/ArmL/Forearm", {-130.0f, 0.0f}},
+        {"Hips/Torso/ArmR/Forearm", {-130.0f, 0.0f}},
+        {"Hips/LegL/Shin", {0.0f, 130.0f}},
+        {"Hips/LegR/Shin", {0.0f, 130.0f}},
+    };
+    for (const Bend& bend : bends) {
+        Transform* t = model.transform().Find(bend.path);
+        if (!t || !t->parent()) continue;
+        auto& joint = t->gameObject().AddComponent<engine::HingeJoint>();
+        joint.SetConnectedBody(t->parent()->gameObject().GetComponent<engine::Rigidbody>());
+        joint.axis = vec3(1.0f, 0.0f, 0.0f);
+        joint.useLimits = true;
+        joint.limits = bend.limits;
     }
 
     model.AddComponent<CharacterAnimationScript>();

@@ -32,6 +32,7 @@
 #include "player/AnimatonController.h"
 #include "runscene/HudBand.h"
 #include "runflow/Layers.h"
+#include "scenes/Figure.h"
 #include "scenes/PlayerTemplates.h"
 
 #include <algorithm>
@@ -260,44 +261,6 @@ protected:
 
 // ---- figures and their animations ----
 
-struct Limb {
-    float pitch = 0.0f;   // degrees; negative swings the limb forward
-    float roll = 0.0f;    // degrees
-};
-
-struct BossPose {
-    float fall = 0.0f;          // degrees the whole figure has fallen backward
-    float hipsDrop = 0.0f;      // world units below the standing height (model space)
-    float torsoPitch = 0.0f;    // positive leans forward
-    float torsoRoll = 0.0f;
-    float headPitch = 0.0f;
-    Limb armL, armR, legL, legR;
-};
-
-constexpr float kFigureHipHeight = 0.6f;   // the figure's hips above its feet (model units)
-
-void SetLimb(Transform* t, const Limb& limb) {
-    if (t) t->SetLocalEulerAngles(vec3(limb.pitch, 0.0f, limb.roll));
-}
-
-void ApplyBossPose(GameObject& model, const BossPose& p) {
-    Transform& m = model.transform();
-    m.SetLocalEulerAngles(vec3(-p.fall, 0.0f, 0.0f));
-    // Each part is looked up under the one it hangs from (this runs every frame).
-    Transform* hips = m.Find("Hips");
-    if (!hips) return;
-    hips->SetLocalPosition(vec3(0.0f, kFigureHipHeight - p.hipsDrop, 0.0f));
-    Transform* torso = hips->Find("Torso");
-    if (torso) {
-        torso->SetLocalEulerAngles(vec3(p.torsoPitch, 0.0f, p.torsoRoll));
-        if (Transform* head = torso->Find("Head")) head->SetLocalEulerAngles(vec3(p.headPitch, 0.0f, 0.0f));
-        SetLimb(torso->Find("ArmL"), p.armL);
-        SetLimb(torso->Find("ArmR"), p.armR);
-    }
-    SetLimb(hips->Find("LegL"), p.legL);
-    SetLimb(hips->Find("LegR"), p.legR);
-}
-
 float Phase(float t, float period) { return 2.0f * kPi * t / period; }
 
 float SmoothStep(float t) {
@@ -306,10 +269,11 @@ float SmoothStep(float t) {
 }
 
 // Wide stance, fists out, a slow heavy breath.
-BossPose BossIdlePose(float t) {
+FigurePose BossIdlePose(float t) {
     const float s = std::sin(Phase(t, 2.0f));
-    BossPose p;
-    p.hipsDrop = 0.03f + 0.01f * s;
+    FigurePose p;
+    p.fall = 0.0f;   // the boss stands upright until its death throws it on its back
+    p.hipsLift = -(0.03f + 0.01f * s);
     p.torsoPitch = 6.0f + 2.0f * s;
     p.headPitch = -4.0f;
     p.armL = {-10.0f + 4.0f * s, -22.0f};
@@ -324,25 +288,25 @@ constexpr float kDeathLength = 1.6f;  // seconds
 constexpr float kDeathFall = 0.9f;    // seconds of the fall within the death clip
 
 // Both fists up and shaking, leaning back and stamping.
-BossPose BossMadPose(float t) {
+FigurePose BossMadPose(float t) {
     const float up = SmoothStep(t / 0.2f) * (1.0f - SmoothStep((t - kMadLength + 0.25f) / 0.25f));
     const float shake = std::sin(Phase(t, 0.15f));
-    BossPose idle = BossIdlePose(0.0f);
-    BossPose p = idle;
+    FigurePose idle = BossIdlePose(0.0f);
+    FigurePose p = idle;
     p.torsoPitch = engine::math::Lerp(idle.torsoPitch, -14.0f, up);
     p.headPitch = engine::math::Lerp(idle.headPitch, -18.0f, up);
     p.armL = {engine::math::Lerp(idle.armL.pitch, -160.0f + 12.0f * shake, up), engine::math::Lerp(idle.armL.roll, -25.0f, up)};
     p.armR = {engine::math::Lerp(idle.armR.pitch, -160.0f - 12.0f * shake, up), engine::math::Lerp(idle.armR.roll, 25.0f, up)};
-    p.hipsDrop = idle.hipsDrop + 0.05f * up * std::fabs(shake);
+    p.hipsLift = idle.hipsLift - 0.05f * up * std::fabs(shake);
     return p;
 }
 
 // Falls flat on its back, arms flung up.
-BossPose BossDeathPose(float t) {
+FigurePose BossDeathPose(float t) {
     const float fall = SmoothStep(t / kDeathFall);
     const float k = fall * fall;
-    BossPose idle = BossIdlePose(0.0f);
-    BossPose p = idle;
+    FigurePose idle = BossIdlePose(0.0f);
+    FigurePose p = idle;
     p.fall = 88.0f * k;
     p.torsoPitch = engine::math::Lerp(idle.torsoPitch, -10.0f, fall);
     p.headPitch = engine::math::Lerp(idle.headPitch, -25.0f, fall);
@@ -354,10 +318,10 @@ BossPose BossDeathPose(float t) {
 }
 
 std::shared_ptr<const engine::AnimationClip> BossClip(const std::string& name, float length, bool loop,
-                                                       std::function<BossPose(float)> pose,
+                                                       std::function<FigurePose(float)> pose,
                                                        std::vector<engine::AnimationEvent> events = {}) {
     return std::make_shared<engine::AnimationClip>(
-        name, length, loop, [pose = std::move(pose)](GameObject& root, float time) { ApplyBossPose(root, pose(time)); },
+        name, length, loop, [pose = std::move(pose)](GameObject& root, float time) { ApplyFigurePose(root, pose(time)); },
         std::move(events));
 }
 
@@ -691,7 +655,7 @@ engine::Prefab<Quarrow::Boss::BossHolder> BossTemplate() {
         // Clip events reach the animator's own object: the controller lives there too.
         auto& controller = model.AddComponent<BossAnimationController>();
         controller._animator = animator;
-        ApplyBossPose(model, BossIdlePose(0.0f));
+        ApplyFigurePose(model, BossIdlePose(0.0f));
 
         GameObject& labelObject = Part("Hp", root, vec3(0.0f, 1.65f * k, back));
         auto& label = labelObject.AddComponent<engine::TextLabel>("0");

@@ -1,4 +1,5 @@
 #include "scenes/PlayerTemplates.h"
+#include "scenes/Figure.h"
 #include "hud/GunRate.h"
 #include "scenes/SceneParts.h"
 
@@ -66,12 +67,7 @@ using Tuning = PlayerTuning;
 constexpr float kPi = std::numbers::pi_v<float>;
 
 // Figure proportions, world units.
-constexpr float kHipHeight = 0.6f;
 constexpr float kRunnerScale = 0.85f;   // the runner's figure: about 1.06 units tall
-constexpr vec3 kShoulderL{-0.26f, 0.38f, 0.0f};
-constexpr vec3 kShoulderR{0.26f, 0.38f, 0.0f};
-constexpr vec3 kHipL{-0.11f, -0.04f, 0.0f};
-constexpr vec3 kHipR{0.11f, -0.04f, 0.0f};
 
 // The gun sits in front of the chest, a little to the right, as both hands hold it.
 constexpr vec3 kGunPosition{0.08f, 0.98f, 0.36f};
@@ -82,77 +78,21 @@ const Color kGunTrim = Color::Hex(0xFF9F1C);
 // A pale, see-through tracer: a full gun's hundreds of bullets must not hide what lies ahead.
 const Color kBulletTracer = Color(1.0f, 0.74f, 0.28f, 0.55f);
 
-
-
-
-
-
 // ---- poses ----
 
-struct Limb {
-    float pitch = 0.0f;   // degrees; negative swings the limb forward
-    float roll = 0.0f;    // degrees; positive swings it toward +x
-};
-
-struct Pose {
-    float hipsLift = 0.0f;     // above the standing height
-    float hipsRoll = 0.0f;
-    float hipsYaw = 0.0f;
-    float torsoPitch = 0.0f;   // positive leans forward
-    float torsoRoll = 0.0f;    // positive leans toward -x
-    float headPitch = 0.0f;
-    float headRoll = 0.0f;
-    Limb armL, armR, legL, legR;
-};
-
-struct Parts {
-    Transform *hips = nullptr, *torso = nullptr, *head = nullptr;
-    Transform *armL = nullptr, *armR = nullptr, *legL = nullptr, *legR = nullptr;
-
-    // Every figure is posed every frame: each part is looked up under the one it hangs from,
-    // not from the top.
-    explicit Parts(GameObject& model) {
-        hips = model.transform().Find("Hips");
-        if (!hips) return;
-        torso = hips->Find("Torso");
-        legL = hips->Find("LegL");
-        legR = hips->Find("LegR");
-        if (!torso) return;
-        head = torso->Find("Head");
-        armL = torso->Find("ArmL");
-        armR = torso->Find("ArmR");
-    }
-};
-
-void SetLimb(Transform* t, const Limb& limb) {
-    if (t) t->SetLocalEulerAngles(vec3(limb.pitch, 0.0f, limb.roll));
-}
-
-void Apply(GameObject& model, const Pose& p) {
-    Parts parts(model);
-    if (parts.hips) {
-        parts.hips->SetLocalPosition(vec3(0.0f, kHipHeight + p.hipsLift, 0.0f));
-        parts.hips->SetLocalEulerAngles(vec3(0.0f, p.hipsYaw, p.hipsRoll));
-    }
-    if (parts.torso) parts.torso->SetLocalEulerAngles(vec3(p.torsoPitch, 0.0f, p.torsoRoll));
-    if (parts.head) parts.head->SetLocalEulerAngles(vec3(p.headPitch, 0.0f, p.headRoll));
-    SetLimb(parts.armL, p.armL);
-    SetLimb(parts.armR, p.armR);
-    SetLimb(parts.legL, p.legL);
-    SetLimb(parts.legR, p.legR);
-}
-
 // Both hands on the gun, pointing it down the road.
-void HoldGun(Pose& p, float sway) {
+void HoldGun(FigurePose& p, float sway) {
     p.armL = {-78.0f + sway, 24.0f};
     p.armR = {-84.0f + sway, -4.0f};
 }
 
 float Phase(float t, float period) { return 2.0f * kPi * t / period; }
 
-Pose IdlePose(float t, bool armed) {
+}
+
+FigurePose RunnerIdlePose(float t, bool armed) {
     const float s = std::sin(Phase(t, 2.4f));   // breathing
-    Pose p;
+    FigurePose p;
     p.hipsLift = -0.006f * (1.0f - s);
     p.torsoPitch = 1.5f * s;
     p.headPitch = -1.5f * s;
@@ -166,10 +106,12 @@ Pose IdlePose(float t, bool armed) {
     return p;
 }
 
-Pose RunPose(float t, bool armed) {
+namespace {
+
+FigurePose RunPose(float t, bool armed) {
     const float a = Phase(t, 0.6f);
     const float s = std::sin(a);
-    Pose p;
+    FigurePose p;
     p.hipsLift = 0.05f * std::fabs(std::cos(a));
     p.hipsYaw = 6.0f * s;
     p.torsoPitch = 10.0f;
@@ -185,9 +127,9 @@ Pose RunPose(float t, bool armed) {
 }
 
 // Side steps toward `side` (-1 left, +1 right), leaning into them.
-Pose StrafePose(float t, float side) {
+FigurePose StrafePose(float t, float side) {
     const float s = std::sin(Phase(t, 0.5f));
-    Pose p;
+    FigurePose p;
     p.hipsLift = 0.03f * std::fabs(s);
     p.hipsRoll = 4.0f * side;
     p.torsoRoll = 9.0f * side;
@@ -199,9 +141,9 @@ Pose StrafePose(float t, float side) {
 }
 
 // The spray stance: feet apart, gun up, a slight bounce.
-Pose StayPose(float t) {
+FigurePose StayPose(float t) {
     const float s = std::sin(Phase(t, 1.2f));
-    Pose p;
+    FigurePose p;
     p.hipsLift = -0.04f + 0.01f * s;
     p.torsoPitch = 4.0f;
     HoldGun(p, -6.0f + 2.0f * s);
@@ -210,10 +152,10 @@ Pose StayPose(float t) {
     return p;
 }
 
-Pose DancePose(float t) {
+FigurePose DancePose(float t) {
     const float a = Phase(t, 0.8f);
     const float s = std::sin(a);
-    Pose p;
+    FigurePose p;
     p.hipsLift = 0.08f * std::fabs(s);
     p.hipsRoll = 10.0f * s;
     p.hipsYaw = 20.0f * std::sin(a * 0.5f);
@@ -228,9 +170,9 @@ Pose DancePose(float t) {
 
 
 std::shared_ptr<const engine::AnimationClip> Clip(const std::string& name, float length,
-                                                   std::function<Pose(float)> pose) {
+                                                   std::function<FigurePose(float)> pose) {
     return std::make_shared<engine::AnimationClip>(
-        name, length, true, [pose = std::move(pose)](GameObject& root, float time) { Apply(root, pose(time)); });
+        name, length, true, [pose = std::move(pose)](GameObject& root, float time) { ApplyFigurePose(root, pose(time)); });
 }
 
 std::shared_ptr<const engine::AnimatorController> MakeController(bool armed) {
@@ -243,7 +185,7 @@ std::shared_ptr<const engine::AnimatorController> MakeController(bool armed) {
     for (auto name : {AC::RUN, AC::IDLE, AC::DANCE}) c->AddParameter(std::string(name), Type::Trigger);
     for (auto name : {AC::LEFT, AC::RIGHT, AC::STAY}) c->AddParameter(std::string(name), Type::Bool);
 
-    c->AddState("Idle", Clip("Idle", 2.4f, [armed](float t) { return IdlePose(t, armed); }));
+    c->AddState("Idle", Clip("Idle", 2.4f, [armed](float t) { return RunnerIdlePose(t, armed); }));
     c->AddState("Run", Clip("Run", 0.6f, [armed](float t) { return RunPose(t, armed); }));
     c->AddState("Dance", Clip("Dance", 0.8f, [](float t) { return DancePose(t); }));
     c->AddState("Left", Clip("Left", 0.5f, [](float t) { return StrafePose(t, -1.0f); }));
@@ -323,81 +265,6 @@ std::shared_ptr<const engine::AnimatorController> RunnerAnimatorController(bool 
     static const auto armedController = MakeController(true);
     static const auto unarmedController = MakeController(false);
     return armed ? armedController : unarmedController;
-}
-
-namespace {
-
-// The materials of one palette, made the first time a figure wears it and shared by every
-// figure after: the crowd brings a new figure every fraction of a second. A part that changes
-// its look takes its own copy (MeshRenderer::material()), so sharing changes no figure.
-struct FigureLook {
-    FigurePalette palette;
-    MaterialPtr shirt, trousers, skin, hair, shoes;
-};
-
-FigureLook LookOf(const FigurePalette& palette) {
-    static std::vector<FigureLook> looks;
-    for (const FigureLook& look : looks)
-        if (look.palette.shirt == palette.shirt && look.palette.trousers == palette.trousers &&
-            look.palette.skin == palette.skin && look.palette.hair == palette.hair && look.palette.shoes == palette.shoes)
-            return look;
-    looks.push_back({palette, Flat("Shirt", palette.shirt), Flat("Trousers", palette.trousers), Flat("Skin", palette.skin),
-                     Flat("Hair", palette.hair), Flat("Shoes", palette.shoes)});
-    return looks.back();
-}
-
-}
-
-GameObject& BuildFigure(Transform& parent, const FigurePalette& palette, bool armed) {
-    static const MeshPtr pelvisMesh = engine::Primitives::SharedRoundedBox(vec3(0.36f, 0.18f, 0.24f), 0.05f, 1);
-    static const MeshPtr torsoMesh = engine::Primitives::SharedRoundedBox(vec3(0.44f, 0.44f, 0.27f), 0.08f, 2);
-    static const MeshPtr headMesh = engine::Primitives::Sphere(0.17f, 10, 7);
-    static const MeshPtr hairMesh = engine::Primitives::SharedRoundedBox(vec3(0.34f, 0.12f, 0.33f), 0.05f, 1);
-    static const MeshPtr hairBackMesh = engine::Primitives::SharedRoundedBox(vec3(0.32f, 0.24f, 0.12f), 0.05f, 1);
-    static const MeshPtr armMesh = engine::Primitives::Capsule(0.065f, 0.44f, 8, 2);
-    static const MeshPtr handMesh = engine::Primitives::Sphere(0.07f, 8, 5);
-    static const MeshPtr legMesh = engine::Primitives::Capsule(0.085f, 0.56f, 8, 2);
-    static const MeshPtr footMesh = engine::Primitives::SharedRoundedBox(vec3(0.14f, 0.08f, 0.24f), 0.03f, 1);
-
-    const FigureLook look = LookOf(palette);
-    const MaterialPtr& shirt = look.shirt;
-    const MaterialPtr& trousers = look.trousers;
-    const MaterialPtr& skin = look.skin;
-    const MaterialPtr& hair = look.hair;
-    const MaterialPtr& shoes = look.shoes;
-
-    GameObject& model = Part("Model", parent, vec3(0.0f));
-    Transform& m = model.transform();
-
-    GameObject& hips = Part("Hips", m, vec3(0.0f, kHipHeight, 0.0f));
-    MeshPart("Pelvis", hips.transform(), vec3(0.0f), pelvisMesh, trousers);
-
-    GameObject& torso = Part("Torso", hips.transform(), vec3(0.0f, 0.05f, 0.0f));
-    auto& chest = AddMesh(GameObject::Create("Chest", &torso.transform()), torsoMesh, shirt);
-    chest.transform().SetLocalPosition(vec3(0.0f, 0.22f, 0.0f));
-    chest.castShadow = true;
-    chest.shadowRadius = 0.42f;
-
-    GameObject& head = Part("Head", torso.transform(), vec3(0.0f, 0.46f, 0.0f));
-    MeshPart("Face", head.transform(), vec3(0.0f, 0.15f, 0.0f), headMesh, skin);
-    MeshPart("Hair", head.transform(), vec3(0.0f, 0.27f, -0.02f), hairMesh, hair);
-    MeshPart("HairBack", head.transform(), vec3(0.0f, 0.17f, -0.11f), hairBackMesh, hair);
-
-    for (int side = -1; side <= 1; side += 2) {
-        const bool left = side < 0;
-        GameObject& arm = Part(left ? "ArmL" : "ArmR", torso.transform(), left ? kShoulderL : kShoulderR);
-        MeshPart("Sleeve", arm.transform(), vec3(0.0f, -0.19f, 0.0f), armMesh, shirt);
-        MeshPart("Hand", arm.transform(), vec3(0.0f, -0.42f, 0.0f), handMesh, skin);
-
-        GameObject& leg = Part(left ? "LegL" : "LegR", hips.transform(), left ? kHipL : kHipR);
-        MeshPart("Trouser", leg.transform(), vec3(0.0f, -0.27f, 0.0f), legMesh, trousers);
-        MeshPart("Shoe", leg.transform(), vec3(0.0f, -0.54f, 0.05f), footMesh, shoes);
-    }
-
-    model.AddComponent<engine::Animator>(RunnerAnimatorController(armed));
-    // The authored pose, so a figure looks right before its first animation step.
-    Apply(model, IdlePose(0.0f, armed));
-    return model;
 }
 
 // ---------------------------------------------------------------- gun and bullet

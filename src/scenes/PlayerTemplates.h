@@ -5,6 +5,7 @@
 #include "engine/core/Math.h"
 #include "engine/core/Prefab.h"
 #include "engine/core/Color.h"
+#include "scenes/Figure.h"
 
 #include <memory>
 
@@ -76,25 +77,12 @@ struct PlayerTuning {
     static constexpr float kCameraXPosition = 0.8f;                    // half-width of the band
 };
 
-/// Colours of a figure built by BuildFigure.
-struct FigurePalette {
-    engine::Color shirt = engine::Color::Hex(0x2F80ED);
-    engine::Color trousers = engine::Color::Hex(0x1D2B64);
-    engine::Color skin = engine::Color::Hex(0xFFCFA3);
-    engine::Color hair = engine::Color::Hex(0x4A2F1C);
-    engine::Color shoes = engine::Color::Hex(0xF5F5F7);
-};
-
-/// A low-poly figure about 1.25 units tall standing on its object's origin, facing +z, under
-/// `parent`: an object "Model" with an Animator playing `RunnerAnimatorController(armed)`
-/// and the parts "Hips", "Hips/Torso", "Hips/Torso/Head", "Hips/Torso/ArmL",
-/// "Hips/Torso/ArmR", "Hips/LegL", "Hips/LegR". Enemies may wear it too (unarmed).
-engine::GameObject& BuildFigure(engine::Transform& parent, const FigurePalette& palette, bool armed);
-
 /// The figure's state machine: triggers "RUN", "IDLE", "DANCE" and flags "LEFT", "RIGHT",
 /// "STAY"; states "Idle" (breathing, the default), "Run", "Dance", "Left", "Right" and "Stay"
 /// (strafes and the spray stance). Armed figures hold a gun forward with both hands.
 std::shared_ptr<const engine::AnimatorController> RunnerAnimatorController(bool armed);
+/// The runner's breathing stand at `t` seconds into it, the figure's first pose.
+FigurePose RunnerIdlePose(float t, bool armed);
 
 /// How a bullet's tracer is drawn: thick and bright for a weak gun, fine for a full one. The
 /// bullet itself (its collider, its flight) is the same for every weight.

@@ -73,20 +73,47 @@ TEST_F(KitSceneTest, DropAndPushTheRagdoll) {
     Ragdoll* ragdoll = world->scene().FindObjectOfType<Ragdoll>();
     ASSERT_TRUE(ragdoll);
     EXPECT_TRUE(ragdoll->ragdollRbs.front()->isKinematic);
-    // Every limb's place on the part it hangs from (shoulders, hips, neck, waist), standing.
+    // Every limb's place on the part it hangs from (shoulders, hips, neck, waist, elbows,
+    // knees), standing.
     std::vector<std::pair<engine::Transform*, vec3>> limbs;
     for (auto& body : ragdoll->ragdollRbs)
         if (body->transform().parent() != ragdoll->model->parent())
             limbs.emplace_back(&body->transform(), body->transform().localPosition());
-    ASSERT_EQ(limbs.size(), 6u);
+    ASSERT_EQ(limbs.size(), 10u);
+    // A hinge turns its part about the side axis only: its bend in degrees, forward negative.
+    auto bendOf = [](const engine::Transform& part) {
+        const engine::quat q = part.localRotation();
+        return glm::degrees(2.0f * std::atan2(q.x, q.w));
+    };
+    std::vector<engine::Transform*> elbows, knees;
+    for (auto& [limb, at] : limbs) {
+        if (limb->gameObject().name == "Forearm") elbows.push_back(limb);
+        if (limb->gameObject().name == "Shin") knees.push_back(limb);
+    }
+    ASSERT_EQ(elbows.size(), 2u);
+    ASSERT_EQ(knees.size(), 2u);
     auto expectTogether = [&](const char* when) {
         for (auto& [limb, at] : limbs)
             EXPECT_LT(glm::length(limb->localPosition() - at), 0.03f) << limb->gameObject().name << " " << when;
     };
     Tap("Drop");
     EXPECT_FALSE(ragdoll->ragdollRbs.front()->isKinematic);
-    world->StepSeconds(3.0f);   // with no knees it tips over like a felled post
+    // The hinges give a little where a limb strikes the floor: a few degrees the wrong way,
+    // never a knee folding forward.
+    float mostBent = 0.0f;
+    for (int i = 0; i < 180; ++i) {   // three seconds
+        Step();
+        for (engine::Transform* elbow : elbows) {
+            EXPECT_LT(bendOf(*elbow), 15.0f) << "an elbow folds forward only, not " << bendOf(*elbow) << " at step " << i;
+            mostBent = std::max(mostBent, -bendOf(*elbow));
+        }
+        for (engine::Transform* knee : knees) {
+            EXPECT_GT(bendOf(*knee), -15.0f) << "a knee folds back only, not " << bendOf(*knee) << " at step " << i;
+            mostBent = std::max(mostBent, bendOf(*knee));
+        }
+    }
     EXPECT_LT(ragdoll->model->position().y, 0.45f) << "it collapses";
+    EXPECT_GT(mostBent, 20.0f) << "it buckles at an elbow or a knee rather than falling stiff";
     expectTogether("after the drop");
     const vec3 hipsDown = ragdoll->model->position();
     Tap("Push");

@@ -45,8 +45,8 @@ protected:
 TEST_F(RagdollTest, OffItAnimatesWithKinematicBodiesAndTriggersOnItFallsSolid) {
     Figure(false, 1.0f);   // held a unit above the floor by its animation
     Step();
-    ASSERT_EQ(ragdoll->ragdollRbs.size(), 7u);
-    ASSERT_EQ(ragdoll->ragdollCols.size(), 7u);
+    ASSERT_EQ(ragdoll->ragdollRbs.size(), 11u);
+    ASSERT_EQ(ragdoll->ragdollCols.size(), 11u);
     EXPECT_TRUE(animator->enabled());
     for (auto& b : ragdoll->ragdollRbs) EXPECT_TRUE(b->isKinematic);
     for (auto& c : ragdoll->ragdollCols) EXPECT_TRUE(c->isTrigger);
