@@ -193,14 +193,14 @@ def make_level(i):
         return base * rng.uniform(0.25, 0.45)
 
     start = max(30.0, 0.14 * size)
-    if i == 0:
-        # The hook: a few seconds in, a barrel in front of a wall of the weakest blocks; the
-        # wall bursts into coins, and the road's rows come after it.
+    if i < 2:
+        # The hook: a few seconds in, a wall of the weakest blocks bursts into coins (on level 1
+        # a barrel in front of it sets it off), and the road's rows come after it.
         z = HOOK_AT
-        barrels.append({'x': 0.0, 'p': round((z - 3.0) / size, 4)})
+        if i == 0:
+            barrels.append({'x': 0.0, 'p': round((z - 3.0) / size, 4)})
         for lane_x in LANES:
-            hp = least
-            blocks.append({'x': lane_x, 'p': round(z / size, 4), 'hp': hp, 'coins': HOOK_COINS})
+            blocks.append({'x': lane_x, 'p': round(z / size, 4), 'hp': least, 'coins': HOOK_COINS})
         start = z + n['spacing']
     end = 0.88 * size
     rows = []
