@@ -401,7 +401,8 @@ PauseMenu& BuildPausePanel() {
 
     engine::Image& card = Picture("Card", safe, Color::White());
     card.cornerRadius = 70.0f;
-    Layout(card).Place(vec2(0.5f, 0.5f), vec2(0.0f, 60.0f), vec2(860.0f, 1180.0f));
+    // Tall enough for the ribbon, five switches 150 apart and RESUME under them with room to spare.
+    Layout(card).Place(vec2(0.5f, 0.5f), vec2(0.0f, 30.0f), vec2(860.0f, 1300.0f));
     engine::Image& ribbon = Picture("Ribbon", card.transform(), kPurple);
     ribbon.cornerRadius = 60.0f;
     Layout(ribbon).Place(vec2(0.5f, 1.0f), vec2(0.0f, 0.0f), vec2(780.0f, 190.0f));

@@ -41,7 +41,7 @@ TEST_F(PauseTest, LosingFocusStopsTheRunAndTheBackdropTakesEveryTouch) {
     EXPECT_EQ(engine::Time::timeScale(), 0.0f);
 
     const float before = engine::Time::time();
-    Tap(vec2(270.0f, 200.0f));   // on the dim backdrop, below the card
+    Tap(vec2(270.0f, 100.0f));   // on the dim backdrop, below the card
     world->Step(30);
     EXPECT_EQ(engine::Time::time(), before);
     EXPECT_FALSE(flow.IsGameStarted()) << "a touch under the pause panel started the run";

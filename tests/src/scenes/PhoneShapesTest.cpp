@@ -207,6 +207,18 @@ TEST_F(PhoneShapes, RunSceneAndItsPausePanelFitEveryShape) {
             EXPECT_TRUE(menu->IsPaused());
             EXPECT_TRUE(Greenish(Pixel(frame, area, Face(Named(scene, Quarrow::Scenes::kResumeButtonName)))))
                 << Name(shape) << ": RESUME is not drawn where it stands";
+            // Every switch and RESUME stand clear of each other: a tap on one never lands on another.
+            using namespace Quarrow::Scenes;
+            const char* kPanelButtons[] = {kSoundSwitchName, kMusicSwitchName, kVibrationSwitchName,
+                                           kShakeSwitchName, kAnalyticsSwitchName, kResumeButtonName};
+            for (size_t i = 0; i < std::size(kPanelButtons); ++i)
+                for (size_t j = i + 1; j < std::size(kPanelButtons); ++j) {
+                    const engine::Rect a = Named(scene, kPanelButtons[i]).graphic()->screenRect();
+                    const engine::Rect b = Named(scene, kPanelButtons[j]).graphic()->screenRect();
+                    const bool apart = a.x + a.width <= b.x || b.x + b.width <= a.x || a.y + a.height <= b.y ||
+                                       b.y + b.height <= a.y;
+                    EXPECT_TRUE(apart) << Name(shape) << ": " << kPanelButtons[i] << " overlaps " << kPanelButtons[j];
+                }
         });
     }
 }
