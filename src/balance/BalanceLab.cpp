@@ -99,6 +99,17 @@ RequiredStrength RequiredFromJson(const Json& j) {
     return r;
 }
 
+// One run from the progress just stored, played by `profile` in an engine of its own.
+App::SessionResult PlayOneRun(uint64_t seed, const App::SkillProfile& profile) {
+    engine::Engine engine;
+    App::SessionSettings session;
+    session.runs = 1;
+    session.seed = seed;
+    session.profile = profile;
+    session.maxFramesPerRun = kMaxFramesPerRun;
+    return App::PlaySession(engine, session);
+}
+
 // One run of `level` (one-based) with `row` as the stored main row.
 bool WinsWith(int level, const MainRow& row, uint64_t seed, const App::SkillProfile& profile) {
     engine::Application::RunBeforeSceneLoadHooks();
@@ -106,13 +117,7 @@ bool WinsWith(int level, const MainRow& row, uint64_t seed, const App::SkillProf
     UserData::CurrentLevel().SetValue(level - 1);
     UserData::TotalPlayed().SetValue(level);
     StoreMainRow(row);
-    engine::Engine engine;
-    App::SessionSettings session;
-    session.runs = 1;
-    session.seed = seed;
-    session.profile = profile;
-    session.maxFramesPerRun = kMaxFramesPerRun;
-    const App::SessionResult result = App::PlaySession(engine, session);
+    const App::SessionResult result = PlayOneRun(seed, profile);
     return !result.runs.empty() && result.runs.front().result == "win";
 }
 
@@ -202,13 +207,7 @@ EconomyResult PlayEconomy(uint64_t seed, int maxRuns, int levelCount, const std:
 bool ReplayFirstTry(const std::string& arrival, uint64_t seed, const App::SkillProfile& profile, double& seconds) {
     engine::Application::RunBeforeSceneLoadHooks();
     App::RestoreProgress(arrival);
-    engine::Engine engine;
-    App::SessionSettings session;
-    session.runs = 1;
-    session.seed = seed;
-    session.profile = profile;
-    session.maxFramesPerRun = kMaxFramesPerRun;
-    const App::SessionResult result = App::PlaySession(engine, session);
+    const App::SessionResult result = PlayOneRun(seed, profile);
     const bool won = !result.runs.empty() && result.runs.front().result == "win";
     seconds = won ? result.runs.front().seconds : 0.0;
     return won;
