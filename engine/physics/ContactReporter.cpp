@@ -11,6 +11,19 @@ namespace engine::detail::physics {
 namespace {
 // The reporter's lists start as large as the last world's on this thread grew.
 using ReporterRoom = detail::KeptRoom<ContactReporter, 5>;
+
+// The record of the pair of slots s0 and s1, its ends ordered by collider id (A the lower), so
+// that a pair has one key whichever way round the broad phase or Bullet met it.
+PairRecord Keyed(int s0, const ColliderEntry& e0, int s1, const ColliderEntry& e1, bool trigger) {
+    const bool swap = e1.id < e0.id;
+    PairRecord r;
+    r.trigger = trigger;
+    r.idA = swap ? e1.id : e0.id;
+    r.idB = swap ? e0.id : e1.id;
+    r.slotA = swap ? s1 : s0;
+    r.slotB = swap ? s0 : s1;
+    return r;
+}
 }
 
 ContactReporter::ContactReporter(const EntryTables& tables) : tables_(tables) {
@@ -26,16 +39,7 @@ ContactReporter::~ContactReporter() { ReporterRoom::Keep(pairs_, current_, event
 
 void ContactReporter::AddTriggerPair(int s0, int s1) {
     if (s0 == s1) return;
-    const ColliderEntry& e0 = tables_.C(s0);
-    const ColliderEntry& e1 = tables_.C(s1);
-    const bool swap = e1.id < e0.id;
-    PairRecord r;
-    r.trigger = true;
-    r.idA = swap ? e1.id : e0.id;
-    r.idB = swap ? e0.id : e1.id;
-    r.slotA = swap ? s1 : s0;
-    r.slotB = swap ? s0 : s1;
-    current_.push_back(r);
+    current_.push_back(Keyed(s0, tables_.C(s0), s1, tables_.C(s1), true));
 }
 
 void ContactReporter::CollectContacts(btCollisionDispatcher& dispatcher) {
@@ -55,13 +59,8 @@ void ContactReporter::CollectContacts(btCollisionDispatcher& dispatcher) {
         if (!Physics::LayersMeet(e0.layer, e1.layer)) continue;  // the matrix changed since they met
         const bool trigger = e0.trigger || e1.trigger;
         const float touch = trigger ? 0.0f : kSolidTouch;
-        const bool swap = e1.id < e0.id;
-        PairRecord r;
-        r.trigger = trigger;
-        r.idA = swap ? e1.id : e0.id;
-        r.idB = swap ? e0.id : e1.id;
-        r.slotA = swap ? s1 : s0;
-        r.slotB = swap ? s0 : s1;
+        PairRecord r = Keyed(s0, e0, s1, e1, trigger);
+        const bool swap = r.slotA != s0;  // Bullet's body 1 is our A: its normals turn round
         r.firstPoint = int(points_.size());
         for (int k = 0; k < count; ++k) {
             const btManifoldPoint& p = m->getContactPoint(k);
