@@ -245,8 +245,9 @@ RequiredStrength FindRequiredStrength(int level, uint64_t seed, const std::funct
     required.level = level;
     std::map<size_t, bool> tried;
     // A human-like player wins or loses by a hair now and then: a rung counts as won when it
-    // wins two of three tries (three seeds), the perfect bot's single try as before.
-    const int tries = profile.perfect() ? 1 : 3;
+    // wins three of five tries (five seeds), the perfect bot's single try as before. (Two of
+    // three put a level won four times in five a rung or two higher now and then.)
+    const int tries = profile.perfect() ? 1 : 5;
     auto wins = [&](size_t rung) {
         auto it = tried.find(rung);
         if (it != tried.end()) return it->second;

@@ -274,6 +274,27 @@ std::vector<LevelFigures> MeasureCurve(const LabSettings& lab, int trials) {
     return figures;
 }
 
+TargetCurve NarrowedCurve(const TargetCurve& curve, double margin) {
+    TargetCurve inner = curve;
+    auto narrow = [](Band& b, double by, double least, double most) {
+        if (by <= 0.0 || b.high - b.low < 4.0 * by) return;
+        if (b.low > least) b.low += by;
+        if (b.high < most) b.high -= by;
+    };
+    for (CurveBand& band : inner.bands) {
+        narrow(band.firstTryWinRate, margin, 0.0, 1.0);
+        if (band.bossFirstTryWinRate) narrow(*band.bossFirstTryWinRate, margin, 0.0, 1.0);
+        narrow(band.seconds, margin * 20.0, 0.0, HUGE_VAL);
+        const double factor = 1.0 + 2.0 * margin;
+        Band& ratio = band.strengthOverNeeded;
+        if (margin > 0.0 && ratio.low > 0.0 && ratio.high / ratio.low >= factor * factor * 1.2) {
+            ratio.low *= factor;
+            ratio.high /= factor;
+        }
+    }
+    return inner;
+}
+
 std::vector<CurveMiss> CheckCurve(const TargetCurve& curve, const Level::LevelLibrary& library, const std::vector<LevelFigures>& figures,
                                   int32_t upgradePrice) {
     const int32_t price = upgradePrice > 0 ? upgradePrice : ShippedUpgradePrice();
@@ -296,7 +317,7 @@ std::vector<CurveMiss> CheckCurve(const TargetCurve& curve, const Level::LevelLi
                                              : "not won within the run budget");
         if (f.seconds > 0.0 && !band->seconds.Holds(f.seconds))
             miss("a won run takes " + Fixed(f.seconds, 1) + " s, outside " + BandText(band->seconds, 0) + " s");
-        // A level no ladder row wins two tries of three is one the player loses to something
+        // A level no ladder row wins three tries of five is one the player loses to something
         // else than blocks; its first tries say how hard it is.
         if (f.needed && !band->strengthOverNeeded.Holds(f.StrengthOverNeeded()))
             miss("the economy gives " + Fixed(f.StrengthOverNeeded(), 2) + "x the strength needed (" + std::to_string(f.provided) + " over " +
@@ -322,22 +343,70 @@ std::vector<CurveMiss> CheckCurve(const TargetCurve& curve, const Level::LevelLi
     return misses;
 }
 
-TuneResult TuneLibrary(const TargetCurve& curve, const TuneSettings& settings, const std::function<void(const std::string&)>& log) {
+TuneResult TuneLibrary(const TargetCurve& shipped, const TuneSettings& settings, const std::function<void(const std::string&)>& log) {
     const auto start = std::chrono::steady_clock::now();
+    // Changes aim inside the bands; the result is judged by the bands themselves.
+    const TargetCurve curve = NarrowedCurve(shipped, settings.margin);
+    const int32_t price = settings.lab.upgradePrice > 0 ? settings.lab.upgradePrice : ShippedUpgradePrice();
+    // A library as it ships: with the rules every shipped level keeps (no block that shows 0 to
+    // the weakest gun, crowds that take several hits and never get softer level by level)
+    // applied last, as the level generator applies them after the recorded tuning.
+    struct Measured {
+        Level::LevelLibrary library;            // as tuned, before the rules
+        std::vector<std::vector<double>> hpScales;
+        Level::LevelLibrary shipped;            // the rules applied: what was measured
+        std::vector<LevelFigures> figures;
+        std::vector<CurveMiss> misses;
+        std::vector<CurveMiss> inner;
+    };
+    auto measure = [&](const Level::LevelLibrary& library, const std::vector<std::vector<double>>& hpScales) {
+        Measured m{library, hpScales, library, {}, {}, {}};
+        KeepShippingRules(m.shipped);
+        Content::UseLevelLibrary(std::make_shared<Level::LevelLibrary>(m.shipped));
+        m.figures = MeasureCurve(settings.lab, settings.trials);
+        m.misses = CheckCurve(shipped, m.shipped, m.figures, price);
+        m.inner = CheckCurve(curve, m.shipped, m.figures, price);
+        return m;
+    };
+    auto better = [](const std::vector<CurveMiss>& misses, const std::vector<CurveMiss>& inner, const Measured& than) {
+        return misses.size() < than.misses.size() || (misses.size() == than.misses.size() && inner.size() < than.inner.size());
+    };
+    auto countOf = [](const std::vector<CurveMiss>& misses, int level) {
+        return size_t(std::count_if(misses.begin(), misses.end(), [&](const CurveMiss& m) { return m.level == level; }));
+    };
+
     TuneResult result;
     result.library = *Content::ShippedLevelLibrary();
     result.hpScales.assign(result.library.Levels.size(), {});
+    const size_t levelCount = result.library.Levels.size();
     std::map<int, Step> steps;
     std::vector<LevelFigures> figures;
-    const int32_t price = settings.lab.upgradePrice > 0 ? settings.lab.upgradePrice : ShippedUpgradePrice();
+    // The measurements scatter by a few points from round to round: the best round so far is
+    // kept (fewest misses of the curve, then of its inner part), and so is each level's own best
+    // state, to be tried together at the end.
+    std::optional<Measured> best;
+    struct LevelBest {
+        size_t misses = SIZE_MAX, inner = SIZE_MAX;
+        LevelData level;
+        std::vector<double> hpScales;
+    };
+    std::vector<LevelBest> levelBest(levelCount);
     for (int round = 1;; ++round) {
-        Content::UseLevelLibrary(std::make_shared<Level::LevelLibrary>(result.library));
-        figures = MeasureCurve(settings.lab, settings.trials);
+        Measured now = measure(result.library, result.hpScales);
+        figures = now.figures;
         if (round == 1) result.before = figures;
-        result.misses = CheckCurve(curve, result.library, figures, price);
+        result.misses = now.misses;
         result.rounds = round;
-        if (log) log("round " + std::to_string(round) + ": " + std::to_string(result.misses.size()) + " outside the curve");
-        if (result.misses.empty() || round > settings.rounds) break;
+        if (log) log("round " + std::to_string(round) + ": " + std::to_string(now.misses.size()) + " outside the curve, " +
+                     std::to_string(now.inner.size()) + " outside its inner part");
+        for (size_t i = 0; i < levelCount; ++i) {
+            const size_t misses = countOf(now.misses, int(i + 1)), inner = countOf(now.inner, int(i + 1));
+            if (misses < levelBest[i].misses || (misses == levelBest[i].misses && inner < levelBest[i].inner))
+                levelBest[i] = {misses, inner, result.library.Levels[i], result.hpScales[i]};
+        }
+        const bool done = now.inner.empty() || round > settings.rounds;
+        if (!best || better(now.misses, now.inner, *best)) best = std::move(now);
+        if (done) break;
 
         std::map<int, int> sizes;
         for (const LevelFigures& f : figures) {
@@ -389,14 +458,25 @@ TuneResult TuneLibrary(const TargetCurve& curve, const TuneSettings& settings, c
         }
         if (!sizes.empty()) result.library = ResizeRoads(result.library, sizes, false);
     }
-    // What every shipped level keeps whatever its tuning: no block that shows 0 to the weakest
-    // gun, and crowds that take several hits and never get softer level by level.
-    if (KeepShippingRules(result.library)) {
-        Content::UseLevelLibrary(std::make_shared<Level::LevelLibrary>(result.library));
-        figures = MeasureCurve(settings.lab, settings.trials);
-        result.misses = CheckCurve(curve, result.library, figures, price);
+    // Each level at its own best, together: the levels meet one another only through the coins
+    // and the strength they pass on, so this is often better than any one round. Measured, and
+    // kept only when it is.
+    Level::LevelLibrary combined = best->library;
+    std::vector<std::vector<double>> combinedScales = best->hpScales;
+    for (size_t i = 0; i < levelCount; ++i) {
+        combined.Levels[i] = levelBest[i].level;
+        combinedScales[i] = levelBest[i].hpScales;
     }
-    result.after = figures;
+    if (!(combined == best->library)) {
+        Measured together = measure(combined, combinedScales);
+        ++result.rounds;
+        if (log) log("each level at its best: " + std::to_string(together.misses.size()) + " outside the curve");
+        if (better(together.misses, together.inner, *best)) best = std::move(together);
+    }
+    result.library = std::move(best->shipped);
+    result.hpScales = std::move(best->hpScales);
+    result.misses = std::move(best->misses);
+    result.after = std::move(best->figures);
     Content::UseLevelLibrary(std::make_shared<Level::LevelLibrary>(result.library));
     result.wallSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     return result;

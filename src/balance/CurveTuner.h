@@ -44,11 +44,19 @@ struct TuneSettings {
     LabSettings lab;             // the player, seeds, workers and library
     int trials = 4;              // first tries per seed and level, besides the economy's own
     int rounds = 10;             // measure-and-change rounds at most
+    /// The tuner aims this far inside each wide band (win rates in shares, seconds ×20, strength
+    /// ratios as a factor 1 + 2 × margin), so that the levels it leaves hold their bands when
+    /// the game around them moves a little.
+    double margin = 0.05;
     std::string intoPath;        // where the tuned library goes; empty: over the library read
 };
 
 /// Measures every level of the library in use (Content's level library) in worker processes.
 std::vector<LevelFigures> MeasureCurve(const LabSettings& lab, int trials);
+
+/// The curve the tuner aims at: each band wide enough narrowed by `margin` at its inner edges
+/// (an edge at 0 or 100 % stays).
+TargetCurve NarrowedCurve(const TargetCurve& curve, double margin);
 
 /// Every level outside its band, in level order, with the numbers. `upgradePrice` 0: the upgrade
 /// scene's own.
@@ -70,7 +78,8 @@ struct TuneResult {
 /// The tuning as data/tools/level_tuning.json holds it.
 std::string TuningRecord(const TuneResult& result);
 
-/// Tunes the library in use, round by round; writes nothing. `log` hears one line a round.
+/// Tunes the library in use, round by round, towards the narrowed curve, and keeps the round
+/// with the fewest levels outside the curve itself; writes nothing. `log` hears one line a round.
 TuneResult TuneLibrary(const TargetCurve& curve, const TuneSettings& settings,
                        const std::function<void(const std::string&)>& log = {});
 

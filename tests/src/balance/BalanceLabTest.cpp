@@ -157,6 +157,33 @@ TEST(BalanceCurve, TheCurveFailsALevelThatMakesThePlayerGrind) {
     EXPECT_TRUE(CheckCurve(curve, library, measured, 50).empty()) << "a band without the rule does not check it";
 }
 
+// The tuner aims inside the wide bands, so that what it leaves holds them when the game moves a
+// little; a narrow band, or an edge at 0 or 100 %, stays as written.
+TEST(BalanceCurve, TheTunerAimsInsideEachWideBand) {
+    CurveBand band;
+    band.firstTryWinRate = {0.6, 0.85};
+    band.bossFirstTryWinRate = Band{0.9, 1.0};
+    band.seconds = {30.0, 60.0};
+    band.strengthOverNeeded = {0.75, 1.6};
+    CurveBand early = band;
+    early.firstTryWinRate = {0.7, 1.0};
+    early.strengthOverNeeded = {1.0, 1.1};
+    const TargetCurve inner = NarrowedCurve(TargetCurve{{band, early}}, 0.05);
+    struct Case { Band got, want; const char* what; };
+    const Case cases[] = {
+        {inner.bands[0].firstTryWinRate, {0.65, 0.8}, "a wide band, both edges"},
+        {*inner.bands[0].bossFirstTryWinRate, {0.9, 1.0}, "too narrow to narrow"},
+        {inner.bands[0].seconds, {31.0, 59.0}, "seconds"},
+        {inner.bands[0].strengthOverNeeded, {0.75 * 1.1, 1.6 / 1.1}, "a ratio, by a factor"},
+        {inner.bands[1].firstTryWinRate, {0.75, 1.0}, "an edge at 100 % stays"},
+        {inner.bands[1].strengthOverNeeded, {1.0, 1.1}, "a narrow ratio band"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_DOUBLE_EQ(c.got.low, c.want.low) << c.what;
+        EXPECT_DOUBLE_EQ(c.got.high, c.want.high) << c.what;
+    }
+}
+
 class BalancePlayTest : public ::testing::Test {
 protected:
     fs::path dataDir;
