@@ -35,6 +35,7 @@ HOOK_AT = 56.0                       # level 1's wall: 7 s into the run
 HOOK_COINS = 3                       # what each of its blocks bursts into
 BOSS_ROAD = 370                      # longest road that ends in a boss
 CROWD_ROAD = 290                     # longest road that ends in a crowd
+CROWD_SPAWN_SECONDS = 22.0           # the longest a crowd keeps coming after level 30
 
 
 # ---- numbers written as the game writes 32-bit floats ----------------------------------------
@@ -363,10 +364,13 @@ def make_level(i):
         crowd_hp, crowd_speed, spawn, count = lerp(5, 60, t ** 1.1), lerp(2.5, 4.0, t), lerp(0.7, 0.45, t), lerp(12, 50, t)
     else:
         t = (i - FIRST_DESIGN) / (MAX_LEVELS - FIRST_DESIGN - 1)
-        # Bosses grow tougher, a bullet more in each chapter's volleys; crowds grow in numbers and
-        # toughness but not in speed (an average player cannot hold a crowd faster than level 30's).
+        # Bosses grow tougher, a bullet more in each chapter's volleys. Crowds grow tougher but
+        # neither faster (an average player cannot hold a crowd faster than level 30's) nor much
+        # longer: a crowd of level 30's 22 s of spawning on a 290-unit road already makes a
+        # won run of about 55 s.
         boss_hp, shots_apart, volley, bullets_apart = lerp(300, 450, t) * tension(i), lerp(1.6, 1.4, t), 5 + (i - FIRST_DESIGN) // 10, lerp(0.3, 0.26, t)
-        crowd_hp, crowd_speed, spawn, count = lerp(60, 72, t), 4.0, lerp(0.45, 0.42, t), lerp(48, 56, t) * tension(i) ** 0.5
+        crowd_hp, crowd_speed, spawn = lerp(60, 76, t), 4.0, lerp(0.45, 0.42, t)
+        count = min(lerp(46, 50, t) * tension(i) ** 0.5, CROWD_SPAWN_SECONDS / spawn)
     if n['end'] == 'boss':
         boss = [('hp', int(round(boss_hp))), ('delayBetweenShoots', round(shots_apart, 2)),
                 ('bulletPerShotCount', volley), ('delayBetweenBulletSpawn', round(bullets_apart, 2))]
