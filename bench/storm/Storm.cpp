@@ -1,6 +1,6 @@
 // The bullet storm, played on our engine as game code would play it: a gun of five muzzles
-// fires a bullet template every frame down a road of 200 boxes (and, in the crowd variant,
-// 100 boxes that chase the player); each bullet flies for a second or until its trigger
+// fires shots into the physics world's pool every frame down a road of 200 boxes (and, in the
+// crowd variant, 100 boxes that chase the player); each bullet flies for 60 moves or until it
 // meets a target. 3600 frames of 1/60 s through the headless driver, 50 physics steps a
 // second. Prints one line in the same shape as the Godot run of the same scenario, plus the
 // heap allocations per frame counted by this program's own operator new.
@@ -16,6 +16,7 @@
 #include "engine/physics/Collider.h"
 #include "engine/physics/Physics.h"
 #include "engine/physics/Rigidbody.h"
+#include "engine/physics/Shots.h"
 #include "engine/platform/Drivers.h"
 
 #include <sys/resource.h>
@@ -47,7 +48,7 @@ constexpr float kEnemySpeed = 4.0f;
 constexpr float kCooldown = 1.0f / 64.0f;
 
 struct Tally {
-    int bullets = 0, live = 0, peakLive = 0;
+    int bullets = 0, peakLive = 0;
     int blockHits = 0, enemyHits = 0;
     long bulletPairsEntered = 0;  // bullets that see bullets: each pair's enter, counted once
     int physicsTicks = 0;
@@ -67,64 +68,49 @@ public:
     }
 };
 
-class Bullet final : public Behaviour {
+// What a bullet does, for all of them: the first target it touches takes a hit and ends it.
+class Hits final : public ShotHandler {
 public:
-    vec3 direction{0.0f, 0.0f, 1.0f};
-
-    void Update() override {
-        if (spent_) return;
-        transform().SetPosition(transform().position() + direction * (kBulletSpeed * Time::deltaTime()));
-        if (++moves_ == kBulletMoves) Destroy(gameObject());
-    }
-    void OnTriggerEnter(Collider& other) override {
-        // A pair of bullets hears its enter on both sides: counted on the earlier-made one's.
-        if (other.GetComponent<Bullet>() && gameObject().GetInstanceID() < other.gameObject().GetInstanceID())
-            ++g_tally.bulletPairsEntered;
-        if (spent_) return;
+    void OnShotHit(ShotPool& pool, Shot shot, Collider& other) override {
         auto* target = other.GetComponent<Target>();
         if (!target) return;
         target->TakeHit();
-        spent_ = true;
-        Destroy(gameObject());
+        pool.End(shot);
     }
-    void OnDestroy() override { --g_tally.live; }
-
-private:
-    int moves_ = 0;
-    bool spent_ = false;
+    // A pair of bullets hears its enter on both sides: counted on the earlier-made one's.
+    void OnShotsMet(ShotPool&, Shot shot, Shot other) override {
+        if (shot.id < other.id) ++g_tally.bulletPairsEntered;
+    }
 };
-
-Prefab<Bullet> BulletTemplate() {
-    return MakePrefab("Bullet", []() -> Bullet& {
-        GameObject& g = GameObject::Create("Bullet");
-        g.layer = kBulletLayer;
-        g.AddComponent<SphereCollider>(kBulletRadius).isTrigger = true;
-        g.AddComponent<Rigidbody>().isKinematic = true;
-        return g.AddComponent<Bullet>();
-    });
-}
 
 // Fires, samples the live count, moves the player: first in the scene, so first each frame.
 class Gun final : public Behaviour {
 public:
-    Prefab<Bullet> bullet;
+    std::shared_ptr<Hits> hits = std::make_shared<Hits>();
     Transform* player = nullptr;
 
     void Update() override {
         const float dt = Time::deltaTime();
         if (std::abs(dt - 1.0f / 60.0f) > 1e-7f) g_tally.fixedDelta = false;
         const vec3 muzzle = player->position() + vec3(0.0f, 0.5f, 0.5f);
+        ShotPool& pool = ShotPool::Active();
         for (int m = 0; m < 5; ++m) {
             cooldown_[m] -= dt;
             if (cooldown_[m] > 0.0f) continue;
             cooldown_[m] = kCooldown;
             const float yaw = glm::radians(70.0f + 10.0f * float(m));
-            Bullet& b = Instantiate(bullet, nullptr, muzzle, quat(1.0f, 0.0f, 0.0f, 0.0f));
-            b.direction = vec3(-std::cos(yaw), 0.0f, std::sin(yaw));
+            ShotSpec shot;
+            shot.position = muzzle;
+            shot.direction = vec3(-std::cos(yaw), 0.0f, std::sin(yaw));
+            shot.speed = kBulletSpeed;
+            shot.radius = kBulletRadius;
+            shot.layer = kBulletLayer;
+            shot.moves = kBulletMoves;  // it goes after its 60th move
+            pool.Fire(shot, hits);
             ++g_tally.bullets;
-            ++g_tally.live;
         }
-        g_tally.peakLive = std::max(g_tally.peakLive, g_tally.live);
+        // Ended bullets leave at the end of the frame, as objects do.
+        g_tally.peakLive = std::max(g_tally.peakLive, pool.liveCount());
         ++frame_;
         player->SetPosition(vec3(0.0f, 0.0f, kPlayerSpeed * float(frame_) / 60.0f));
     }
@@ -153,7 +139,6 @@ public:
 void BuildScene(bool crowd) {
     GameObject& player = GameObject::Create("Player");
     Gun& gun = GameObject::Create("Gun").AddComponent<Gun>();
-    gun.bullet = BulletTemplate();
     gun.player = &player.transform();
     for (int i = 0; i < 200; ++i) {
         GameObject& g = GameObject::Create("Block");

@@ -22,6 +22,8 @@ Object::Object()
 
 Object::~Object() { handle_->target = nullptr; }
 
+uint64_t Object::TakeInstanceID() { return g_nextId++; }
+
 void Object::Destroy(Object* object, float delay) {
     if (!object) return;
     if (Scene* scene = SceneOf(object)) scene->RequestDestroy(*object, delay);

@@ -33,6 +33,9 @@ public:
     std::string name;
 
     uint64_t GetInstanceID() const { return id_; }
+    /// The next id of the sequence objects take theirs from, for a thing that stands where an
+    /// object would (a shot): it sorts among objects by when it was made.
+    static uint64_t TakeInstanceID();
     const std::shared_ptr<detail::Handle>& handle() const { return handle_; }
     /// True once Destroy was asked for (the object still exists until the end of the frame).
     bool destroyRequested() const { return destroyRequested_; }

@@ -10,7 +10,7 @@
 namespace engine::detail::physics {
 namespace {
 // The reporter's lists start as large as the last world's on this thread grew.
-using ReporterRoom = detail::KeptRoom<ContactReporter, 5>;
+using ReporterRoom = detail::KeptRoom<ContactReporter, 6>;
 
 // The record of the pair of slots s0 and s1, its ends ordered by collider id (A the lower), so
 // that a pair has one key whichever way round the broad phase or Bullet met it.
@@ -26,26 +26,55 @@ PairRecord Keyed(int s0, const ColliderEntry& e0, int s1, const ColliderEntry& e
 }
 }
 
-ContactReporter::ContactReporter(const EntryTables& tables) : tables_(tables) {
+ContactReporter::ContactReporter(const EntryTables& tables, ShotPool& shots) : tables_(tables), shots_(shots) {
     // Room for a busy scene from the start, so that the lists of a step seldom grow mid-level.
     for (auto* list : {&pairs_, &current_}) list->reserve(1024);
     events_.reserve(1024);
     points_.reserve(1024);
     dropped_.reserve(256);
-    ReporterRoom::Reserve(pairs_, current_, events_, points_, dropped_);
+    sweptEnters_.reserve(64);
+    ReporterRoom::Reserve(pairs_, current_, events_, points_, dropped_, sweptEnters_);
 }
 
-ContactReporter::~ContactReporter() { ReporterRoom::Keep(pairs_, current_, events_, points_, dropped_); }
+ContactReporter::~ContactReporter() { ReporterRoom::Keep(pairs_, current_, events_, points_, dropped_, sweptEnters_); }
 
 void ContactReporter::AddTriggerPair(int s0, int s1) {
     if (s0 == s1) return;
     current_.push_back(Keyed(s0, tables_.C(s0), s1, tables_.C(s1), true));
 }
 
+void ContactReporter::AddShotPair(uint32_t shot, uint64_t shotId, int slot, bool swept, float along) {
+    const ColliderEntry& e = tables_.C(slot);
+    const bool shotFirst = shotId < e.id;
+    PairRecord r;
+    r.trigger = true;
+    r.idA = shotFirst ? shotId : e.id;
+    r.idB = shotFirst ? e.id : shotId;
+    r.slotA = shotFirst ? int(shot) : slot;
+    r.slotB = shotFirst ? slot : int(shot);
+    r.shotSides = shotFirst ? 1 : 2;
+    r.swept = swept;
+    r.along = along;
+    current_.push_back(r);
+}
+
+void ContactReporter::AddShotsPair(uint32_t a, uint64_t idA, uint32_t b, uint64_t idB) {
+    const bool swap = idB < idA;
+    PairRecord r;
+    r.trigger = true;
+    r.idA = swap ? idB : idA;
+    r.idB = swap ? idA : idB;
+    r.slotA = int(swap ? b : a);
+    r.slotB = int(swap ? a : b);
+    r.shotSides = 3;
+    current_.push_back(r);
+}
+
 void ContactReporter::CollectContacts(btCollisionDispatcher& dispatcher) {
     const int n = dispatcher.getNumManifolds();
     for (int i = 0; i < n; ++i) {
         btPersistentManifold* m = dispatcher.getManifoldByIndexInternal(i);
+        ++solidPairs_;
         hullPairs_ += m->getBody0()->getCollisionShape()->getShapeType() == CONVEX_HULL_SHAPE_PROXYTYPE ||
                       m->getBody1()->getCollisionShape()->getShapeType() == CONVEX_HULL_SHAPE_PROXYTYPE;
         const int count = m->getNumContacts();
@@ -91,8 +120,10 @@ void ContactReporter::BuildEvents() {
         } else if (i == current_.size() || pairs_[j] < current_[i]) {
             PairRecord gone = pairs_[j++];
             gone.pointCount = 0;
-            gone.velocityA = tables_.VelocityOf(gone.slotA);
-            gone.velocityB = tables_.VelocityOf(gone.slotB);
+            if (!gone.shotSides) {
+                gone.velocityA = tables_.VelocityOf(gone.slotA);
+                gone.velocityB = tables_.VelocityOf(gone.slotB);
+            }
             events_.push_back({Phase::Exit, gone});
         } else {
             events_.push_back({Phase::Stay, current_[i++]});
@@ -176,11 +207,40 @@ void ContactReporter::Deliver(Phase phase, const PairRecord& r, bool sideA) {
 }
 
 void ContactReporter::Report() {
+    sweptEnters_.clear();
     for (size_t i = 0; i < events_.size(); ++i) {
         const Event ev = events_[i];
+        if (ev.pair.shotSides) {
+            // A shot hears only that it began to touch; what it touches hears nothing of it.
+            if (ev.phase != Phase::Enter) continue;
+            if (ev.pair.swept) sweptEnters_.push_back(ev.pair);
+            else DeliverShots(ev.pair);
+            continue;
+        }
         Deliver(ev.phase, ev.pair, true);
         Deliver(ev.phase, ev.pair, false);
     }
+    // Shots tested along their way hear what they met in the order they met it, shot by shot.
+    if (sweptEnters_.empty()) return;
+    auto shotId = [](const PairRecord& r) { return r.shotSides == 1 ? r.idA : r.idB; };
+    std::sort(sweptEnters_.begin(), sweptEnters_.end(), [&](const PairRecord& a, const PairRecord& b) {
+        if (shotId(a) != shotId(b)) return shotId(a) < shotId(b);
+        if (a.along != b.along) return a.along < b.along;
+        return a < b;
+    });
+    for (const PairRecord& r : sweptEnters_) DeliverShots(r);
+}
+
+void ContactReporter::DeliverShots(const PairRecord& r) {
+    if (r.shotSides == 3) {
+        shots_.Met(uint32_t(r.slotA), r.idA, uint32_t(r.slotB), r.idB);
+        shots_.Met(uint32_t(r.slotB), r.idB, uint32_t(r.slotA), r.idA);
+        return;
+    }
+    const bool shotIsA = r.shotSides == 1;
+    const int other = shotIsA ? r.slotB : r.slotA;
+    if (!Reportable(other, shotIsA ? r.idB : r.idA)) return;
+    shots_.Hit(uint32_t(shotIsA ? r.slotA : r.slotB), shotIsA ? r.idA : r.idB, *tables_.C(other).collider);
 }
 
 int ContactReporter::pairCount() {

@@ -4,6 +4,7 @@
 
 #include "engine/core/Camera.h"
 #include "engine/core/detail/Pool.h"
+#include "engine/core/Time.h"
 #include "engine/input/Input.h"
 
 #include <algorithm>
@@ -75,8 +76,15 @@ void PhysicsWorld::OnInput() {
 
 void PhysicsWorld::OnFixedStep(float step) { Step(step); }
 
+void PhysicsWorld::OnUpdate(float dt) { impl_->shots.Move(dt); }
+
+void PhysicsWorld::OnEndOfFrame() { impl_->shots.EndFrame(Time::timeAsDouble()); }
+
+ShotPool& PhysicsWorld::shots() { return impl_->shots; }
+
 void PhysicsWorld::OnSceneUnloading() {
     impl_->contacts.Forget();
+    impl_->shots.Clear();
 }
 
 void PhysicsWorld::Step(float dt) {
@@ -100,6 +108,7 @@ int PhysicsWorld::colliderCount() const { return impl_->liveColliders; }
 int PhysicsWorld::bodyCount() const { return impl_->liveBodies; }
 int PhysicsWorld::contactPairCount() const { return impl_->contacts.pairCount(); }
 uint64_t PhysicsWorld::hullPairsMet() const { return impl_->contacts.hullPairs(); }
+uint64_t PhysicsWorld::solidPairsMet() const { return impl_->contacts.solidPairs(); }
 
 // ---------------------------------------------------------------- registration
 

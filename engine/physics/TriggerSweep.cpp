@@ -21,16 +21,16 @@ bool BoxesOverlap(const SweepEntry& a, const SweepEntry& b) {
 bool ByLow(const SweepEntry& a, const SweepEntry& b) { return a.low < b.low; }
 
 // The sweep's lists start as large as the last world's on this thread grew.
-using SweepRoom = detail::KeptRoom<TriggerSweep, 9>;
+using SweepRoom = detail::KeptRoom<TriggerSweep, 10>;
 
 }  // namespace
 
-TriggerSweep::TriggerSweep(EntryTables& tables) : tables_(tables) {
-    SweepRoom::Reserve(moving_, movingFree_, order_, arrived_, merged_, grouped_, resting_, restingTriggers_, wide_);
+TriggerSweep::TriggerSweep(EntryTables& tables, ShotPool& shots) : tables_(tables), shots_(shots) {
+    SweepRoom::Reserve(moving_, movingFree_, order_, arrived_, merged_, grouped_, resting_, restingTriggers_, wide_, shotBoxes_);
 }
 
 TriggerSweep::~TriggerSweep() {
-    SweepRoom::Keep(moving_, movingFree_, order_, arrived_, merged_, grouped_, resting_, restingTriggers_, wide_);
+    SweepRoom::Keep(moving_, movingFree_, order_, arrived_, merged_, grouped_, resting_, restingTriggers_, wide_, shotBoxes_);
 }
 
 void TriggerSweep::List(int slot, bool body) {
@@ -157,6 +157,8 @@ void TriggerSweep::FindPairs(ContactReporter& out) {
     if (restingDirty_) SortResting();
     SweepMoving();
     SweepResting();
+    PlaceShots();
+    SweepShots();
     out_ = nullptr;
 }
 
@@ -304,6 +306,183 @@ void TriggerSweep::TestPair(const SweepEntry& a, const SweepEntry& b) {
             (verdict == BallVerdict::Unsure && ShapesTouch(trigger.shape.get(), triggerPose, shape, shapePose)))
             out_->AddTriggerPair(triggerSlot, solid);
     }
+}
+
+}
+
+namespace engine::detail::physics {
+namespace {
+
+// Where along the way from `from` to `to` (0 to its length) it first comes within `r` of the
+// box; its length when it never does (the order swept shots hear their touches in).
+float EntryAlong(const btVector3& from, const btVector3& to, float r, const btVector3& lo, const btVector3& hi) {
+    const btVector3 way = to - from;
+    float t0 = 0.0f, t1 = 1.0f;
+    for (int k = 0; k < 3; ++k) {
+        const float a = lo[k] - r, b = hi[k] + r;
+        if (std::abs(way[k]) < 1e-12f) {
+            if (from[k] < a || from[k] > b) return way.length();
+            continue;
+        }
+        float ta = (a - from[k]) / way[k], tb = (b - from[k]) / way[k];
+        if (ta > tb) std::swap(ta, tb);
+        t0 = std::max(t0, ta);
+        t1 = std::min(t1, tb);
+    }
+    return (t0 <= t1 ? t0 : 1.0f) * way.length();
+}
+
+bool ByShotLow(const ShotBox& a, const ShotBox& b) { return a.low < b.low; }
+
+}  // namespace
+
+// The shots as they stand: the gone dropped, the rest bounded where they are now, the new
+// ones (the pool's live list is in the order they were made) added, all put back in order.
+void TriggerSweep::PlaceShots() {
+    const int axis = axis_;
+    shotLayers_ = 0;
+    auto bound = [&](ShotBox& b) {
+        const uint32_t s = b.slot;
+        const float r = shots_.radiusAt(s);
+        const btVector3 to = ToBt(shots_.positionAt(s));
+        vec3& fromAt = shots_.fromAt(s);
+        const btVector3 from = ToBt(fromAt);
+        fromAt = shots_.positionAt(s);
+        b.radius = r;
+        b.layer = shots_.layerAt(s);
+        b.to = to;
+        b.swept = (to - from).length() > shots_.sweptBeyondAt(s);
+        b.from = b.swept ? from : to;
+        btVector3 lo = b.from, hi = b.from;
+        lo.setMin(to);
+        hi.setMax(to);
+        b.lo = lo - btVector3(r, r, r);
+        b.hi = hi + btVector3(r, r, r);
+        b.low = b.lo[axis];
+        b.high = b.hi[axis];
+        shotLayers_ |= Physics::LayerBit(b.layer);
+    };
+    size_t kept = 0;
+    for (ShotBox& b : shotBoxes_) {
+        if (!shots_.Alive({b.slot, b.id})) continue;
+        bound(b);
+        shotBoxes_[kept++] = b;
+    }
+    shotBoxes_.resize(kept);
+    const std::span<const uint32_t> live = shots_.live();
+    // The new ones are at the end of the live list: those made since the last step.
+    size_t first = live.size();
+    while (first > 0 && shots_.idAt(live[first - 1]) > shotsPlaced_) --first;
+    for (size_t i = first; i < live.size(); ++i) {
+        ShotBox b;
+        b.slot = live[i];
+        b.id = shots_.idAt(live[i]);
+        bound(b);
+        shotBoxes_.push_back(b);
+    }
+    if (!live.empty()) shotsPlaced_ = std::max(shotsPlaced_, shots_.idAt(live.back()));
+    // Nearly in order already: each shot moved a little since the last step.
+    for (size_t i = 1; i < shotBoxes_.size(); ++i) {
+        if (!ByShotLow(shotBoxes_[i], shotBoxes_[i - 1])) continue;
+        const ShotBox b = shotBoxes_[i];
+        size_t j = i;
+        for (; j > 0 && ByShotLow(b, shotBoxes_[j - 1]); --j) shotBoxes_[j] = shotBoxes_[j - 1];
+        shotBoxes_[j] = b;
+    }
+}
+
+void TriggerSweep::SweepShots() {
+    if (shotBoxes_.empty()) return;
+    // Against the resting boxes (a shot meets a resting solid or trigger alike) and the wide ones.
+    size_t first = 0;
+    for (const ShotBox& a : shotBoxes_) {
+        const uint32_t meets = Physics::LayersMetBy(a.layer);
+        while (first < resting_.size() && resting_[first].low < a.low - restingReach_) ++first;
+        for (size_t k = first; k < resting_.size() && resting_[k].low <= a.high; ++k)
+            if (meets & Physics::LayerBit(resting_[k].layer)) TestShot(a, resting_[k]);
+        for (const SweepEntry& w : wide_)
+            if (meets & Physics::LayerBit(w.layer)) TestShot(a, w);
+    }
+    // Against each group of moving boxes some shot's layer meets: both lists walked together.
+    uint32_t meetsAny = 0;
+    for (int l = 0; l < Physics::kLayerCount; ++l)
+        if (shotLayers_ & Physics::LayerBit(l)) meetsAny |= Physics::LayersMetBy(l);
+    for (int g = 0; g < kSweepGroups; ++g) {
+        if (starts_[g] == starts_[g + 1] || !(meetsAny & Physics::LayerBit(g % Physics::kLayerCount))) continue;
+        const std::span<const uint32_t> group(grouped_.data() + starts_[g], starts_[g + 1] - starts_[g]);
+        for (size_t i = 0, j = 0; i < shotBoxes_.size() && j < group.size();) {
+            const ShotBox& a = shotBoxes_[i];
+            const SweepEntry& b = moving_[group[j]];
+            if (a.low <= b.low) {
+                for (size_t k = j; k < group.size() && moving_[group[k]].low <= a.high; ++k) TestShot(a, moving_[group[k]]);
+                ++i;
+            } else {
+                for (size_t k = i; k < shotBoxes_.size() && shotBoxes_[k].low <= b.high; ++k) TestShot(shotBoxes_[k], b);
+                ++j;
+            }
+        }
+    }
+    // Shots against shots, where their layers meet.
+    if (!(meetsAny & shotLayers_)) return;
+    for (size_t i = 0; i < shotBoxes_.size(); ++i) {
+        const ShotBox& a = shotBoxes_[i];
+        const uint32_t meets = Physics::LayersMetBy(a.layer);
+        for (size_t j = i + 1; j < shotBoxes_.size() && shotBoxes_[j].low <= a.high; ++j)
+            if (meets & Physics::LayerBit(shotBoxes_[j].layer)) TestShots(a, shotBoxes_[j]);
+    }
+}
+
+bool TriggerSweep::ShotTouches(const ShotBox& shot, const btCollisionShape* shape, const btTransform& pose,
+                               const ColliderEntry* part) {
+    if (!shot.swept) {
+        // A ball against a body's piece whose faces are known needs GJK only near its edges.
+        const BallVerdict verdict =
+            part && part->faces ? BallAgainstFaces(shot.to, shot.radius, *part->faces, part->scale, pose) : BallVerdict::Unsure;
+        if (verdict != BallVerdict::Unsure) return verdict == BallVerdict::Touching;
+        ball_.setUnscaledRadius(shot.radius);
+        return ShapesTouch(&ball_, btTransform(btQuaternion::getIdentity(), shot.to), shape, pose);
+    }
+    // The whole way: a capsule from where it was tested last to where it is.
+    const btVector3 way = shot.to - shot.from;
+    const btCapsuleShape capsule(shot.radius, way.length());
+    const btQuaternion turn = shortestArcQuat(btVector3(0, 1, 0), way.normalized());
+    return ShapesTouch(&capsule, btTransform(turn, (shot.from + shot.to) * 0.5f), shape, pose);
+}
+
+void TriggerSweep::TestShot(const ShotBox& a, const SweepEntry& b) {
+    if (a.lo.x() > b.hi.x() || b.lo.x() > a.hi.x() || a.lo.y() > b.hi.y() || b.lo.y() > a.hi.y() || a.lo.z() > b.hi.z() ||
+        b.lo.z() > a.hi.z())
+        return;
+    auto add = [&](int slot, const btVector3& lo, const btVector3& hi) {
+        const float along = a.swept ? EntryAlong(a.from, a.to, a.radius, lo, hi) : 0.0f;
+        out_->AddShotPair(a.slot, a.id, slot, a.swept, along);
+    };
+    if (!b.body) {
+        const ColliderEntry& e = tables_.C(b.slot);
+        if (ShotTouches(a, e.shape.get(), e.object->getWorldTransform(), nullptr)) add(b.slot, b.lo, b.hi);
+        return;
+    }
+    // A body: each of its solid colliders in turn.
+    const BodyEntry& body = tables_.B(b.slot);
+    const btTransform& pose = body.rb->getWorldTransform();
+    for (size_t k = 0; k < body.solids.size(); ++k) {
+        const int solid = body.solids[k];
+        const ColliderEntry& part = tables_.C(solid);
+        if (!Physics::LayersMeet(a.layer, part.layer)) continue;
+        const btCollisionShape* shape = body.compound ? body.compound->getChildShape(int(k)) : body.rb->getCollisionShape();
+        const btTransform shapePose = body.compound ? pose * body.compound->getChildTransform(int(k)) : pose;
+        if (ShotTouches(a, shape, shapePose, &part)) add(solid, b.lo, b.hi);
+    }
+}
+
+void TriggerSweep::TestShots(const ShotBox& a, const ShotBox& b) {
+    if (a.lo.x() > b.hi.x() || b.lo.x() > a.hi.x() || a.lo.y() > b.hi.y() || b.lo.y() > a.hi.y() || a.lo.z() > b.hi.z() ||
+        b.lo.z() > a.hi.z())
+        return;
+    // Balls at their places now (a swept pair is judged where the two are, as the pool's others).
+    const float reach = a.radius + b.radius;
+    if ((a.to - b.to).length2() > reach * reach) return;
+    out_->AddShotsPair(a.slot, a.id, b.slot, b.id);
 }
 
 }

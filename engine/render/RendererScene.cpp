@@ -1,6 +1,9 @@
 // The scene walk: what the camera sees, gathered and sorted into batches, once per frame.
 #include "engine/render/detail/RendererImpl.h"
 
+#include "engine/physics/Shots.h"
+#include "engine/render/ShotLooks.h"
+
 namespace engine {
 
 void Renderer::Impl::SetFrameConstants(Camera& cam) {
@@ -44,6 +47,7 @@ void Renderer::Impl::Collect(Scene& scene) {
     });
     CopySettings(found ? *found : RenderSettings::Defaults());
     for (MeshRenderer* r : renderers) CollectRenderer(*r);
+    CollectShots();
     for (TextLabel* l : labels) CollectLabel(*l);
     for (ParticleEffect* p : effects) CollectParticles(*p);
 }
@@ -82,6 +86,46 @@ void Renderer::Impl::CollectRenderer(MeshRenderer& r) {
         item.depth = depth;
         item.order = uint32_t(opaque.size() + transparent.size());
         Color e = m->EffectiveEmission();
+        item.instance = {model, m->color.ToVec4(), vec4(e.r, e.g, e.b, m->unlit ? 1.0f : 0.0f)};
+        (m->transparent ? transparent : opaque).push_back(item);
+    }
+}
+
+// The pool's shots, each drawn as its look says, turned along its way.
+void Renderer::Impl::CollectShots() {
+    const ShotPool* pool = ShotPool::Find();
+    if (!pool) return;
+    uint16_t lastLook = 0;
+    const ShotLook* look = nullptr;
+    GpuMesh* g = nullptr;
+    for (uint32_t s : pool->live()) {
+        const uint16_t id = pool->lookAt(s);
+        if (id == 0) continue;
+        if (id != lastLook) {
+            lastLook = id;
+            look = ShotLooks::Of(id);
+            g = look && look->mesh && !look->mesh->indices.empty() && look->material ? Track(look->mesh) : nullptr;
+        }
+        if (!g) continue;
+        const vec3 way = pool->directionAt(s);
+        const float length = glm::length(way);
+        const vec3 x = length > 1e-9f ? way / length : vec3(1.0f, 0.0f, 0.0f);
+        vec3 z = glm::cross(x, vec3(0.0f, 1.0f, 0.0f));
+        z = glm::length(z) > 1e-6f ? glm::normalize(z) : vec3(0.0f, 0.0f, 1.0f);
+        const vec3 y = glm::cross(z, x);
+        const vec3 at = pool->positionAt(s);
+        mat4 model(vec4(x * look->scale.x, 0.0f), vec4(y * look->scale.y, 0.0f), vec4(z * look->scale.z, 0.0f), vec4(at, 1.0f));
+        const vec3 centre = vec3(model * vec4(g->bounds.center, 1.0f));
+        const float radius = glm::length(g->bounds.extents * glm::abs(look->scale));
+        if (!Visible(centre, radius)) continue;
+        const Material* m = look->material.get();
+        Item item;
+        item.mesh = look->mesh.get();
+        item.subMesh = 0;
+        item.slot = 0;
+        item.depth = glm::dot(centre - cameraPos, camForward);
+        item.order = uint32_t(opaque.size() + transparent.size());
+        const Color e = m->EffectiveEmission();
         item.instance = {model, m->color.ToVec4(), vec4(e.r, e.g, e.b, m->unlit ? 1.0f : 0.0f)};
         (m->transparent ? transparent : opaque).push_back(item);
     }

@@ -1,1 +1,1 @@
-quarrow_engine_module(render DEPS quarrow_engine_fx PRIVATE_DEPS PkgConfig::EPOXY)
+quarrow_engine_module(render DEPS quarrow_engine_fx quarrow_engine_physics PRIVATE_DEPS PkgConfig::EPOXY)

@@ -100,18 +100,15 @@ void Bot::Reset(GameManager& flow) {
 }
 
 void Bot::WatchGun() {
-    // The gun's template tells the bot of every bullet it makes, so the bot knows what is
-    // flying and how fast the gun really fires without searching the scene for bullets.
+    // The gun's kind of bullet tells the bot of every bullet it fires, so the bot knows what is
+    // flying and how fast the gun really fires without searching for bullets.
     if (!player_ || !player_->gunHolder) return;
-    auto& bullet = player_->gunHolder->bulletTemplate;
+    const auto& bullet = player_->gunHolder->bulletTemplate;
     if (!bullet) return;
     std::weak_ptr<MadeBullets> sink = madeBullets_;
-    engine::Prefab<Quarrow::Data::BulletHolder> made = bullet;
-    bullet = engine::Prefab<Quarrow::Data::BulletHolder>(made.name(), [made, sink]() -> Quarrow::Data::BulletHolder& {
-        Quarrow::Data::BulletHolder& b = made.BuildAsleep();
-        if (auto list = sink.lock()) list->emplace_back(b);
-        return b;
-    });
+    bullet->fired = [sink](engine::Shot shot) {
+        if (auto list = sink.lock()) list->push_back(shot);
+    };
 }
 
 void Bot::SeeContent() {
@@ -364,17 +361,18 @@ void Bot::TakeFlyingBullets(Situation& s, const vec3& at) {
     const int fresh = int(madeBullets_->size());
     for (auto& bullet : *madeBullets_) flying_.push_back(std::move(bullet));
     madeBullets_->clear();
-    std::erase_if(flying_, [](const engine::Ref<Quarrow::Data::BulletHolder>& b) { return !b; });
+    const engine::ShotPool& pool = engine::ShotPool::Active();
+    std::erase_if(flying_, [&](engine::Shot b) { return !pool.Alive(b); });
     CountShots(fresh);
     if (s.ahead.empty()) return;
 
     // Bullets already flying will land: each counts against the first thing in its way.
     const float reach = s.bulletSpeed * std::min(tuning.bulletReach, Quarrow::Data::BulletHolder::kMaxLifetime);
-    for (const auto& ref : flying_) {
-        const Quarrow::Data::BulletHolder& bullet = *ref;
-        if (bullet.gameObject().destroyRequested()) continue;
-        const vec3 b = bullet.transform().position();
-        const vec3 v = -bullet.moveDirection;
+    using Quarrow::Data::BulletHolder;
+    for (const engine::Shot bullet : flying_) {
+        if (!pool.Flying(bullet)) continue;
+        const vec3 b = pool.position(bullet);
+        const vec3 v = -BulletHolder::MoveDirection(pool, bullet);
         if (v.z <= 1e-3f) continue;
         for (Obstacle& o : s.ahead) {
             const float along = o.dz + at.z - b.z;
@@ -382,7 +380,7 @@ void Bot::TakeFlyingBullets(Situation& s, const vec3& at) {
             if (along > reach) break;  // it ends before it gets there
             const float side = b.x + v.x * (std::max(0.0f, along) / v.z);
             if (std::fabs(side - o.x) < o.halfWidth) {
-                o.hp -= float(std::max(bullet.myDamage, 1)) * tuning.hitShare;
+                o.hp -= float(std::max(BulletHolder::DamageOf(pool, bullet), 1)) * tuning.hitShare;
                 break;
             }
         }

@@ -13,6 +13,7 @@
 #include "bot/SeenPlace.h"
 #include "bot/SkillProfile.h"
 #include "engine/input/Input.h"
+#include "engine/physics/Shots.h"
 
 #include <cstdint>
 #include <functional>
@@ -78,7 +79,7 @@ public:
     float firepower() const { return Firepower(); }
 
 private:
-    using MadeBullets = std::vector<engine::Ref<Quarrow::Data::BulletHolder>>;
+    using MadeBullets = std::vector<engine::Shot>;
 
     void Reset(Quarrow::Managers::GameManager& flow);
     void WatchGun();

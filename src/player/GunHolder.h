@@ -4,10 +4,10 @@
 // muzzle's rate and shoot flag from the upgrade grid's main row.
 #include "content/Gun.h"
 #include "engine/core/Component.h"
-#include "engine/core/Prefab.h"
 #include "engine/core/Ref.h"
 #include "engine/routine/Routine.h"
 
+#include <memory>
 #include <vector>
 
 namespace engine {
@@ -32,7 +32,8 @@ public:
 
     /// Every bullet starts here.
     engine::Ref<engine::Transform> bulletPoint;
-    engine::Prefab<BulletHolder> bulletTemplate;
+    /// The kind of bullet every muzzle fires.
+    std::shared_ptr<BulletHolder> bulletTemplate;
     /// Muzzle flash, played each time a muzzle fires.
     engine::Ref<engine::ParticleEffect> _particleSystem;
     /// Muzzle i pairs with cell i of the main row.

@@ -1,28 +1,18 @@
 #include "player/MuzzleHolder.h"
 
 #include "audio/GunSound.h"
-#include "engine/core/GameObject.h"
 #include "engine/core/Transform.h"
 #include "player/BulletHolder.h"
 
 namespace Quarrow::Character::Gun {
 
-void MuzzleHolder::Shoot(const engine::Prefab<Quarrow::Data::BulletHolder>& bulletTemplate,
-                         const engine::Transform& bulletPoint, const engine::quat& bulletRotation, float bulletSize,
-                         const std::function<void()>& fxCallback) {
-    if (!canShoot) return;
+void MuzzleHolder::Shoot(const std::shared_ptr<Quarrow::Data::BulletHolder>& bullet, const engine::Transform& bulletPoint,
+                         const engine::quat& bulletRotation, float bulletSize, const std::function<void()>& fxCallback) {
+    if (!canShoot || !bullet) return;
     const engine::vec3 from = bulletPoint.position();
-    const int shots = cdTimer.Take(cd, [&](float age) {
-        // Bullets live at the scene root: they fly on whatever the character does next.
-        Quarrow::Data::BulletHolder& bullet = engine::Instantiate(bulletTemplate, nullptr);
-        engine::Transform& t = bullet.transform();
-        t.SetRotation(bulletRotation);
-        t.SetPosition(from);
-        t.SetLocalScale(t.localScale() * bulletSize);
-        bullet.Init(eachBulletDamageDealt);
-        // A shot that fell due earlier in the frame is already on its way.
-        if (age > 0.0f) bullet.Advance(age);
-    });
+    // Bullets fly on whatever the character does next; one that fell due earlier in the frame
+    // is already on its way.
+    const int shots = cdTimer.Take(cd, [&](float age) { bullet->Fire(from, bulletRotation, bulletSize, eachBulletDamageDealt, age); });
     // One flash per muzzle per frame, however many bullets left; the gun's sound spaces its reports.
     if (shots > 0) Quarrow::Audio::GunSound::Fired(shots, from.x);
     if (shots > 0 && fxCallback) fxCallback();

@@ -3,10 +3,10 @@
 // grid's main row.
 #include "engine/core/Component.h"
 #include "engine/core/Math.h"
-#include "engine/core/Prefab.h"
 #include "player/ShotCadence.h"
 
 #include <functional>
+#include <memory>
 
 namespace engine {
 class Transform;
@@ -28,10 +28,10 @@ public:
     int eachBulletDamageDealt = 0;
     bool canShoot = false;
 
-    /// Fires the bullets due by now from `bulletPoint` with the given rotation and scale factor
-    /// (at most one a frame when the cool-down is longer than the frame), each set ahead on
-    /// its way by the time since it fell due; then calls `fxCallback` once (when any left).
-    void Shoot(const engine::Prefab<Quarrow::Data::BulletHolder>& bulletTemplate, const engine::Transform& bulletPoint,
+    /// Fires the bullets of kind `bullet` due by now from `bulletPoint` with the given rotation
+    /// and scale factor (at most one a frame when the cool-down is longer than the frame), each
+    /// set ahead on its way by the time since it fell due; then calls `fxCallback` once (when any left).
+    void Shoot(const std::shared_ptr<Quarrow::Data::BulletHolder>& bullet, const engine::Transform& bulletPoint,
                const engine::quat& bulletRotation, float bulletSize, const std::function<void()>& fxCallback);
     /// Applies one main-row cell: block value `muzzle` (1 is an empty cell), flag `canShoot`.
     void Init(int muzzle, bool canShoot);

@@ -23,6 +23,7 @@
 #include "obstacles/BulletHits.h"
 #include "obstacles/DisableEnemyOffset.h"
 #include "player/AnimatonController.h"
+#include "engine/render/ShotLooks.h"
 #include "player/BulletHolder.h"
 #include "player/GunHolder.h"
 #include "player/MuzzleHolder.h"
@@ -281,9 +282,9 @@ int StoredGunRate() {
     return Quarrow::Hud::GunRate(*UserData::MetaMuzzles().Value());
 }
 
-engine::Prefab<Quarrow::Data::BulletHolder> BulletTemplate(TracerWeight weight) {
-    // A streak along its flight, which runs along the bullet's own x axis. Drawn on the
-    // bullet itself, stretched once here: a bullet is one object, made and freed every shot.
+std::shared_ptr<Quarrow::Data::BulletHolder> BulletTemplate(TracerWeight weight) {
+    // A streak along its flight, which runs along the bullet's own x axis, stretched once here
+    // and drawn by the renderer for every bullet in flight at the gun's size.
     // A weak gun's few shots are thick and bright, so they read on the light road; a full
     // gun's many are fine and see-through, so the block numbers ahead stay readable.
     struct Look {
@@ -308,24 +309,17 @@ engine::Prefab<Quarrow::Data::BulletHolder> BulletTemplate(TracerWeight weight) 
         return out;
     }();
     const Look& look = looks[size_t(weight)];
-    return engine::MakePrefab("Bullet", [mesh = look.mesh, tracer = look.material]() -> Quarrow::Data::BulletHolder& {
-        GameObject& go = GameObject::Create("Bullet");
-        go.layer = Layers::kBullets;
-        AddMesh(go, mesh, tracer);
-        auto& collider = go.AddComponent<engine::SphereCollider>(0.16f);
-        collider.isTrigger = true;
-        // Blocks and barrels have no body: the bullet's kinematic one makes their contacts count.
-        auto& body = go.AddComponent<engine::Rigidbody>();
-        body.isKinematic = true;
-        body.useGravity = false;
-        auto& bullet = go.AddComponent<Quarrow::Data::BulletHolder>();
-        bullet.speed = Tuning::kBulletSpeed;
-        bullet.actOn = &Quarrow::Obstacle::TakeBullet;
-        return bullet;
-    });
+    const float size = Quarrow::Data::GunHolder::BULLET_SIZE;
+    auto bullet = std::make_shared<Quarrow::Data::BulletHolder>();
+    bullet->layer = Layers::kBullets;
+    bullet->look = engine::ShotLooks::Add({look.mesh, look.material, vec3(size)});
+    bullet->radius = 0.16f;
+    bullet->speed = Tuning::kBulletSpeed;
+    bullet->actOn = &Quarrow::Obstacle::TakeBullet;
+    return bullet;
 }
 
-Quarrow::Data::GunHolder& BuildGun(Transform& parent, const engine::Prefab<Quarrow::Data::BulletHolder>& bullet) {
+Quarrow::Data::GunHolder& BuildGun(Transform& parent, const std::shared_ptr<Quarrow::Data::BulletHolder>& bullet) {
     static const MeshPtr bodyMesh = engine::Primitives::SharedRoundedBox(vec3(0.1f, 0.13f, 0.34f), 0.03f, 1);
     static const MeshPtr gripMesh = engine::Primitives::SharedRoundedBox(vec3(0.07f, 0.14f, 0.07f), 0.02f, 1);
     static const MeshPtr barrelMesh = engine::Primitives::Cylinder(0.035f, 0.22f, 8);

@@ -85,19 +85,19 @@ std::shared_ptr<const engine::AnimatorController> RunnerAnimatorController(bool 
 FigurePose RunnerIdlePose(float t, bool armed);
 
 /// How a bullet's tracer is drawn: thick and bright for a weak gun, fine for a full one. The
-/// bullet itself (its collider, its flight) is the same for every weight.
+/// bullet itself (its ball, its flight) is the same for every weight.
 enum class TracerWeight { Bold, Medium, Fine };
 /// The weight for a gun firing this many bullets a second in all.
 TracerWeight TracerWeightOf(int bulletsPerSecond);
 /// The stored main row's bullets a second (0 before progress is read).
 int StoredGunRate();
 
-/// A bullet: a glowing streak with a trigger collider and a kinematic body.
-engine::Prefab<Quarrow::Data::BulletHolder> BulletTemplate(TracerWeight weight = TracerWeight::Fine);
+/// The gun's kind of bullet: a glowing streak, a shot of the physics world's pool.
+std::shared_ptr<Quarrow::Data::BulletHolder> BulletTemplate(TracerWeight weight = TracerWeight::Fine);
 
 /// The gun under `parent`: a bullet point at its front, five muzzles in main-row order and a
 /// muzzle flash. Its object is "Gun".
-Quarrow::Data::GunHolder& BuildGun(engine::Transform& parent, const engine::Prefab<Quarrow::Data::BulletHolder>& bullet);
+Quarrow::Data::GunHolder& BuildGun(engine::Transform& parent, const std::shared_ptr<Quarrow::Data::BulletHolder>& bullet);
 
 /// The runner character, root "Player", standing at the origin: path follower (not following,
 /// tuned speed, stopping at the road's end and then calling SecondPhase of the game flow

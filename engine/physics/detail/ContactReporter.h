@@ -4,6 +4,7 @@
 // creation ids and compared with the previous step's list to report enter, stay and exit, and
 // the callbacks are delivered to the components whose type has them. Engine-internal.
 #include "engine/physics/Collision.h"
+#include "engine/physics/Shots.h"
 #include "engine/physics/detail/Entries.h"
 
 #include <cstdint>
@@ -17,6 +18,10 @@ struct PairRecord {
     bool trigger = false;
     int firstPoint = 0, pointCount = 0;  // in the step's point buffer, normals toward A
     vec3 velocityA{0.0f}, velocityB{0.0f};
+    // A side that is a shot of the pool (its slot is then the pool's): 1 for A, 2 for B.
+    uint8_t shotSides = 0;
+    bool swept = false;   // the shot was tested along its way: it hears this pair after the rest
+    float along = 0.0f;   // where along that way it met the other side
 
     bool SameKey(const PairRecord& o) const { return idA == o.idA && idB == o.idB && trigger == o.trigger; }
     bool operator<(const PairRecord& o) const {
@@ -35,7 +40,7 @@ struct Event {
 
 class ContactReporter {
 public:
-    explicit ContactReporter(const EntryTables& tables);
+    ContactReporter(const EntryTables& tables, ShotPool& shots);
     ~ContactReporter();
     ContactReporter(const ContactReporter&) = delete;
     ContactReporter& operator=(const ContactReporter&) = delete;
@@ -47,6 +52,10 @@ public:
     }
     /// Two colliders found overlapping by the trigger sweep.
     void AddTriggerPair(int s0, int s1);
+    /// A shot of the pool found touching a collider (`along` its way, when swept).
+    void AddShotPair(uint32_t shot, uint64_t shotId, int slot, bool swept, float along);
+    /// Two shots found touching.
+    void AddShotsPair(uint32_t a, uint64_t idA, uint32_t b, uint64_t idB);
     /// Bullet's touching solid pairs after its step.
     void CollectContacts(btCollisionDispatcher& dispatcher);
     /// This step's pairs against the last step's: the enter, stay and exit events.
@@ -61,6 +70,8 @@ public:
     /// Pairs with a convex hull (debris) on one side that Bullet's narrow phase met (each a GJK
     /// test), over every step so far.
     uint64_t hullPairs() const { return hullPairs_; }
+    /// Every pair of solids Bullet's narrow phase met, hulls or not, over every step so far.
+    uint64_t solidPairs() const { return solidPairs_; }
     /// The scene goes: its pairs end with no callback.
     void Forget() {
         pairs_.clear();
@@ -73,8 +84,11 @@ private:
     bool Reportable(int slot, uint64_t id) const;
     bool Listens(int slot, unsigned char wanted) const;
     void Deliver(Phase phase, const PairRecord& r, bool sideA);
+    void DeliverShots(const PairRecord& r);
 
     const EntryTables& tables_;
+    ShotPool& shots_;
+    std::vector<PairRecord> sweptEnters_;  // swept shots' enters of a step, heard after the others
     // Per-step buffers, kept between steps so that a step does not allocate once warm.
     std::vector<PairRecord> pairs_;      // touching now, sorted
     std::vector<PairRecord> current_;
@@ -83,6 +97,7 @@ private:
     std::vector<ContactPoint> flipped_;
     std::vector<uint64_t> dropped_;      // ids whose pairs end silently
     uint64_t hullPairs_ = 0;
+    uint64_t solidPairs_ = 0;
 };
 
 }

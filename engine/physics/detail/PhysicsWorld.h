@@ -6,6 +6,7 @@
 #include "engine/core/Engine.h"
 #include "engine/core/Math.h"
 #include "engine/physics/Physics.h"
+#include "engine/physics/Shots.h"
 #include "engine/core/Mesh.h"
 
 #include <cstdint>
@@ -35,7 +36,14 @@ public:
     /// A collider is in the world until it is disabled or gone: one whose object was asked to go
     /// (Destroy) hears every callback up to the end of that frame, and so do the others about it.
     void OnFixedStep(float step) override;
+    /// The pool's shots make the frame's moves (after the Update pass).
+    void OnUpdate(float dt) override;
+    /// Shots that ended or timed out leave (after the frame's destructions).
+    void OnEndOfFrame() override;
     void OnSceneUnloading() override;
+
+    /// The shots of this world (see Shots.h).
+    ShotPool& shots();
 
     /// One step of `dt` seconds, as OnFixedStep does it (benchmarks and tools call it directly).
     void Step(float dt);
@@ -53,6 +61,8 @@ public:
     /// Pairs with a convex hull (a debris piece) on one side that Bullet's narrow phase met,
     /// summed over every step of this world: its costliest tests, for benchmarks.
     uint64_t hullPairsMet() const;
+    /// Every pair of solids (boxes, balls, hulls) that Bullet's narrow phase met, summed alike.
+    uint64_t solidPairsMet() const;
 
     // ---- registration, called by Collider and Rigidbody ----
     void Register(Collider& collider);

@@ -16,6 +16,7 @@
 // A pair is tested exactly only when one side is a trigger, one side moves, their layers meet,
 // their boxes overlap and they do not move with the same body: the rules Bullet's pairs follow.
 // Engine-internal.
+#include "engine/physics/Shots.h"
 #include "engine/physics/detail/Entries.h"
 
 #include <cstdint>
@@ -25,6 +26,19 @@
 namespace engine::detail::physics {
 
 class ContactReporter;
+
+// One shot of the pool as the sweep sees it at a step: the box around its ball (or around its
+// whole way since the last step, when that is swept).
+struct ShotBox {
+    float low = 0.0f, high = 0.0f;
+    uint32_t slot = 0;
+    int layer = 0;
+    uint64_t id = 0;
+    bool swept = false;
+    float radius = 0.0f;
+    btVector3 lo{0, 0, 0}, hi{0, 0, 0};
+    btVector3 from{0, 0, 0}, to{0, 0, 0};  // its way (from == to unless swept)
+};
 
 // One box of the trigger sweep: a trigger, a static solid collider or a whole body's solids.
 struct SweepEntry {
@@ -50,7 +64,7 @@ inline int GroupOf(const SweepEntry& s) { return (s.trigger ? 0 : Physics::kLaye
 
 class TriggerSweep {
 public:
-    explicit TriggerSweep(EntryTables& tables);
+    TriggerSweep(EntryTables& tables, ShotPool& shots);
     ~TriggerSweep();
     TriggerSweep(const TriggerSweep&) = delete;
     TriggerSweep& operator=(const TriggerSweep&) = delete;
@@ -92,9 +106,21 @@ private:
     void TestPair(const SweepEntry& a, const SweepEntry& b);
     void SweepWithin(std::span<const uint32_t> boxes);
     void SweepBetween(std::span<const uint32_t> first, std::span<const uint32_t> second);
+    // The pool's shots: kept in order along the axis from step to step like the moving boxes,
+    // each against the resting boxes, the moving ones and the other shots its layer meets.
+    void PlaceShots();
+    void SweepShots();
+    void TestShot(const ShotBox& shot, const SweepEntry& b);
+    void TestShots(const ShotBox& a, const ShotBox& b);
+    bool ShotTouches(const ShotBox& shot, const btCollisionShape* shape, const btTransform& pose, const ColliderEntry* part);
 
     EntryTables& tables_;
+    ShotPool& shots_;
     ContactReporter* out_ = nullptr;  // during FindPairs
+    std::vector<ShotBox> shotBoxes_;           // the pool's shots, by low end along the axis
+    uint64_t shotsPlaced_ = 0;                 // the last shot serial placed among them
+    uint32_t shotLayers_ = 0;                  // layers the shots are on, as a mask
+    btSphereShape ball_{1.0f};                 // a shot's ball, sized for each exact test
     // Boxes that move are kept in order along the sweep axis from step to step, so that
     // re-sorting them is nearly free; resting boxes are sorted again only when one of them changed.
     std::vector<SweepEntry> moving_;           // where each moving box is kept (places are reused)

@@ -95,8 +95,9 @@ struct PhysicsWorld::Impl : EntryTables {
     uint64_t settingsSeen = ~uint64_t(0);  // the settings clock the last Sync looked at
     uint64_t placesSeen = ~uint64_t(0);    // the watched transforms' clock, likewise
     JointTable joints{world};  // after the bodies: its constraints go before their bodies do
-    TriggerSweep sweep{*this};
-    ContactReporter contacts{*this};
+    ShotPool shots;  // before the sweep and the reporter, which look at it
+    TriggerSweep sweep{*this, shots};
+    ContactReporter contacts{*this, shots};
     int liveColliders = 0, liveBodies = 0;
     int bodiesInWorld = 0;  // Bullet bodies in its world: none, and a step has nothing to move or pair
     int dynamicBodies = 0;  // bodies the simulation moves, counted by the last step's Sync: none, nothing to write back
@@ -128,6 +129,8 @@ struct PhysicsWorld::Impl : EntryTables {
     void Adopt(Transform& t);
     void RemoveOwnObject(ColliderEntry& e);
     void RemoveBodyFromWorld(BodyEntry& b);
+    /// Wakes the sleeping bodies whose bounds touch `object`'s (it is going, or moved).
+    void WakeAround(const btCollisionObject& object);
     void Detach(int slot);
     void Attach(int slot, int body);
 

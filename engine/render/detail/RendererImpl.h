@@ -192,6 +192,7 @@ struct Renderer::Impl {
     void Collect(Scene& scene);
 
     void CollectRenderer(MeshRenderer& r);
+    void CollectShots();
 
     void CollectLabel(TextLabel& l);
 

@@ -192,8 +192,9 @@ TEST_F(HeadlessTest, TheBotCountsTheRateTheGunReallyFires) {
             set = true;
         }
         int fresh = 0;
-        for (auto* bullet : scene.FindObjectsOfType<Quarrow::Data::BulletHolder>())
-            if (seen.insert(bullet->GetInstanceID()).second) ++fresh;
+        const engine::ShotPool& pool = engine::ShotPool::Active();
+        for (uint32_t slot : pool.live())
+            if (seen.insert(pool.ShotAt(slot).id).second) ++fresh;
         if (set) madePerFrame.push_back(fresh);
         return madePerFrame.size() < 300;   // five seconds of fire
     };

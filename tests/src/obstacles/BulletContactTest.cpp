@@ -13,12 +13,7 @@ namespace {
 class BulletContactTest : public ObstacleTest {
 protected:
     /// One bullet of damage 1 flying straight down the road (+z) from `from`.
-    void Fire(vec3 from) {
-        auto& bullet = engine::Instantiate(Quarrow::Scenes::BulletTemplate());
-        bullet.transform().SetRotation(engine::math::Euler(0.0f, 90.0f, 0.0f));
-        bullet.transform().SetPosition(from);
-        bullet.Init(1);
-    }
+    void Fire(vec3 from) { Quarrow::Scenes::BulletTemplate()->Fire(from, engine::math::Euler(0.0f, 90.0f, 0.0f), 1.0f, 1); }
 
     /// `count` bullets, one every few frames, then time for the last one to arrive.
     void FireVolley(vec3 from, int count) {

@@ -26,13 +26,10 @@ protected:
     }
 
     /// A bullet of damage 1 at `from`, flying straight along +z (or -z when `back`).
-    engine::Ref<BulletHolder> Fire(vec3 from, bool back = false) {
-        auto& bullet = engine::Instantiate(Quarrow::Scenes::BulletTemplate());
-        bullet.transform().SetRotation(engine::math::Euler(0.0f, back ? -90.0f : 90.0f, 0.0f));
-        bullet.transform().SetPosition(from);
-        bullet.Init(1);
-        return bullet;
+    engine::Shot Fire(vec3 from, bool back = false) {
+        return Quarrow::Scenes::BulletTemplate()->Fire(from, engine::math::Euler(0.0f, back ? -90.0f : 90.0f, 0.0f), 1.0f, 1);
     }
+    static bool Flying(engine::Shot bullet) { return engine::ShotPool::Active().Flying(bullet); }
 
     // Lanes across the road, far enough apart that nothing in one meets the next.
     static vec3 Lane(int i, float percent) { return RoadPoint(percent, -12.0f + 4.0f * float(i)) + vec3(0.0f, 0.5f, 0.0f); }
@@ -63,16 +60,17 @@ TEST_F(ContactRulesTest, ABulletMeetsEveryTargetAndPassesBulletsAndTheRunner) {
     auto& blockBehindRunner = PlaceBlock(5, 0.36f, Lane(7, 0.0f).x);
     Step();
 
-    std::vector<engine::Ref<BulletHolder>> shots;
+    std::vector<engine::Shot> shots;
     for (int lane = 0; lane < 7; ++lane) shots.push_back(Fire(Lane(lane, lane == 1 ? 0.8f : 0.5f) - vec3(0.0f, 0.0f, 3.0f)));
     shots.push_back(Fire(Lane(7, 0.3f) - vec3(0.0f, 0.0f, 2.0f)));   // through the runner and its zone
     // Two bullets head-on in a lane of their own: they fly through each other.
-    engine::Ref<BulletHolder> up = Fire(Lane(8, 0.5f) - vec3(0.0f, 0.0f, 2.0f));
-    engine::Ref<BulletHolder> down = Fire(Lane(8, 0.5f) + vec3(0.0f, 0.0f, 2.0f), true);
+    const engine::Shot up = Fire(Lane(8, 0.5f) - vec3(0.0f, 0.0f, 2.0f));
+    const engine::Shot down = Fire(Lane(8, 0.5f) + vec3(0.0f, 0.0f, 2.0f), true);
     StepSeconds(0.25f);
-    EXPECT_TRUE(up && down) << "bullets that meet end each other";
-    if (up && down) {
-        EXPECT_GT(up->transform().position().z, down->transform().position().z) << "they passed";
+    EXPECT_TRUE(Flying(up) && Flying(down)) << "bullets that meet end each other";
+    if (Flying(up) && Flying(down)) {
+        const engine::ShotPool& pool = engine::ShotPool::Active();
+        EXPECT_GT(pool.position(up).z, pool.position(down).z) << "they passed";
     }
     StepSeconds(0.5f);
 
@@ -83,7 +81,7 @@ TEST_F(ContactRulesTest, ABulletMeetsEveryTargetAndPassesBulletsAndTheRunner) {
     EXPECT_EQ(crowdEnemy.hp, 4);
     EXPECT_EQ(boss.GetHp(), 4);
     EXPECT_EQ(coinBlock.GetHp(), 5);
-    EXPECT_FALSE(shots[6]) << "a coin ends the bullet that reaches it";
+    EXPECT_FALSE(Flying(shots[6])) << "a coin ends the bullet that reaches it";
     EXPECT_EQ(blockBehindRunner.GetHp(), 4) << "the bullet flew through the runner and its zone";
     EXPECT_EQ(Loses(), 0);
 }

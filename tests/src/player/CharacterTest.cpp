@@ -74,8 +74,8 @@ TEST_F(CharacterTest, DefaultMainRowFiresThreeBulletsThenTheMiddleMuzzleTwiceAsO
     std::set<uint64_t> seen;
     std::map<int, std::vector<uint64_t>> shots;   // yaw -> frames it fired in
     auto collect = [&] {
-        for (auto* b : Bullets())
-            if (seen.insert(b->GetInstanceID()).second) shots[engine::math::RoundToInt(FlightYaw(*b))].push_back(world->frame());
+        for (engine::Shot b : Bullets())
+            if (seen.insert(b.id).second) shots[engine::math::RoundToInt(FlightYaw(b))].push_back(world->frame());
     };
 
     TouchDown({270, 300});

@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <set>
 
 namespace player_test {
 namespace {
@@ -32,12 +33,11 @@ protected:
     void ArmAll(GunHolder& gun) {
         for (auto& m : gun.muzzles) m->Init(2, true);
     }
-    BulletHolder& Fire(float yaw, vec3 at, int damage = 1) {
-        auto& bullet = engine::Instantiate(Quarrow::Scenes::BulletTemplate());
-        bullet.transform().SetRotation(engine::math::Euler(0.0f, yaw, 0.0f));
-        bullet.transform().SetPosition(at);
-        bullet.Init(damage);
-        return bullet;
+    /// One bullet of the real kind (at its own size) leaving `at` along `yaw`.
+    engine::Shot Fire(float yaw, vec3 at, int damage = 1, float speed = 0.0f) {
+        const auto kind = Quarrow::Scenes::BulletTemplate();
+        if (speed > 0.0f) kind->speed = speed;
+        return kind->Fire(at, engine::math::Euler(0.0f, yaw, 0.0f), 1.0f, damage);
     }
 };
 
@@ -65,7 +65,7 @@ TEST_F(GunTest, FanOfAnglesRunsOutFromNinetyAndCutsFractionalSteps) {
         gun.DoShot();
         auto bullets = Bullets();
         ASSERT_EQ(bullets.size(), c.angles.size());
-        for (size_t i = 0; i < bullets.size(); ++i) EXPECT_NEAR(FlightYaw(*bullets[i]), c.angles[i], 1e-3f) << i;
+        for (size_t i = 0; i < bullets.size(); ++i) EXPECT_NEAR(FlightYaw(bullets[i]), c.angles[i], 1e-3f) << i;
     }
 }
 
@@ -99,7 +99,7 @@ TEST_F(GunTest, MuzzleTakesItsRateAndFlagFromItsCell) {
     int shots = 0;
     for (int frame = 0; frame < 120; ++frame) {   // two seconds of a held finger
         shots += int(Bullets().size());
-        for (auto* b : Bullets()) engine::Object::Destroy(&b->gameObject());
+        for (engine::Shot b : Bullets()) engine::ShotPool::Active().End(b);
         gun.DoShot();
         Step();
     }
@@ -117,17 +117,17 @@ TEST_F(GunTest, MuzzleFiresItsValueEverySecondAtAnyFrameRate) {
         for (size_t i = 0; i < values.size(); ++i) gun.muzzles[i]->Init(values[i], true);
 
         std::vector<int> shots(values.size(), 0);
+        std::set<uint64_t> counted;
         std::vector<float> gapsOfTheSixtyFour;   // distance between bullets that left in one frame
         const int frames = int(std::lround(10.0f * fps));
         for (int f = 0; f < frames; ++f) {
             gun.DoShot();
             std::vector<float> sixtyFour;
-            for (auto* b : Bullets()) {
-                if (b->gameObject().name == "counted") continue;
-                b->gameObject().name = "counted";
-                const size_t muzzle = size_t(std::lround((FlightYaw(*b) - gun.angles.front()) / 10.0f));
+            for (engine::Shot b : Bullets()) {
+                if (!counted.insert(b.id).second) continue;
+                const size_t muzzle = size_t(std::lround((FlightYaw(b) - gun.angles.front()) / 10.0f));
                 ++shots[muzzle];
-                if (muzzle == values.size() - 1) sixtyFour.push_back(glm::length(b->transform().position() - vec3(0, 1, 0)));
+                if (muzzle == values.size() - 1) sixtyFour.push_back(glm::length(PositionOf(b) - vec3(0, 1, 0)));
             }
             std::sort(sixtyFour.begin(), sixtyFour.end());
             for (size_t k = 1; k < sixtyFour.size(); ++k) gapsOfTheSixtyFour.push_back(sixtyFour[k] - sixtyFour[k - 1]);
@@ -202,20 +202,19 @@ TEST_F(GunTest, BulletFliesStraightAlongItsYawAndEndsWithinItsLifetime) {
     for (auto c : {Case{90.0f, {0, 0, 1}}, Case{60.0f, {-s30, 0, c30}}, Case{120.0f, {s30, 0, c30}}}) {
         NewWorld();
         const vec3 start(1.0f, 1.0f, 2.0f);
-        auto& bullet = Fire(c.yaw, start);
-        engine::Ref<BulletHolder> alive(bullet);
+        const engine::Shot bullet = Fire(c.yaw, start);
         Step(30);   // half a second
-        ASSERT_TRUE(alive);
-        const vec3 travelled = bullet.transform().position() - start;
+        ASSERT_TRUE(Flying(bullet));
+        const vec3 travelled = PositionOf(bullet) - start;
         EXPECT_NEAR(glm::length(travelled), 7.5f, 0.01f) << c.yaw;
         EXPECT_NEAR(glm::dot(glm::normalize(travelled), c.direction), 1.0f, 1e-5f) << c.yaw;
     }
 
     // Every bullet ends between 0.75 and 1.10 s after it was made.
     NewWorld();
-    std::vector<engine::Ref<BulletHolder>> bullets;
-    for (int i = 0; i < 30; ++i) bullets.emplace_back(Fire(90.0f, vec3(float(i) * 3.0f, 50.0f, 0.0f)));
-    auto alive = [&] { return std::count_if(bullets.begin(), bullets.end(), [](auto& b) { return bool(b); }); };
+    std::vector<engine::Shot> bullets;
+    for (int i = 0; i < 30; ++i) bullets.push_back(Fire(90.0f, vec3(float(i) * 3.0f, 50.0f, 0.0f)));
+    auto alive = [&] { return std::count_if(bullets.begin(), bullets.end(), [](engine::Shot b) { return Flying(b); }); };
     world->StepSeconds(BulletHolder::kMinLifetime - 0.02f);
     EXPECT_EQ(alive(), 30);
     world->StepSeconds(BulletHolder::kMaxLifetime - BulletHolder::kMinLifetime + 0.04f);
@@ -223,12 +222,11 @@ TEST_F(GunTest, BulletFliesStraightAlongItsYawAndEndsWithinItsLifetime) {
 }
 
 TEST_F(GunTest, BulletNeverMovesMoreThanOneUnitInAFrame) {
-    auto& bullet = Fire(90.0f, vec3(0.0f));
-    bullet.speed = 600.0f;   // 10 units a frame at 60 frames a second
+    const engine::Shot bullet = Fire(90.0f, vec3(0.0f), 1, 600.0f);   // 10 units a frame at 60 frames a second
     Step(1);
-    const float z0 = bullet.transform().position().z;
+    const float z0 = PositionOf(bullet).z;
     Step(1);
-    EXPECT_NEAR(bullet.transform().position().z - z0, 1.0f, 1e-5f);
+    EXPECT_NEAR(PositionOf(bullet).z - z0, 1.0f, 1e-5f);
 }
 
 // What a bullet meets, set up on a box two units ahead of it; `took` tells whether the
@@ -251,7 +249,6 @@ TEST_F(GunTest, BulletActsOnWhatItMeetsByWhatTheObjectCarries) {
         {"road", [](auto& go) { Put<engine::SplineComputer>(go); }, nothing, false, true},
         {"enemy zone", [](auto& go) { Put<DisableEnemyOffset>(go); }, nothing, false, true},
         {"character", [](auto& go) { Put<Character::PlayerMain>(go); }, nothing, false, true},
-        {"another bullet", [](auto& go) { Put<Data::BulletHolder>(go).speed = 0.0f; }, nothing, false, true},
         {"crowd enemy", [](auto& go) { Put<EndGame::Crowd::EnemyCrowdHolder>(go).hp = 3; },
          [](auto& go) { return go.template GetComponent<EndGame::Crowd::EnemyCrowdHolder>()->hp == 2; }, true, false},
         {"road enemy, not killable yet", [](auto& go) { Put<Enemy::EnemyHolder>(go).myData.hp = 3; },
@@ -298,9 +295,9 @@ TEST_F(GunTest, BulletActsOnWhatItMeetsByWhatTheObjectCarries) {
         t.make(go);
         go.SetActive(true);
 
-        engine::Ref<BulletHolder> bullet(Fire(90.0f, vec3(0.0f, 1.0f, 0.0f)));
+        const engine::Shot bullet = Fire(90.0f, vec3(0.0f, 1.0f, 0.0f));
         world->StepSeconds(0.35f);   // about 5 units, through the box
-        EXPECT_EQ(bool(bullet), t.bulletFliesOn) << t.kind << " at " << rate.fps << " fps";
+        EXPECT_EQ(Flying(bullet), t.bulletFliesOn) << t.kind << " at " << rate.fps << " fps";
         EXPECT_EQ(t.took(go), t.expectTook) << t.kind << " at " << rate.fps << " fps";
     }
 }

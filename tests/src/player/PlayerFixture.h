@@ -101,12 +101,22 @@ protected:
         return gun;
     }
 
-    std::vector<Quarrow::Data::BulletHolder*> Bullets() { return scene().FindObjectsOfType<Quarrow::Data::BulletHolder>(); }
+    /// The bullets in flight, oldest first.
+    static std::vector<engine::Shot> Bullets() {
+        const engine::ShotPool& pool = engine::ShotPool::Active();
+        std::vector<engine::Shot> out;
+        for (uint32_t slot : pool.live())
+            if (pool.Flying(pool.ShotAt(slot))) out.push_back(pool.ShotAt(slot));
+        return out;
+    }
+    static bool Flying(engine::Shot bullet) { return engine::ShotPool::Active().Flying(bullet); }
+    static vec3 PositionOf(engine::Shot bullet) { return engine::ShotPool::Active().position(bullet); }
 
     /// The yaw, in degrees, of the way a bullet flies (90 is straight down the road).
-    static float FlightYaw(const Quarrow::Data::BulletHolder& b) {
+    static float FlightYaw(engine::Shot b) {
         // The bullet flies against its right axis, (cos yaw, 0, -sin yaw).
-        return std::atan2(-b.moveDirection.z, b.moveDirection.x) * 57.29578f;
+        const vec3 right = Quarrow::Data::BulletHolder::MoveDirection(engine::ShotPool::Active(), b);
+        return std::atan2(-right.z, right.x) * 57.29578f;
     }
 
     void TouchDown(vec2 p, int finger = 0) { world->TouchDown(p, finger); }
