@@ -372,6 +372,7 @@ void TriggerSweep::PlaceShots() {
     // the same order). The order and the spans along the axis are the balls'; a swept shot's
     // box spans its way and is looked for on its own (see SweepShots).
     shotLayers_ = 0;
+    shotSpan_ = 0.0f;
     sweptShots_.clear();
     shotBoxes_.resize(shotOrder_.size());
     size_t fromResting = 0;
@@ -403,6 +404,7 @@ void TriggerSweep::PlaceShots() {
             continue;
         }
         pool.from[s] = at;
+        shotSpan_ = std::max(shotSpan_, b.high - b.low);
         b.lo = b.to - btVector3(r, r, r);
         b.hi = b.to + btVector3(r, r, r);
         // A ball meets a resting solid or trigger alike, and the wide ones.
@@ -422,9 +424,21 @@ void TriggerSweep::SweepShots() {
     for (int l = 0; l < Physics::kLayerCount; ++l)
         if (shotLayers_ & Physics::LayerBit(l)) meetsAny |= Physics::LayersMetBy(l);
     auto group = [&](int g) { return std::span<const uint32_t>(grouped_.data() + starts_[g], starts_[g + 1] - starts_[g]); };
+    // A group of few boxes looks up its shots (each ball's span is at most shotSpan_ long);
+    // a larger one walks the shots beside it.
     for (int g = 0; g < kSweepGroups; ++g) {
         if (starts_[g] == starts_[g + 1] || !(meetsAny & Physics::LayerBit(g % Physics::kLayerCount))) continue;
         const std::span<const uint32_t> boxes = group(g);
+        if (boxes.size() * 16 < shotBoxes_.size()) {
+            for (uint32_t m : boxes) {
+                const SweepEntry& b = moving_[m];
+                auto k = std::lower_bound(shotBoxes_.begin(), shotBoxes_.end(), b.low - shotSpan_ * 1.001f - 1e-4f,
+                                          [](const ShotBox& a, float v) { return a.low < v; });
+                for (; k != shotBoxes_.end() && k->low <= b.high; ++k)
+                    if (!k->swept && k->high >= b.low) TestShot(*k, b);
+            }
+            continue;
+        }
         for (size_t i = 0, j = 0; i < shotBoxes_.size() && j < boxes.size();) {
             const ShotBox& a = shotBoxes_[i];
             const SweepEntry& b = moving_[boxes[j]];

@@ -130,6 +130,7 @@ private:
     std::vector<uint32_t> sweptShots_;         // places in `shotBoxes_` of the shots tested along their way
     uint64_t shotsPlaced_ = 0;                 // the last shot serial placed among them
     uint32_t shotLayers_ = 0;                  // layers the shots are on, as a mask
+    float shotSpan_ = 0.0f;                    // the longest ball's span along the axis
     btSphereShape ball_{1.0f};                 // a shot's ball, sized for each exact test
     // Boxes that move are kept in order along the sweep axis from step to step, so that
     // re-sorting them is nearly free; resting boxes are sorted again only when one of them changed.
