@@ -33,6 +33,8 @@ DEFAULT_ROW_DPS = 8.0                # the first-run main row 2, 4, 2: shots per
 FULL_ROW_DPS = 320.0                 # five muzzles of 64
 HOOK_AT = 56.0                       # level 1's wall: 7 s into the run
 HOOK_COINS = 3                       # what each of its blocks bursts into
+HP_PER_COIN = 200                    # a late block pays 2 to 4 coins: with a block at 30 the main row
+                                     # grows about a block a level and is not full before level 60
 BOSS_ROAD = 370                      # longest road that ends in a boss
 CROWD_ROAD = 290                     # longest road that ends in a crowd
 
@@ -126,7 +128,8 @@ def scaled(hp, percent):
 
 
 def coins_for(hp):
-    return 1 + hp // 60
+    """A block pays a coin and one more for every HP_PER_COIN of its full-strength hit points."""
+    return 1 + hp // HP_PER_COIN
 
 
 def level_numbers(i):

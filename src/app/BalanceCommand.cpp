@@ -63,6 +63,7 @@ BalanceCommand ParseBalance(const std::vector<std::string>& args) {
         else if (a == "--workers") s.workers = PositiveInt(a, value(), 1);
         else if (a == "--retries") s.maxRetries = PositiveInt(a, value(), 0);
         else if (a == "--margin") s.easierMargin = Fraction(a, value());
+        else if (a == "--price") s.upgradePrice = PositiveInt(a, value(), 1);
         else if (a == "--out") {
             s.outDir = value();
             if (s.outDir.empty()) throw UsageError("--out expects a folder, got an empty name");
@@ -107,7 +108,7 @@ int CheckAgainstCurve(const BalanceCommand& c) {
     if (!c.lab.libraryPath.empty())
         Content::UseLevelLibrary(std::make_shared<Level::LevelLibrary>(Content::LoadLevelLibrary(c.lab.libraryPath)));
     const auto figures = Balance::MeasureCurve(c.lab, c.trials);
-    const auto misses = Balance::CheckCurve(curve, *Content::ShippedLevelLibrary(), figures);
+    const auto misses = Balance::CheckCurve(curve, *Content::ShippedLevelLibrary(), figures, c.lab.upgradePrice);
     engine::files::WriteAtomically((std::filesystem::path(c.lab.outDir) / "curve-figures.json").string(),
                                    "{\n\"profile\": \"" + std::string(c.lab.profile.name) + "\",\n\"levels\": " +
                                        Balance::FiguresJson(figures) + "\n}\n");
@@ -151,6 +152,7 @@ int Tune(const BalanceCommand& c) {
 const char* BalanceUsage() {
     return "       quarrow balance [--profile casual|average|expert|perfect] [--runs N] [--seeds K] [--first-seed S]\n"
            "                       [--workers W] [--out DIR] [--library PATH] [--retries R] [--margin M] [--quiet]\n"
+           "                       [--price P]      (the economies pay P coins a block instead of the game's price)\n"
            "                       [--upload URL]   (each economy's player posts its level events to a collector)\n"
            "                                          a player of that skill (average unless told) plays the whole\n"
            "                                          economy K times from seed S on (N runs at most each) in W worker\n"

@@ -11,6 +11,7 @@
 #include "persistence/MetaMuzzleMainCell.h"
 #include "persistence/UserData.h"
 #include "runscene/GameManager.h"
+#include "scenes/UpgradeScene.h"
 
 #include <nlohmann/json.hpp>
 
@@ -59,6 +60,8 @@ double Median(std::vector<double> values) {
     return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2.0;
 }
 
+std::string Fixed0(double v) { return std::to_string(std::lround(v)); }
+
 double SecondsSince(std::chrono::steady_clock::time_point start) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
@@ -68,7 +71,8 @@ Json ToJson(const EconomyResult& e) {
     Json levels = Json::array();
     for (const LevelVisit& v : e.levels)
         levels.push_back({{"level", v.level}, {"runs", v.runs}, {"wins", v.wins}, {"coinsOnArrival", v.coinsOnArrival},
-                          {"strength", v.strength}, {"winSeconds", v.winSeconds}, {"timeouts", v.timeouts}});
+                          {"strength", v.strength}, {"winSeconds", v.winSeconds}, {"timeouts", v.timeouts},
+                          {"losses", v.losses}, {"lostRunCoins", v.lostRunCoins}});
     return {{"seed", e.seed}, {"runsPlayed", e.runsPlayed}, {"upgradeVisits", e.upgradeVisits}, {"wallSeconds", e.wallSeconds},
             {"levels", levels}, {"levelAfterRun", e.levelAfterRun}};
 }
@@ -82,7 +86,7 @@ EconomyResult EconomyFromJson(const Json& j) {
     for (const Json& v : j.at("levels"))
         e.levels.push_back({v.at("level").get<int>(), v.at("runs").get<int>(), v.at("wins").get<int>(),
                             v.at("coinsOnArrival").get<int>(), v.at("strength").get<int32_t>(), v.at("winSeconds").get<double>(),
-                            v.at("timeouts").get<int>()});
+                            v.at("timeouts").get<int>(), v.at("losses").get<int>(), v.at("lostRunCoins").get<int>()});
     e.levelAfterRun = j.at("levelAfterRun").get<std::vector<int>>();
     return e;
 }
@@ -133,6 +137,18 @@ int LevelCountOf(const LabSettings& settings) {
 
 int32_t StrengthOf(const MainRow& row) { return std::accumulate(row.begin(), row.end(), 0); }
 
+int32_t ShippedUpgradePrice() { return Scenes::UpgradeSceneTuning::kUpgradePrice; }
+
+int64_t CatchUpCost(int32_t provided, int32_t needed, int32_t price) {
+    if (needed <= provided) return 0;
+    const int64_t blocks = (int64_t(needed) - provided + 1) / 2;
+    return blocks * std::max(0, price);
+}
+
+bool CatchesUp(int32_t provided, int32_t needed, int32_t price, double coinsPerLostRun, int losses) {
+    return double(CatchUpCost(provided, needed, price)) <= coinsPerLostRun * losses;
+}
+
 std::vector<MainRow> StrengthLadder() {
     constexpr std::array<size_t, 5> kMiddleFirst{2, 1, 3, 0, 4};
     // From the first run's row up.
@@ -153,15 +169,17 @@ std::vector<MainRow> StrengthLadder() {
 }
 
 EconomyResult PlayEconomy(uint64_t seed, int maxRuns, int levelCount, const std::function<void()>& onRun,
-                          const App::SkillProfile& profile, std::map<int, std::string>* arrivals) {
+                          const App::SkillProfile& profile, std::map<int, std::string>* arrivals, int32_t upgradePrice) {
     const auto start = std::chrono::steady_clock::now();
     engine::Application::RunBeforeSceneLoadHooks();
     EconomyResult economy;
     economy.seed = seed;
     SimulatedPlayer player(profile, seed);
+    player.SetUpgradePrice(upgradePrice);
     std::map<int, size_t> visitOf;
     int highestWon = 0;
     int coinsInHand = UserData::Coins().Value();
+    int coinsAtRunStart = coinsInHand;   // after the upgrade visit before the run
 
     App::SessionSettings session;
     session.runs = maxRuns;
@@ -173,6 +191,10 @@ EconomyResult PlayEconomy(uint64_t seed, int maxRuns, int levelCount, const std:
         LevelVisit& visit = economy.levels[it->second];
         ++visit.runs;
         if (run.result == "timeout") ++visit.timeouts;
+        if (run.result == "lose") {
+            ++visit.losses;
+            visit.lostRunCoins += run.coins - coinsAtRunStart;
+        }
         visit.strength = StrengthOf(StoredMainRow());
         if (run.result == "win") {
             ++visit.wins;
@@ -184,17 +206,18 @@ EconomyResult PlayEconomy(uint64_t seed, int maxRuns, int levelCount, const std:
         if (onRun) onRun();
     };
     session.keepGoing = [&] { return highestWon < levelCount; };
-    if (arrivals) {
-        // The first frame of each run scene: the upgrade visit before it has stored its grid.
-        const Quarrow::Managers::GameManager* seenFlow = nullptr;
-        session.onFrame = [&, arrivals, seenFlow]() mutable {
-            const auto* flow = Quarrow::Managers::GameManager::instance.get();
-            if (!flow || flow == seenFlow) return;
-            seenFlow = flow;
-            const int level = UserData::CurrentLevel().Value() % levelCount + 1;
-            arrivals->try_emplace(level, Quarrow::User::Data::ProgressJson());
-        };
-    }
+    // The first frame of each run scene: the upgrade visit before it has spent its coins but not
+    // yet stored its grid.
+    const Quarrow::Managers::GameManager* seenFlow = nullptr;
+    session.onFrame = [&, arrivals, seenFlow]() mutable {
+        const auto* flow = Quarrow::Managers::GameManager::instance.get();
+        if (!flow || flow == seenFlow) return;
+        seenFlow = flow;
+        coinsAtRunStart = UserData::Coins().Value();
+        if (!arrivals) return;
+        const int level = UserData::CurrentLevel().Value() % levelCount + 1;
+        arrivals->try_emplace(level, Quarrow::User::Data::ProgressJson());
+    };
     session.maxFramesPerRun = kMaxFramesPerRun;
     engine::Engine engine;
     const App::SessionResult result = App::PlaySession(engine, session);
@@ -204,12 +227,14 @@ EconomyResult PlayEconomy(uint64_t seed, int maxRuns, int levelCount, const std:
     return economy;
 }
 
-bool ReplayFirstTry(const std::string& arrival, uint64_t seed, const App::SkillProfile& profile, double& seconds) {
+bool ReplayFirstTry(const std::string& arrival, uint64_t seed, const App::SkillProfile& profile, double& seconds, int* coinsPaid) {
     engine::Application::RunBeforeSceneLoadHooks();
     App::RestoreProgress(arrival);
+    const int coinsBefore = UserData::Coins().Value();
     const App::SessionResult result = PlayOneRun(seed, profile);
     const bool won = !result.runs.empty() && result.runs.front().result == "win";
     seconds = won ? result.runs.front().seconds : 0.0;
+    if (coinsPaid) *coinsPaid = result.runs.empty() ? 0 : result.runs.front().coins - coinsBefore;
     return won;
 }
 
@@ -279,7 +304,7 @@ LabReport Analyse(const LabSettings& settings, int levelCount, std::vector<Econo
         s.level = level;
         for (const RequiredStrength& r : required)
             if (r.level == level && r.row) s.requiredStrength = StrengthOf(*r.row);
-        std::vector<double> runs, coins, seconds, strength;
+        std::vector<double> runs, coins, seconds, strength, lostRunCoins;
         int totalRuns = 0, totalWins = 0;
         for (const EconomyResult& e : report.economies) {
             auto it = std::find_if(e.levels.begin(), e.levels.end(), [&](const LevelVisit& v) { return v.level == level; });
@@ -290,6 +315,7 @@ LabReport Analyse(const LabSettings& settings, int levelCount, std::vector<Econo
             s.timeouts += it->timeouts;
             coins.push_back(it->coinsOnArrival);
             strength.push_back(it->strength);
+            if (it->losses > 0) lostRunCoins.push_back(double(it->lostRunCoins) / it->losses);
             if (it->wins > 0) {
                 ++s.seedsWon;
                 runs.push_back(it->runs);
@@ -303,6 +329,7 @@ LabReport Analyse(const LabSettings& settings, int levelCount, std::vector<Econo
         s.winSeconds = Median(seconds);
         s.providedStrength = int32_t(std::lround(Median(strength)));
         s.winRate = totalRuns > 0 ? double(totalWins) / totalRuns : 0.0;
+        if (!lostRunCoins.empty()) s.coinsPerLostRun = Median(lostRunCoins);
         report.levels.push_back(s);
     }
 
@@ -324,6 +351,16 @@ LabReport Analyse(const LabSettings& settings, int levelCount, std::vector<Econo
                                                              std::to_string(s.providedStrength) + " shots/s; more than " +
                                                              std::to_string(settings.maxRetries) + " is a stall)"});
         }
+        // The player who arrives too weak and loses must be able to buy the difference with the
+        // coins of a couple of lost runs; a level that asks for more makes them replay for coins.
+        const int32_t price = settings.upgradePrice > 0 ? settings.upgradePrice : ShippedUpgradePrice();
+        if (s.requiredStrength && s.coinsPerLostRun &&
+            !CatchesUp(s.providedStrength, *s.requiredStrength, price, *s.coinsPerLostRun, settings.catchUpLosses))
+            report.grinds.push_back({s.level, "grind", name + " needs " + std::to_string(*s.requiredStrength) + " shots/s where the economy gives " +
+                                                         std::to_string(s.providedStrength) + ": " +
+                                                         std::to_string(CatchUpCost(s.providedStrength, *s.requiredStrength, price)) +
+                                                         " coins of blocks, more than " + std::to_string(settings.catchUpLosses) +
+                                                         " lost runs pay (" + Fixed0(*s.coinsPerLostRun) + " coins each)"});
         if (i > 0 && s.requiredStrength && report.levels[i - 1].requiredStrength) {
             const int32_t before = *report.levels[i - 1].requiredStrength;
             if (*s.requiredStrength < before * (1.0 - settings.easierMargin))
@@ -368,7 +405,7 @@ LabReport RunLab(const LabSettings& settings) {
         jobs.push_back({"economy of seed " + std::to_string(seed), [seed, &settings, levelCount](const std::function<void()>& tick) {
                             ReportLevelEventsTo(settings.uploadUrl);
                             const std::string result =
-                                ToJson(PlayEconomy(seed, settings.runs, levelCount, tick, settings.profile)).dump();
+                                ToJson(PlayEconomy(seed, settings.runs, levelCount, tick, settings.profile, nullptr, settings.upgradePrice)).dump();
                             DeliverLevelEvents(settings.uploadUrl);
                             return result;
                         }});

@@ -11,7 +11,10 @@
 //    up to five 64s) with which the bot wins the level, found by a doubling climb from the
 //    bottom and a bisection.
 // Stalls are then named: a level that needs more than `maxRetries` retries at the strength the
-// economy gives, and a level that asks for much less strength than the one before.
+// economy gives, and a level that asks for much less strength than the one before. Grinds are
+// named beside them: levels where the coins of two lost runs do not buy the blocks between the
+// strength the economy arrives with and the strength the level needs (the curve check fails on
+// them; the plain lab reports them).
 //
 // Seeds (and levels of the strength search) run in worker processes, one engine each: the
 // game's class-wide signals, the shared random generator, the clock and the progress store
@@ -34,6 +37,15 @@ using MainRow = std::array<int32_t, GridView::kMainCells>;   // block values, 0 
 /// Shots a second of a main row.
 int32_t StrengthOf(const MainRow& row);
 
+/// The price of a block of 2 in the upgrade scene.
+int32_t ShippedUpgradePrice();
+/// The coins that raise a main row of `provided` shots a second to `needed`: every block bought
+/// is a 2, and merging keeps the sum, so each 2 shots a second costs one block. 0 when the row
+/// is already strong enough.
+int64_t CatchUpCost(int32_t provided, int32_t needed, int32_t price);
+/// The grind rule: `losses` lost runs, each paying `coinsPerLostRun`, buy what `CatchUpCost` asks.
+bool CatchesUp(int32_t provided, int32_t needed, int32_t price, double coinsPerLostRun, int losses);
+
 /// The rows a player passes through while the gun grows: each rung doubles the weakest cell of
 /// the one before (an empty cell becomes a 2), the middle cells first, from 0,2,4,2,0 to five 64s.
 std::vector<MainRow> StrengthLadder();
@@ -45,6 +57,8 @@ struct LabSettings {
     int workers = 0;              // worker processes; 0: one per seed, at most the machine's cores
     int maxRetries = 5;           // more retries than this at the economy's strength is a stall
     double easierMargin = 0.5;    // a level needing less than (1 - margin) of the strength of the one before is a stall
+    int catchUpLosses = 2;        // lost runs whose coins must buy what a level needs beyond the economy's strength
+    int32_t upgradePrice = 0;     // coins per block of 2 the economies pay; 0: the upgrade scene's own price
     std::string libraryPath;      // empty: the shipped levels
     std::string outDir = "balance";
     std::string uploadUrl;        // set: each economy's player posts its level events here, with an install id of its own
@@ -61,6 +75,8 @@ struct LevelVisit {
     int32_t strength = 0;         // strength of the main row in its last run
     double winSeconds = 0.0;      // game time of the winning run; 0 when not won
     int timeouts = 0;             // runs that never ended (the economy stops at the first)
+    int losses = 0;               // runs lost
+    int lostRunCoins = 0;         // coins those lost runs paid, summed (the loss reward and the blocks broken)
 };
 
 struct EconomyResult {
@@ -89,11 +105,12 @@ struct LevelSummary {
     int seedsReached = 0;
     int seedsWon = 0;
     int timeouts = 0;                           // runs that never ended, all seeds
+    std::optional<double> coinsPerLostRun;      // median over the seeds that lost a run here
 };
 
 struct Stall {
     int level = 0;
-    std::string kind;                           // "retries", "timeout", "unwinnable" or "easier"
+    std::string kind;                           // "retries", "timeout", "unwinnable", "easier"; "grind" among grinds
     std::string message;
 };
 
@@ -103,6 +120,7 @@ struct LabReport {
     std::vector<LevelSummary> levels;
     std::vector<EconomyResult> economies;
     std::vector<Stall> stalls;
+    std::vector<Stall> grinds;                  // reported, not stalls: the curve check is what fails on them
     int runsPlayed = 0;
     double wallSeconds = 0.0;
     double economyCpuSeconds = 0.0;            // summed over the seeds' workers
@@ -112,11 +130,14 @@ struct LabReport {
 /// Plays one seed's economy in this process, from the data folder set up now (it must be fresh).
 /// With `arrivals`, it also keeps the progress (as ProgressJson writes it) with which each
 /// level's first run began, by one-based level.
+/// `upgradePrice` above 0 plays the upgrade scene as if a block cost that much.
 EconomyResult PlayEconomy(uint64_t seed, int maxRuns, int levelCount, const std::function<void()>& onRun = {},
-                          const App::SkillProfile& profile = {}, std::map<int, std::string>* arrivals = nullptr);
+                          const App::SkillProfile& profile = {}, std::map<int, std::string>* arrivals = nullptr,
+                          int32_t upgradePrice = 0);
 /// One run of `level`'s first try again, from the progress kept on arrival; true when won, with
-/// its game time in `seconds`.
-bool ReplayFirstTry(const std::string& arrival, uint64_t seed, const App::SkillProfile& profile, double& seconds);
+/// its game time in `seconds` and the coins the run paid (won or lost) in `coinsPaid`.
+bool ReplayFirstTry(const std::string& arrival, uint64_t seed, const App::SkillProfile& profile, double& seconds,
+                    int* coinsPaid = nullptr);
 /// The weakest row of the ladder with which the bot wins `level` (one-based): a climb from the
 /// bottom in doubling steps to the first win, then a bisection of the gap below it.
 RequiredStrength FindRequiredStrength(int level, uint64_t seed, const std::function<void()>& onRun = {},

@@ -39,6 +39,7 @@ std::string ReportJson(const LabReport& r) {
                           {"providedStrength", s.providedStrength},
                           {"runsNeeded", Finite(s.runsNeeded)},
                           {"coinsOnArrival", s.coinsOnArrival},
+                          {"coinsPerLostRun", s.coinsPerLostRun ? Json(Rounded(*s.coinsPerLostRun, 0.1)) : Json()},
                           {"winSeconds", Rounded(s.winSeconds, 0.01)},
                           {"winRate", Rounded(s.winRate, 0.001)},
                           {"seedsReached", s.seedsReached},
@@ -56,10 +57,15 @@ std::string ReportJson(const LabReport& r) {
                      {"firstSeed", r.settings.firstSeed},
                      {"maxRetries", r.settings.maxRetries},
                      {"easierMargin", r.settings.easierMargin},
+                     {"catchUpLosses", r.settings.catchUpLosses},
+                     {"upgradePrice", r.settings.upgradePrice > 0 ? r.settings.upgradePrice : ShippedUpgradePrice()},
                      {"profile", std::string(r.settings.profile.name)},
                      {"library", r.settings.libraryPath.empty() ? Json("shipped") : Json(r.settings.libraryPath)}};
     j["levels"] = levels;
     j["stalls"] = stalls;
+    Json grinds = Json::array();
+    for (const Stall& s : r.grinds) grinds.push_back({{"level", s.level}, {"message", s.message}});
+    j["grinds"] = grinds;
     j["economies"] = economies;
     j["runsPlayed"] = r.runsPlayed;
     j["wallSeconds"] = Rounded(r.wallSeconds, 0.001);
@@ -117,6 +123,10 @@ std::string Summary(const LabReport& r) {
     else {
         out += std::to_string(r.stalls.size()) + (r.stalls.size() == 1 ? " stall:\n" : " stalls:\n");
         for (const Stall& s : r.stalls) out += "  " + s.message + "\n";
+    }
+    if (!r.grinds.empty()) {
+        out += std::to_string(r.grinds.size()) + (r.grinds.size() == 1 ? " level to grind:\n" : " levels to grind:\n");
+        for (const Stall& s : r.grinds) out += "  " + s.message + "\n";
     }
     return out;
 }

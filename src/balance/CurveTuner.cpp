@@ -135,7 +135,8 @@ Json ArrivalsJson(const EconomyResult& e, const std::map<int, std::string>& arri
     Json levels = Json::array();
     for (const LevelVisit& v : e.levels)
         levels.push_back({{"level", v.level}, {"runs", v.runs}, {"wins", v.wins}, {"strength", v.strength}, {"winSeconds", v.winSeconds},
-                          {"firstWon", v.runs >= 1 && v.wins >= 1 && v.runs == 1 ? 1 : 0}});
+                          {"firstWon", v.runs >= 1 && v.wins >= 1 && v.runs == 1 ? 1 : 0}, {"losses", v.losses},
+                          {"lostRunCoins", v.lostRunCoins}});
     Json snapshots = Json::object();
     for (const auto& [level, progress] : arrivals) snapshots[std::to_string(level)] = progress;
     return {{"levels", levels}, {"arrivals", snapshots}};
@@ -199,7 +200,7 @@ std::vector<LevelFigures> MeasureCurve(const LabSettings& lab, int trials) {
         const uint64_t seed = lab.firstSeed + uint64_t(s);
         economies.push_back({"economy of seed " + std::to_string(seed), [seed, &lab, levelCount](const std::function<void()>& tick) {
                                  std::map<int, std::string> arrivals;
-                                 const EconomyResult e = PlayEconomy(seed, lab.runs, levelCount, tick, lab.profile, &arrivals);
+                                 const EconomyResult e = PlayEconomy(seed, lab.runs, levelCount, tick, lab.profile, &arrivals, lab.upgradePrice);
                                  return ArrivalsJson(e, arrivals).dump();
                              }});
     }
@@ -215,17 +216,19 @@ std::vector<LevelFigures> MeasureCurve(const LabSettings& lab, int trials) {
             if (a.contains(std::to_string(level))) arrivals.push_back(a.at(std::to_string(level)).get<std::string>());
         }
         jobs.push_back({"first tries of level " + std::to_string(level), [arrivals, level, trials, &lab](const std::function<void()>& tick) {
-                            Json wins = Json::array(), seconds = Json::array();
+                            Json wins = Json::array(), seconds = Json::array(), lostRunCoins = Json::array();
                             for (size_t s = 0; s < arrivals.size(); ++s)
                                 for (int t = 0; t < trials; ++t) {
                                     double time = 0.0;
+                                    int coins = 0;
                                     const uint64_t seed = lab.firstSeed * 7919ull + uint64_t(level) * 104729ull + s * 131ull + uint64_t(t) + 1;
-                                    const bool won = ReplayFirstTry(arrivals[s], seed, lab.profile, time);
+                                    const bool won = ReplayFirstTry(arrivals[s], seed, lab.profile, time, &coins);
                                     wins.push_back(won ? 1 : 0);
                                     if (won) seconds.push_back(time);
+                                    else lostRunCoins.push_back(coins);
                                     tick();
                                 }
-                            return Json{{"wins", wins}, {"seconds", seconds}}.dump();
+                            return Json{{"wins", wins}, {"seconds", seconds}, {"lostRunCoins", lostRunCoins}}.dump();
                         }});
         jobs.push_back({"strength of level " + std::to_string(level), [level, &lab](const std::function<void()>& tick) {
                             const RequiredStrength r = FindRequiredStrength(level, lab.firstSeed, tick, lab.profile);
@@ -240,7 +243,7 @@ std::vector<LevelFigures> MeasureCurve(const LabSettings& lab, int trials) {
         f.level = level;
         f.boss = library->Levels[size_t(level - 1)].endGameType == LevelData::EndGameType::boss;
         int won = 0, tries = 0;
-        std::vector<double> runs, seconds, strength;
+        std::vector<double> runs, seconds, strength, lostRunCoins;
         for (const Json& e : played)
             for (const Json& v : e.at("levels")) {
                 if (v.at("level").get<int>() != level) continue;
@@ -248,6 +251,7 @@ std::vector<LevelFigures> MeasureCurve(const LabSettings& lab, int trials) {
                 won += v.at("firstWon").get<int>();
                 runs.push_back(v.at("wins").get<int>() > 0 ? v.at("runs").get<double>() : HUGE_VAL);
                 strength.push_back(v.at("strength").get<double>());
+                if (v.at("losses").get<int>() > 0) lostRunCoins.push_back(v.at("lostRunCoins").get<double>() / v.at("losses").get<int>());
                 if (v.at("wins").get<int>() > 0) seconds.push_back(v.at("winSeconds").get<double>());
             }
         const Json trial = Json::parse(results[size_t(level - 1) * 2]);
@@ -256,6 +260,8 @@ std::vector<LevelFigures> MeasureCurve(const LabSettings& lab, int trials) {
             won += w.get<int>();
         }
         for (const Json& s : trial.at("seconds")) seconds.push_back(s.get<double>());
+        for (const Json& c : trial.at("lostRunCoins")) lostRunCoins.push_back(c.get<double>());
+        if (!lostRunCoins.empty()) f.coinsPerLostRun = Median(lostRunCoins);
         const Json needed = Json::parse(results[size_t(level - 1) * 2 + 1]);
         f.firstTries = tries;
         f.firstTryWinRate = tries > 0 ? double(won) / tries : 0.0;
@@ -268,7 +274,9 @@ std::vector<LevelFigures> MeasureCurve(const LabSettings& lab, int trials) {
     return figures;
 }
 
-std::vector<CurveMiss> CheckCurve(const TargetCurve& curve, const Level::LevelLibrary& library, const std::vector<LevelFigures>& figures) {
+std::vector<CurveMiss> CheckCurve(const TargetCurve& curve, const Level::LevelLibrary& library, const std::vector<LevelFigures>& figures,
+                                  int32_t upgradePrice) {
+    const int32_t price = upgradePrice > 0 ? upgradePrice : ShippedUpgradePrice();
     std::vector<CurveMiss> misses;
     for (const LevelFigures& f : figures) {
         const CurveBand* band = curve.BandOf(f.level);
@@ -293,6 +301,13 @@ std::vector<CurveMiss> CheckCurve(const TargetCurve& curve, const Level::LevelLi
         if (f.needed && !band->strengthOverNeeded.Holds(f.StrengthOverNeeded()))
             miss("the economy gives " + Fixed(f.StrengthOverNeeded(), 2) + "x the strength needed (" + std::to_string(f.provided) + " over " +
                  std::to_string(*f.needed) + " shots/s), outside " + BandText(band->strengthOverNeeded, 2));
+        // No grind: a player who arrives weaker than the level needs buys the difference with the
+        // coins of a few lost runs. A level never lost has nothing to catch up.
+        if (band->catchUpLosses && f.needed && f.coinsPerLostRun &&
+            !CatchesUp(f.provided, *f.needed, price, *f.coinsPerLostRun, *band->catchUpLosses))
+            miss("a grind: it needs " + std::to_string(*f.needed) + " shots/s where the economy gives " + std::to_string(f.provided) + ", " +
+                 std::to_string(CatchUpCost(f.provided, *f.needed, price)) + " coins of blocks at " + std::to_string(price) + " each, but " +
+                 std::to_string(*band->catchUpLosses) + " lost runs pay " + Fixed(*f.coinsPerLostRun * *band->catchUpLosses, 0));
         if (band->needsUpgrade && f.needed && *f.needed <= kFirstRunStrength)
             miss("the first-run main row (" + std::to_string(kFirstRunStrength) + " shots/s) still wins it; it should need an upgrade");
         if (band->bigBreakWithin && size_t(f.level) <= library.Levels.size()) {
@@ -314,11 +329,12 @@ TuneResult TuneLibrary(const TargetCurve& curve, const TuneSettings& settings, c
     result.hpScales.assign(result.library.Levels.size(), {});
     std::map<int, Step> steps;
     std::vector<LevelFigures> figures;
+    const int32_t price = settings.lab.upgradePrice > 0 ? settings.lab.upgradePrice : ShippedUpgradePrice();
     for (int round = 1;; ++round) {
         Content::UseLevelLibrary(std::make_shared<Level::LevelLibrary>(result.library));
         figures = MeasureCurve(settings.lab, settings.trials);
         if (round == 1) result.before = figures;
-        result.misses = CheckCurve(curve, result.library, figures);
+        result.misses = CheckCurve(curve, result.library, figures, price);
         result.rounds = round;
         if (log) log("round " + std::to_string(round) + ": " + std::to_string(result.misses.size()) + " outside the curve");
         if (result.misses.empty() || round > settings.rounds) break;
@@ -337,10 +353,13 @@ TuneResult TuneLibrary(const TargetCurve& curve, const TuneSettings& settings, c
             // player loses to something else (steering, the finale), and softer blocks would only
             // take the merge grid out of the game. Left as it is, and named.
             const bool blocksDecide = !(f.needed && f.StrengthOverNeeded() > band->strengthOverNeeded.high);
-            if ((f.firstTryWinRate > win.high || blocksDecide) &&
-                (!win.Holds(f.firstTryWinRate) || !(f.runsNeeded <= band->mostRunsNeeded))) {
-                const double off = !(f.runsNeeded <= band->mostRunsNeeded) ? std::min(f.firstTryWinRate - win.Middle(), -0.15)
-                                                                            : f.firstTryWinRate - win.Middle();
+            // A level that needs more runs than the band allows, or more strength than a couple
+            // of lost runs buy (a grind), gets softer whatever its first tries say.
+            const bool grind = band->catchUpLosses && f.needed && f.coinsPerLostRun &&
+                               !CatchesUp(f.provided, *f.needed, price, *f.coinsPerLostRun, *band->catchUpLosses);
+            const bool tooLong = !(f.runsNeeded <= band->mostRunsNeeded) || grind;
+            if ((f.firstTryWinRate > win.high || blocksDecide) && (!win.Holds(f.firstTryWinRate) || tooLong)) {
+                const double off = tooLong ? std::min(f.firstTryWinRate - win.Middle(), -0.15) : f.firstTryWinRate - win.Middle();
                 Step& step = steps[f.level];
                 sign = off > 0 ? 1 : -1;
                 if (step.lastSign != 0 && sign != step.lastSign) step.gain *= 0.5;
@@ -375,7 +394,7 @@ TuneResult TuneLibrary(const TargetCurve& curve, const TuneSettings& settings, c
     if (KeepShippingRules(result.library)) {
         Content::UseLevelLibrary(std::make_shared<Level::LevelLibrary>(result.library));
         figures = MeasureCurve(settings.lab, settings.trials);
-        result.misses = CheckCurve(curve, result.library, figures);
+        result.misses = CheckCurve(curve, result.library, figures, price);
     }
     result.after = figures;
     Content::UseLevelLibrary(std::make_shared<Level::LevelLibrary>(result.library));
@@ -423,7 +442,8 @@ std::string FiguresJson(const std::vector<LevelFigures>& figures) {
                           {"runsNeeded", std::isfinite(f.runsNeeded) ? Json(f.runsNeeded) : Json()},
                           {"seconds", std::round(f.seconds * 100.0) / 100.0},
                           {"providedStrength", f.provided},
-                          {"neededStrength", f.needed ? Json(*f.needed) : Json()}});
+                          {"neededStrength", f.needed ? Json(*f.needed) : Json()},
+                          {"coinsPerLostRun", f.coinsPerLostRun ? Json(std::round(*f.coinsPerLostRun * 10.0) / 10.0) : Json()}});
     return levels.dump(2);
 }
 

@@ -29,6 +29,7 @@ struct LevelFigures {
     double seconds = 0.0;               // median game time of a won run
     int32_t provided = 0;               // median strength of the economy's main row
     std::optional<int32_t> needed;      // weakest ladder row that wins at least half its tries
+    std::optional<double> coinsPerLostRun;   // median coins a lost run paid here (economies and first tries)
 
     double StrengthOverNeeded() const;
 };
@@ -49,9 +50,10 @@ struct TuneSettings {
 /// Measures every level of the library in use (Content's level library) in worker processes.
 std::vector<LevelFigures> MeasureCurve(const LabSettings& lab, int trials);
 
-/// Every level outside its band, in level order, with the numbers.
+/// Every level outside its band, in level order, with the numbers. `upgradePrice` 0: the upgrade
+/// scene's own.
 std::vector<CurveMiss> CheckCurve(const TargetCurve& curve, const Level::LevelLibrary& library,
-                                  const std::vector<LevelFigures>& figures);
+                                  const std::vector<LevelFigures>& figures, int32_t upgradePrice = 0);
 
 struct TuneResult {
     Level::LevelLibrary library;            // as tuned

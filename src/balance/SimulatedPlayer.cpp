@@ -84,6 +84,7 @@ void SimulatedPlayer::PollUpgradeScene(MetaUpgradeManager& screen, std::vector<I
         played_ = false;
         before_.reset();
         ++visits_;
+        if (priceOverride_ > 0) screen.upgradePrice = priceOverride_;
     }
     if (played_ || !screen.gridManager) return;
     if (settle_ > 0) {

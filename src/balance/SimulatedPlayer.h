@@ -40,6 +40,10 @@ public:
     /// Appends the finger's events for `frame`: the live input of a headless session.
     void Poll(uint64_t frame, std::vector<engine::InputEvent>& out);
 
+    /// Plays the upgrade scene as if a block cost `price` coins (0: the scene's own price): the
+    /// lab's way to try a price before a designer sets it.
+    void SetUpgradePrice(int32_t price) { priceOverride_ = price; }
+
     /// Upgrade visits made so far, and the moves made in them.
     int visits() const { return visits_; }
     int moves() const { return moves_; }
@@ -71,6 +75,7 @@ private:
     engine::Ref<Quarrow::Managers::GameManager> resultOf_;   // the run whose result panel was tapped
     std::optional<GridView> before_;     // the grid before the running move
     int32_t coinsBefore_ = 0;
+    int32_t priceOverride_ = 0;
 };
 
 }

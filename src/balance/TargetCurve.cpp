@@ -39,7 +39,7 @@ Band ReadBand(const ObjectReader& r, std::string_view key, double least, double 
 CurveBand ReadCurveBand(const Json& value, const FieldPath& path, const std::string& file) {
     ObjectReader r(value, path, file, "a band",
                    {"levels", "firstTryWinRate", "bossFirstTryWinRate", "mostRunsNeeded", "seconds", "strengthOverNeeded",
-                    "needsUpgrade", "bigBreakWithin"});
+                    "needsUpgrade", "bigBreakWithin", "catchUpLosses"});
     CurveBand b;
     const Json& levels = r.Required("levels", "[first, last]");
     if (!levels.is_array() || levels.size() != 2 || !levels[0].is_number_integer() || !levels[1].is_number_integer() ||
@@ -58,6 +58,11 @@ CurveBand ReadCurveBand(const Json& value, const FieldPath& path, const std::str
         const double within = r.Float("bigBreakWithin");
         if (!(within > 0.0)) r.Fail("bigBreakWithin", "expected seconds of game time above 0, found " + Text(within));
         b.bigBreakWithin = within;
+    }
+    if (r.Optional("catchUpLosses")) {
+        b.catchUpLosses = r.Int("catchUpLosses");
+        if (*b.catchUpLosses < 1)
+            r.Fail("catchUpLosses", "expected a whole number of lost runs, at least 1, found " + std::to_string(*b.catchUpLosses));
     }
     return b;
 }

@@ -10,7 +10,9 @@
 //
 // Optional per band: `bossFirstTryWinRate` (boss levels sit lower in the band: a sawtooth),
 // `needsUpgrade` (true: the first-run main row must not be enough), `bigBreakWithin` (seconds
-// of game time by which a wall of blocks stands in reach, so something big breaks early).
+// of game time by which a wall of blocks stands in reach, so something big breaks early),
+// `catchUpLosses` (no grind: the coins of this many lost runs buy the blocks between the strength
+// the economy arrives with and the strength the level needs).
 #include <optional>
 #include <string>
 #include <string_view>
@@ -35,6 +37,7 @@ struct CurveBand {
     Band strengthOverNeeded;                   // the economy's strength over the strength needed
     bool needsUpgrade = false;
     std::optional<double> bigBreakWithin;      // seconds
+    std::optional<int> catchUpLosses;          // lost runs whose coins buy what the level needs
 };
 
 struct TargetCurve {

@@ -73,6 +73,7 @@ TEST(Options, TheHelpNamesEveryOption) {
                              "--quiet", "--profile"})
         EXPECT_NE(help.find(std::string(flag) + " "), std::string::npos) << flag;
     const std::string balance = BalanceUsage();
-    for (const char* flag : {"--runs", "--seeds", "--first-seed", "--workers", "--out", "--library", "--retries", "--margin", "--quiet", "--profile"})
+    for (const char* flag : {"--runs", "--seeds", "--first-seed", "--workers", "--out", "--library", "--retries", "--margin", "--quiet", "--profile",
+                             "--price"})
         EXPECT_NE(balance.find(flag), std::string::npos) << flag;
 }

@@ -2,6 +2,8 @@
 // the real upgrade scene, and the command on a small library with one level that cannot be won.
 #include "app/Game.h"
 #include "balance/BalanceLab.h"
+#include "balance/CurveTuner.h"
+#include "balance/TargetCurve.h"
 #include "balance/SimulatedPlayer.h"
 #include "content/LibraryFiles.h"
 #include "bot/PlaySession.h"
@@ -88,6 +90,73 @@ TEST(BalanceAnalysis, ALevelNeverWonWithinTheBudgetIsAStallAndARunThatNeverEndsI
     EXPECT_EQ(Kinds(hungReport, 2), std::vector<std::string>{"timeout"});
 }
 
+// The coins to catch up: one block of 2 for every 2 shots a second short, a half rounding up.
+TEST(BalanceAnalysis, CatchingUpCostsABlockForEveryTwoShotsASecondShort) {
+    struct Case { int32_t provided, needed, price; int64_t cost; };
+    for (const Case& c : {Case{12, 16, 50, 100}, Case{12, 13, 50, 50}, Case{16, 12, 50, 0}, Case{16, 16, 50, 0}, Case{8, 72, 40, 1280}})
+        EXPECT_EQ(CatchUpCost(c.provided, c.needed, c.price), c.cost) << c.provided << " -> " << c.needed << " at " << c.price;
+}
+
+// A grind: the player arrives weaker than the level needs, and the coins of two lost runs there
+// do not buy the difference. Only a level the economy lost on has lost runs to count.
+TEST(BalanceAnalysis, ALevelWhoseLostRunsDoNotBuyWhatItNeedsIsAGrind) {
+    LabSettings settings;
+    settings.upgradePrice = 40;
+    settings.catchUpLosses = 2;
+    auto visit = [](int level, int32_t strength, int losses, int lostRunCoins) {
+        return LevelVisit{.level = level, .runs = losses + 1, .wins = 1, .strength = strength, .losses = losses, .lostRunCoins = lostRunCoins};
+    };
+    EconomyResult e;
+    e.levels = {visit(1, 8, 0, 0),
+                visit(2, 12, 2, 60),     // needs 16: 2 blocks, 80 coins; two lost runs pay 60
+                visit(3, 12, 3, 120),    // needs 16; two lost runs pay 80: enough
+                visit(4, 16, 1, 5),      // needs 12: nothing to buy
+                visit(5, 12, 0, 0)};     // needs 16 but was never lost here: nothing to count
+    const MainRow sixteen{2, 4, 4, 4, 2}, twelve{2, 2, 4, 2, 2};
+    const auto report = Analyse(settings, 5, {e},
+                                {Needs(1, MainRow{0, 2, 4, 2, 0}), Needs(2, sixteen), Needs(3, sixteen), Needs(4, twelve), Needs(5, sixteen)});
+    EXPECT_TRUE(report.stalls.empty()) << "a grind is reported, not a stall: " << report.stalls.front().message;
+    EXPECT_EQ(report.levels[1].coinsPerLostRun, 30.0);
+    ASSERT_EQ(report.grinds.size(), 1u) << "levels 1, 3, 4 and 5 are no grind";
+    EXPECT_EQ(report.grinds[0].level, 2);
+    EXPECT_EQ(report.grinds[0].message, "level 2 needs 16 shots/s where the economy gives 12: 80 coins of blocks, more than 2 lost runs pay (30 coins each)");
+}
+
+// The curve check names the same grind, for a band that asks for it.
+TEST(BalanceCurve, TheCurveFailsALevelThatMakesThePlayerGrind) {
+    TargetCurve curve;
+    CurveBand band;
+    band.firstLevel = 1;
+    band.lastLevel = 3;
+    band.firstTryWinRate = {0.0, 1.0};
+    band.mostRunsNeeded = 10;
+    band.seconds = {1.0, 100.0};
+    band.strengthOverNeeded = {0.0, 100.0};
+    band.catchUpLosses = 2;
+    curve.bands = {band};
+    auto figures = [](int level, int32_t provided, int32_t needed, std::optional<double> lostRunCoins) {
+        LevelFigures f;
+        f.level = level;
+        f.firstTries = 10;
+        f.firstTryWinRate = 0.5;
+        f.runsNeeded = 2.0;
+        f.seconds = 40.0;
+        f.provided = provided;
+        f.needed = needed;
+        f.coinsPerLostRun = lostRunCoins;
+        return f;
+    };
+    const std::vector<LevelFigures> measured{figures(1, 12, 16, 20.0), figures(2, 12, 16, 50.0), figures(3, 12, 20, std::nullopt)};
+    Quarrow::Level::LevelLibrary library;
+    library.Levels.resize(3);
+    const auto misses = CheckCurve(curve, library, measured, 50);
+    ASSERT_EQ(misses.size(), 1u);
+    EXPECT_EQ(misses[0].level, 1);
+    EXPECT_EQ(misses[0].message, "level 1: a grind: it needs 16 shots/s where the economy gives 12, 100 coins of blocks at 50 each, but 2 lost runs pay 40");
+    curve.bands[0].catchUpLosses.reset();
+    EXPECT_TRUE(CheckCurve(curve, library, measured, 50).empty()) << "a band without the rule does not check it";
+}
+
 class BalancePlayTest : public ::testing::Test {
 protected:
     fs::path dataDir;
@@ -109,11 +178,11 @@ protected:
 };
 
 TEST_F(BalancePlayTest, InTheUpgradeSceneThePlayerMergesBuysWithWhatItHasAndPlays) {
-    // An empty grid and 100 coins: four blocks of 2 for 25 coins each, merged as they come
-    // into one 8, which goes into the main row.
+    // An empty grid and the coins of four blocks of 2, merged as they come into one 8, which
+    // goes into the main row.
     engine::Application::RunBeforeSceneLoadHooks();
     UserData::FirstTime().SetValue(false);
-    UserData::Coins().SetValue(100);
+    UserData::Coins().SetValue(4 * Quarrow::Scenes::UpgradeSceneTuning::kUpgradePrice);
     SimulatedPlayer player;
     Quarrow::App::SessionSettings session;
     session.runs = 1;

@@ -19,7 +19,7 @@ constexpr const char* kBand =
 TEST(TargetCurve, ReadsTheBandsAsWrittenAndFindsALevelsBand) {
     const TargetCurve curve = ParseTargetCurve(
         std::string(R"({"bands": [{"levels": [1, 2], "firstTryWinRate": [0.95, 1], "mostRunsNeeded": 1, "seconds": [25, 40],
-                     "strengthOverNeeded": [1, 100], "bigBreakWithin": 15, "needsUpgrade": true}, )") + kBand + "]}");
+                     "strengthOverNeeded": [1, 100], "bigBreakWithin": 15, "needsUpgrade": true, "catchUpLosses": 2}, )") + kBand + "]}");
     ASSERT_EQ(curve.bands.size(), 2u);
     const CurveBand& last = curve.bands[1];
     EXPECT_EQ(last.firstTryWinRate.low, 0.6) << "the decimal written, not the float nearest to it";
@@ -30,6 +30,8 @@ TEST(TargetCurve, ReadsTheBandsAsWrittenAndFindsALevelsBand) {
     EXPECT_TRUE(curve.bands[0].needsUpgrade);
     EXPECT_EQ(curve.bands[0].bigBreakWithin, 15.0);
     EXPECT_FALSE(last.bigBreakWithin);
+    EXPECT_EQ(curve.bands[0].catchUpLosses, 2);
+    EXPECT_FALSE(last.catchUpLosses);
     EXPECT_EQ(curve.BandOf(2), &curve.bands[0]);
     EXPECT_EQ(curve.BandOf(60), &curve.bands[1]);
     EXPECT_EQ(curve.BandOf(3), nullptr);
@@ -59,6 +61,7 @@ TEST(TargetCurve, AFaultNamesItsField) {
         {with(R"("levels": [5, 60])", R"("levels": [9, 5])"), "bands[0].levels", "first <= last"},
         {with(R"("mostRunsNeeded": 3)", R"("mostRunsNeeded": 0)"), "bands[0].mostRunsNeeded", "at least 1"},
         {with(R"("mostRunsNeeded": 3,)", ""), "bands[0].mostRunsNeeded", ""},
+        {with(R"("mostRunsNeeded": 3)", R"("mostRunsNeeded": 3, "catchUpLosses": 0)"), "bands[0].catchUpLosses", "at least 1"},
         {with(R"("mostRunsNeeded": 3)", R"("mostRunsNeeded": 3, "mostRuns": 2)"), "bands[0].mostRuns", ""},
         {R"({"bands": [)" + std::string(kBand) + "," + kBand + "]}", "bands[1].levels", "without overlap"},
     };

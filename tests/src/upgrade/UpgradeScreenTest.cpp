@@ -50,12 +50,13 @@ TEST_F(UpgradeTest, BuyingAtExactlyThePriceSucceedsAndOneCoinLessDoesNot) {
 }
 
 TEST_F(UpgradeTest, BuyingOnAFullGridUpgradesATwoOrChargesNothing) {
+    const int price = Quarrow::Scenes::UpgradeSceneTuning::kUpgradePrice;
     Values withTwo = Full(16);
     withTwo[9] = 2;
     struct Case { Values before; int coinsAfter; int at9; };
-    for (const Case& c : {Case{withTwo, 75, 4}, Case{Full(16), 100, 16}}) {
+    for (const Case& c : {Case{withTwo, 3 * price, 4}, Case{Full(16), 4 * price, 16}}) {
         SetUp();
-        UserData::Coins().SetValue(100);
+        UserData::Coins().SetValue(4 * price);
         StoreGrid(c.before);
         Load();
         screen().Buy();
@@ -77,7 +78,8 @@ TEST_F(UpgradeTest, BoughtBlockIsStoredAtOnce) {
 
 TEST_F(UpgradeTest, TappingTheButtonsBuysAndPlays) {
     engine::SceneManager::Register(0, "Run", [] { engine::GameObject::Create("Run"); });
-    UserData::Coins().SetValue(100);
+    const int price = Quarrow::Scenes::UpgradeSceneTuning::kUpgradePrice;
+    UserData::Coins().SetValue(4 * price);
     Load();
     auto tap = [&](const char* name) {
         engine::Button* button = nullptr;
@@ -92,7 +94,7 @@ TEST_F(UpgradeTest, TappingTheButtonsBuysAndPlays) {
     };
     tap("Buy");
     EXPECT_EQ(BlockCount(), 1);
-    EXPECT_EQ(UserData::Coins().Value(), 75);
+    EXPECT_EQ(UserData::Coins().Value(), 3 * price);
     tap("Play");
     EXPECT_TRUE(screen().pendingLoad());
 }
