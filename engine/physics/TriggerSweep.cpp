@@ -405,8 +405,6 @@ void TriggerSweep::PlaceShots() {
         }
         pool.from[s] = at;
         shotSpan_ = std::max(shotSpan_, b.high - b.low);
-        b.lo = b.to - btVector3(r, r, r);
-        b.hi = b.to + btVector3(r, r, r);
         // A ball meets a resting solid or trigger alike, and the wide ones.
         const uint32_t meets = Physics::LayersMetBy(b.layer);
         while (fromResting < resting_.size() && resting_[fromResting].low < b.low - restingReach_) ++fromResting;
@@ -497,11 +495,14 @@ bool TriggerSweep::ShotTouches(const ShotBox& shot, const btCollisionShape* shap
 }
 
 void TriggerSweep::TestShot(const ShotBox& a, const SweepEntry& b) {
-    if (a.lo.x() > b.hi.x() || b.lo.x() > a.hi.x() || a.lo.y() > b.hi.y() || b.lo.y() > a.hi.y() || a.lo.z() > b.hi.z() ||
-        b.lo.z() > a.hi.z())
+    // A ball's box is its centre give or take its radius; a swept shot's was made with it.
+    const btVector3 reach(a.radius, a.radius, a.radius);
+    const btVector3 lo = a.swept ? a.lo : a.to - reach;
+    const btVector3 hi = a.swept ? a.hi : a.to + reach;
+    if (lo.x() > b.hi.x() || b.lo.x() > hi.x() || lo.y() > b.hi.y() || b.lo.y() > hi.y() || lo.z() > b.hi.z() || b.lo.z() > hi.z())
         return;
-    auto add = [&](int slot, const btVector3& lo, const btVector3& hi) {
-        const float along = a.swept ? EntryAlong(a.from, a.to, a.radius, lo, hi) : 0.0f;
+    auto add = [&](int slot, const btVector3& boxLo, const btVector3& boxHi) {
+        const float along = a.swept ? EntryAlong(a.from, a.to, a.radius, boxLo, boxHi) : 0.0f;
         out_->AddShotPair(a.slot, a.id, slot, a.swept, along);
     };
     if (!b.body) {

@@ -36,8 +36,9 @@ struct ShotBox {
     uint64_t id = 0;
     bool swept = false;
     float radius = 0.0f;
-    btVector3 lo{0, 0, 0}, hi{0, 0, 0};
-    btVector3 from{0, 0, 0}, to{0, 0, 0};  // its way (from == to unless swept)
+    btVector3 to{0, 0, 0};                 // where it is
+    btVector3 lo{0, 0, 0}, hi{0, 0, 0};    // swept: its way's box
+    btVector3 from{0, 0, 0};               // swept: where it was tested last
 };
 // A shot's place in the order the sweep keeps from step to step: small, so that putting the
 // shots back in order moves little.
