@@ -13,7 +13,8 @@
 // is how many of the last run's were made in its result frame (the level-end event and the
 // result panel), which the two averages include. `hull_pairs_per_frame`: the pairs with a debris
 // hull on one side that Bullet's narrow phase met (its costliest tests), per frame over the same
-// frames.
+// frames; `solid_pairs_per_frame` every pair of solids it met (debris on the road, the runner
+// among the pieces), hulls or boxes.
 // HEADLESS_TRACE_FRAME=N (or N-M, frames N to M) prints where each allocation of those frames
 // of the last run (or of run K with HEADLESS_TRACE_RUN=K) comes from, to stderr, each after a
 // line "---- allocation in frame N" (the program is linked with -rdynamic, so the stacks have
@@ -114,7 +115,7 @@ void PlayLevel(benchmark::State& state, int level) {
     // HEADLESS_TRACE_RUN=K traces the K-th run (from 1) instead of the last.
     const char* runEnv = std::getenv("HEADLESS_TRACE_RUN");
     const int64_t traceRun = runEnv ? std::atoll(runEnv) : int64_t(state.max_iterations);
-    uint64_t steadyAllocs = 0, steadyFrames = 0, steadyHullPairs = 0;
+    uint64_t steadyAllocs = 0, steadyFrames = 0, steadyHullPairs = 0, steadySolidPairs = 0;
     double lastRunAllocs = 0.0;   // the last run's alone: the block cuts made by the first are kept
     double resultFrameAllocs = 0.0;   // the last run's result frame alone
     for (auto _ : state) {
@@ -127,17 +128,21 @@ void PlayLevel(benchmark::State& state, int level) {
             Quarrow::App::SessionSettings settings;
             settings.seed = 1;
             auto mark = std::chrono::steady_clock::now();
-            uint64_t frame = 0, allocsAtSteady = 0, allocsNow = 0, allocsBefore = 0, hullsAtSteady = 0, hullsNow = 0;
+            uint64_t frame = 0, allocsAtSteady = 0, allocsNow = 0, allocsBefore = 0, hullsAtSteady = 0, hullsNow = 0, solidsAtSteady = 0, solidsNow = 0;
             settings.onFrame = [&] {
                 const auto now = std::chrono::steady_clock::now();
                 frameTimes.push_back(std::chrono::duration<double, std::micro>(now - mark).count());
                 mark = now;
                 allocsBefore = allocsNow;
                 allocsNow = bench_support::Allocations();
-                if (const auto* physics = engine.FindService<engine::PhysicsWorld>()) hullsNow = physics->hullPairsMet();
+                if (const auto* physics = engine.FindService<engine::PhysicsWorld>()) {
+                    hullsNow = physics->hullPairsMet();
+                    solidsNow = physics->solidPairsMet();
+                }
                 if (frame == kSteadyFrom) {
                     allocsAtSteady = allocsNow;
                     hullsAtSteady = hullsNow;
+                    solidsAtSteady = solidsNow;
                 }
                 ++frame;   // the frame that comes next
                 if (traceFirst >= 0 && run + 1 == traceRun) {
@@ -154,6 +159,7 @@ void PlayLevel(benchmark::State& state, int level) {
                 steadyAllocs += allocsNow - allocsAtSteady;
                 steadyFrames += frame - 1 - kSteadyFrom;
                 steadyHullPairs += hullsNow - hullsAtSteady;
+                steadySolidPairs += solidsNow - solidsAtSteady;
                 lastRunAllocs = double(allocsNow - allocsAtSteady) / double(frame - 1 - kSteadyFrom);
                 resultFrameAllocs = double(allocsNow - allocsBefore);
             }
@@ -180,6 +186,7 @@ void PlayLevel(benchmark::State& state, int level) {
     state.counters["allocs_per_frame_last"] = lastRunAllocs;
     state.counters["allocs_result_frame"] = resultFrameAllocs;
     state.counters["hull_pairs_per_frame"] = steadyFrames ? double(steadyHullPairs) / double(steadyFrames) : 0.0;
+    state.counters["solid_pairs_per_frame"] = steadyFrames ? double(steadySolidPairs) / double(steadyFrames) : 0.0;
     state.counters["max_us"] = frameTimes.empty() ? 0.0 : *std::max_element(frameTimes.begin(), frameTimes.end());
     state.SetLabel(last.result);
 }

@@ -61,12 +61,6 @@ float MoveTowards(float current, float target, float maxDelta) {
     return current + (target > current ? maxDelta : -maxDelta);
 }
 
-vec3 MoveTowards(const vec3& current, const vec3& target, float maxDelta) {
-    vec3 d = target - current;
-    float len = glm::length(d);
-    if (len <= maxDelta || len < 1e-9f) return target;
-    return current + d / len * maxDelta;
-}
 
 int RoundToInt(float v) { return int(std::nearbyint(v)); }  // default rounding mode: half to even
 

@@ -35,7 +35,13 @@ float LerpUnclamped(float a, float b, float t);
 float InverseLerp(float a, float b, float v);
 /// Moves `current` toward `target` by at most `maxDelta`.
 float MoveTowards(float current, float target, float maxDelta);
-vec3 MoveTowards(const vec3& current, const vec3& target, float maxDelta);
+// Inline: the pool of shots moves hundreds by it every frame.
+inline vec3 MoveTowards(const vec3& current, const vec3& target, float maxDelta) {
+    vec3 d = target - current;
+    float len = glm::length(d);
+    if (len <= maxDelta || len < 1e-9f) return target;
+    return current + d / len * maxDelta;
+}
 /// Nearest whole number, a half going to the even neighbour.
 int RoundToInt(float v);
 float Repeat(float t, float length);

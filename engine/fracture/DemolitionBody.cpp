@@ -97,14 +97,22 @@ void DemolitionBody::Demolish(std::vector<DemolitionFragment>& out) {
         g.transform().SetLocalScale(scale);
         g.AddComponent<MeshFilter>(cut.meshes[i]);
         g.AddComponent<MeshRenderer>().sharedMaterials = materials;
-        // The pieces are convex already: their corners are the collider, no hull to work out.
-        auto& collider = g.AddComponent<MeshCollider>();
-        collider.SetConvexHull(cut.hulls[i], cut.faces[i]);
+        Collider* collider = nullptr;
+        if (cut.volumes[i] < boxBelow * cut.wholeVolume) {
+            // As wide along each of its axes as the piece reaches, around the piece's centre
+            // (the body's own, so that the box turns about it and shrinks with it in place).
+            collider = &g.AddComponent<BoxCollider>(cut.meshes[i]->bounds().size());
+        } else {
+            // The pieces are convex already: their corners are the collider, no hull to work out.
+            auto& hull = g.AddComponent<MeshCollider>();
+            hull.SetConvexHull(cut.hulls[i], cut.faces[i]);
+            collider = &hull;
+        }
         auto& body = g.AddComponent<Rigidbody>();
         body.mass = std::max(1e-3f, density * cut.volumes[i] * scaleVolume);
         body.SetVelocity(velocity);
         body.SetAngularVelocity(angular);
-        out.push_back({&g, &body, &collider, cut.meshes[i], cut.volumes[i] * scaleVolume});
+        out.push_back({&g, &body, collider, cut.meshes[i], cut.volumes[i] * scaleVolume});
     }
     gameObject().SetActive(false);
 }

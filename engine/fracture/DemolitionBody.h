@@ -1,7 +1,8 @@
 #pragma once
 // A breakable object. Demolishing it cuts the convex volume of its mesh into Voronoi cells;
 // each cell becomes a fragment object of its own (mesh, materials, convex collider, dynamic
-// body) placed where that piece of the original was, and the original is hidden. Same mesh,
+// body) placed where that piece of the original was, and the original is hidden. Small pieces
+// may collide as boxes instead (see boxBelow), which are far cheaper to simulate than hulls. Same mesh,
 // settings and seed: same cut. The cut is made when it is first needed (usually as the body
 // breaks) and shared with every body that breaks the same mesh with the same settings.
 #include "engine/core/Component.h"
@@ -17,12 +18,12 @@ namespace engine {
 
 class GameObject;
 class Rigidbody;
-class MeshCollider;
+class Collider;
 
 struct DemolitionFragment {
     GameObject* gameObject = nullptr;   // a root object of the scene, "<original>_frag<i>"
     Rigidbody* rigidbody = nullptr;     // dynamic, on the fragment's object
-    MeshCollider* collider = nullptr;   // convex, on the fragment's object
+    Collider* collider = nullptr;       // on the fragment's object: the piece's convex hull, or a box
     MeshPtr mesh;                       // in the fragment's own space (origin at the piece's centre)
     float volume = 0.0f;                // world units³
 };
@@ -42,6 +43,9 @@ public:
     MeshPtr mesh;
     /// Mass per world unit³ of the fragments.
     float density = 1.0f;
+    /// Pieces smaller than this share of the whole's volume collide as a box (the piece's
+    /// extent along its own axes, around its centre) instead of their hull; 0: none does.
+    float boxBelow = 0.0f;
 
     /// Takes the settings as they are now and checks that there is something to break; the
     /// cut itself waits until it is needed. Call again after changing the settings. False

@@ -74,6 +74,7 @@ void ContactReporter::CollectContacts(btCollisionDispatcher& dispatcher) {
     const int n = dispatcher.getNumManifolds();
     for (int i = 0; i < n; ++i) {
         btPersistentManifold* m = dispatcher.getManifoldByIndexInternal(i);
+        ++solidPairs_;
         hullPairs_ += m->getBody0()->getCollisionShape()->getShapeType() == CONVEX_HULL_SHAPE_PROXYTYPE ||
                       m->getBody1()->getCollisionShape()->getShapeType() == CONVEX_HULL_SHAPE_PROXYTYPE;
         const int count = m->getNumContacts();

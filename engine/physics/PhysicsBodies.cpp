@@ -46,6 +46,10 @@ using WorldRoom = detail::KeptRoom<PhysicsWorld::Impl, 8>;
 }
 
 PhysicsWorld::Impl::Impl() {
+    // A body that has stayed below Bullet's resting speeds this long goes to sleep (Bullet's own
+    // wait is 2 s, as long as a broken block's pieces last): asleep, it costs no contact tests
+    // against what does not move.
+    gDeactivationTime = kSleepAfter;
     world.getPairCache()->setOverlapFilterCallback(&filter);
     world.setForceUpdateAllAabbs(false);
     // Moved boxes are paired once per step, tree against tree, rather than one by one as
@@ -158,8 +162,25 @@ void PhysicsWorld::Impl::Adopt(Transform& t) {
     for (Transform* child : t.children()) Adopt(*child);
 }
 
+// Bullet leaves a body asleep on what is taken away from under it, or moved; so do not we.
+void PhysicsWorld::Impl::WakeAround(const btCollisionObject& object) {
+    btVector3 lo, hi;
+    object.getCollisionShape()->getAabb(object.getWorldTransform(), lo, hi);
+    const btVector3 reach(kSolidTouch * 2, kSolidTouch * 2, kSolidTouch * 2);
+    lo -= reach;
+    hi += reach;
+    for (const auto& entry : bodies) {
+        BodyEntry& b = *entry;
+        if (!b.live || !b.rb || !b.inWorld || b.kinematic || b.rb.get() == &object || b.rb->isActive()) continue;
+        btVector3 blo, bhi;
+        b.rb->getAabb(blo, bhi);
+        if (TestAabbAgainstAabb2(lo, hi, blo, bhi)) b.rb->activate(true);
+    }
+}
+
 void PhysicsWorld::Impl::RemoveOwnObject(ColliderEntry& e) {
     if (e.object && e.inWorld) {
+        WakeAround(*e.object);
         world.removeCollisionObject(e.object.get());
         CountSolid(e.layer, -1);
     }
@@ -171,6 +192,7 @@ void PhysicsWorld::Impl::RemoveOwnObject(ColliderEntry& e) {
 void PhysicsWorld::Impl::RemoveBodyFromWorld(BodyEntry& b) {
     if (b.rb) joints.Release(b.rb.get());
     if (b.rb && b.inWorld) {
+        WakeAround(*b.rb);
         world.removeRigidBody(b.rb.get());
         --bodiesInWorld;
     }
@@ -201,6 +223,11 @@ void PhysicsWorld::Impl::Attach(int slot, int body) {
     restingStatics[size_t(slot)] = 0;
 }
 
+namespace {
+// A box's rounding: thin beside its size, so that a small box is not made round.
+float BoxMargin(const vec3& half) { return std::min(0.04f, 0.25f * std::min({half.x, half.y, half.z})); }
+}
+
 std::unique_ptr<btCollisionShape> PhysicsWorld::Impl::MakeShape(ColliderEntry& e, const vec3& scale) {
     Collider& c = *e.collider;
     e.local = btTransform::getIdentity();
@@ -210,8 +237,9 @@ std::unique_ptr<btCollisionShape> PhysicsWorld::Impl::MakeShape(ColliderEntry& e
         auto& box = static_cast<BoxCollider&>(c);
         vec3 half = glm::max(glm::abs(box.size() * scale) * 0.5f, vec3(1e-4f));
         auto shape = std::make_unique<btBoxShape>(ToBt(half));
-        shape->setMargin(std::min(0.04f, 0.25f * std::min({half.x, half.y, half.z})));
+        shape->setMargin(BoxMargin(half));
         e.local.setOrigin(ToBt(box.center() * scale));
+        e.pointsScale = scale;
         return shape;
     }
     case Collider::Shape::Sphere: {
@@ -304,19 +332,32 @@ void PhysicsWorld::Impl::BuildCollider(int slot, const WorldPose& pose) {
     sweep.RestingChanged();
 }
 
-// A body's one hull whose object only changed size (a piece shrinking away): Bullet scales the
-// shape it has, and the body keeps its place in the world, its contacts and its motion, where
-// a rebuild would make both again at every step. Anything else is rebuilt.
+// A body's one hull or box whose object only changed size (a piece shrinking away): Bullet
+// scales the shape it has, and the body keeps its place in the world, its contacts and its
+// motion, where a rebuild would make both again at every step. Anything else is rebuilt.
 bool PhysicsWorld::Impl::Rescale(int slot, const vec3& scale) {
     ColliderEntry& e = C(slot);
-    if (e.body < 0 || e.trigger || !e.shape || e.shape->getShapeType() != CONVEX_HULL_SHAPE_PROXYTYPE) return false;
+    if (e.body < 0 || e.trigger || !e.shape) return false;
+    const int type = e.shape->getShapeType();
+    if (type != CONVEX_HULL_SHAPE_PROXYTYPE && type != BOX_SHAPE_PROXYTYPE) return false;
     BodyEntry& b = B(e.body);
     if (!b.rb || b.dirty || b.compound || !b.offsetless || b.solids.size() != 1 || b.solids[0] != slot) return false;
-    // Below this the hull is scaled no further: a piece shrinking to nothing is out of sight by
+    // Below this the shape is scaled no further: a piece shrinking to nothing is out of sight by
     // then, and its points made into a hull again at its size would span no volume.
     constexpr float kSmallest = 1e-3f;
     if (glm::any(glm::lessThan(scale, vec3(0.0f))) || glm::any(glm::lessThan(e.pointsScale, vec3(kSmallest)))) return false;
+    auto& convex = static_cast<btConvexShape&>(*e.shape);
+    // Which way is down, in the shape's own axes, and how low the shape reaches that way now.
+    const btTransform& pose = b.rb->getWorldTransform();
+    const btVector3 down = ToBt(gravity);
+    const bool asleep = !b.kinematic && !b.rb->isActive() && !down.fuzzyZero();
+    const btVector3 downLocal = asleep ? down.normalized() * pose.getBasis() : btVector3(0, 0, 0);
+    const btScalar lowBefore = asleep ? convex.localGetSupportingVertex(downLocal).dot(downLocal) : 0;
     e.shape->setLocalScaling(ToBt(glm::max(scale, vec3(kSmallest)) / e.pointsScale));
+    if (type == BOX_SHAPE_PROXYTYPE) {
+        auto& box = static_cast<btBoxShape&>(*e.shape);
+        box.setMargin(BoxMargin(ToGlm(box.getHalfExtentsWithMargin())));
+    }
     e.scale = scale;
     if (!b.kinematic) {
         btVector3 inertia(0, 0, 0);
@@ -324,7 +365,22 @@ bool PhysicsWorld::Impl::Rescale(int slot, const vec3& scale) {
         if (inertia.isZero()) inertia = btVector3(1, 1, 1) * (b.mass * 0.1f);
         b.rb->setMassProps(b.mass, inertia);
         b.rb->updateInertiaTensor();
-        b.rb->activate(true);  // a resting piece settles as it shrinks
+    }
+    if (asleep) {
+        // A piece at rest stays asleep as it shrinks: it is let down by as much as its lowest
+        // point rose, so that it still lies on what held it, and is not woken to fall there
+        // at every step (which would keep it awake to the end).
+        const btScalar rise = lowBefore - convex.localGetSupportingVertex(downLocal).dot(downLocal);
+        btTransform lowered = pose;
+        lowered.setOrigin(pose.getOrigin() + down.normalized() * rise);
+        b.rb->setWorldTransform(lowered);
+        b.rb->setInterpolationWorldTransform(lowered);
+        Transform& t = *b.transform;
+        const vec3 at = ToGlm(lowered.getOrigin());
+        if (t.parent()) t.SetPosition(at);
+        else t.SetLocalPosition(at);
+        b.pos = t.parent() ? t.position() : t.localPosition();
+        b.synced = Transform::changeClock();
     }
     if (b.inWorld) {
         world.updateSingleAabb(b.rb.get());

@@ -111,7 +111,10 @@ void PhysicsWorld::Impl::SyncCollider(int slot, bool recheck, bool forQuery) {
     if (pose.position == e.pos && pose.rotation == e.rot) return;
     e.pos = pose.position;
     e.rot = pose.rotation;
+    const bool wakes = e.inWorld && !e.sensor;  // a solid that moved: what slept on it, or where it comes, wakes
+    if (wakes) WakeAround(*e.object);
     e.object->setWorldTransform(e.centred ? Pose(pose.position, pose.rotation) : Pose(pose.position, pose.rotation) * e.local);
+    if (wakes) WakeAround(*e.object);
     e.alignedBox = IsAlignedBox(*e.object);
     if (e.inWorld) world.updateSingleAabb(e.object.get());
     if (e.resting) sweep.RestingChanged();

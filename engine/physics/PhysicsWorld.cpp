@@ -108,6 +108,7 @@ int PhysicsWorld::colliderCount() const { return impl_->liveColliders; }
 int PhysicsWorld::bodyCount() const { return impl_->liveBodies; }
 int PhysicsWorld::contactPairCount() const { return impl_->contacts.pairCount(); }
 uint64_t PhysicsWorld::hullPairsMet() const { return impl_->contacts.hullPairs(); }
+uint64_t PhysicsWorld::solidPairsMet() const { return impl_->contacts.solidPairs(); }
 
 // ---------------------------------------------------------------- registration
 

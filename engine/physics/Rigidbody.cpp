@@ -95,7 +95,8 @@ void Rigidbody::AddExplosionForce(float explosionForce, const vec3& explosionPos
     vec3 dir = centre - from;
     float len = glm::length(dir);
     dir = len > 1e-6f ? dir / len : vec3(0.0f, 1.0f, 0.0f);
-    AddForce(dir * strength, mode);
+    // At the closest point, as said: a push beside the centre also sets the body spinning.
+    AddForceAtPosition(dir * strength, closest, mode);
 }
 
 bool Rigidbody::IsSleeping() const { return world_ && worldSlot_ >= 0 && world_->BodySleeping(*this); }

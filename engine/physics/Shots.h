@@ -110,6 +110,16 @@ public:
     void Clear();
 
     // ---- the trigger sweep's side ----
+    /// The arrays themselves, by slot, for loops over many shots.
+    struct Arrays {
+        const vec3* position;
+        vec3* from;
+        const float* radius;
+        const float* sweptBeyond;
+        const uint8_t* layer;
+        const uint64_t* id;
+    };
+    Arrays arrays() { return {position_.data(), from_.data(), radius_.data(), sweptBeyond_.data(), layer_.data(), ids_.data()}; }
     /// Where the shot was tested last (or fired); set again after each test.
     vec3& fromAt(uint32_t slot) { return from_[slot]; }
     int layerAt(uint32_t slot) const { return layer_[slot]; }

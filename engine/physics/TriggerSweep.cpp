@@ -21,16 +21,18 @@ bool BoxesOverlap(const SweepEntry& a, const SweepEntry& b) {
 bool ByLow(const SweepEntry& a, const SweepEntry& b) { return a.low < b.low; }
 
 // The sweep's lists start as large as the last world's on this thread grew.
-using SweepRoom = detail::KeptRoom<TriggerSweep, 10>;
+using SweepRoom = detail::KeptRoom<TriggerSweep, 14>;
 
 }  // namespace
 
 TriggerSweep::TriggerSweep(EntryTables& tables, ShotPool& shots) : tables_(tables), shots_(shots) {
-    SweepRoom::Reserve(moving_, movingFree_, order_, arrived_, merged_, grouped_, resting_, restingTriggers_, wide_, shotBoxes_);
+    SweepRoom::Reserve(moving_, movingFree_, order_, arrived_, merged_, grouped_, resting_, restingTriggers_, wide_, shotBoxes_, shotOrder_,
+                       shotArrived_, shotMerged_, sweptShots_);
 }
 
 TriggerSweep::~TriggerSweep() {
-    SweepRoom::Keep(moving_, movingFree_, order_, arrived_, merged_, grouped_, resting_, restingTriggers_, wide_, shotBoxes_);
+    SweepRoom::Keep(moving_, movingFree_, order_, arrived_, merged_, grouped_, resting_, restingTriggers_, wide_, shotBoxes_, shotOrder_,
+                    shotArrived_, shotMerged_, sweptShots_);
 }
 
 void TriggerSweep::List(int slot, bool body) {
@@ -332,97 +334,140 @@ float EntryAlong(const btVector3& from, const btVector3& to, float r, const btVe
     return (t0 <= t1 ? t0 : 1.0f) * way.length();
 }
 
-bool ByShotLow(const ShotBox& a, const ShotBox& b) { return a.low < b.low; }
 
 }  // namespace
 
-// The shots as they stand: the gone dropped, the rest bounded where they are now, the new
-// ones (the pool's live list is in the order they were made) added, all put back in order.
+// The shots as they stand: the gone dropped, the rest put back in order where they are now,
+// the new ones (at the end of the pool's live list, which is in the order they were made)
+// sorted among themselves and merged in; then each one's box, in that order.
 void TriggerSweep::PlaceShots() {
     const int axis = axis_;
-    shotLayers_ = 0;
-    auto bound = [&](ShotBox& b) {
-        const uint32_t s = b.slot;
-        const float r = shots_.radiusAt(s);
-        const btVector3 to = ToBt(shots_.positionAt(s));
-        vec3& fromAt = shots_.fromAt(s);
-        const btVector3 from = ToBt(fromAt);
-        fromAt = shots_.positionAt(s);
-        b.radius = r;
-        b.layer = shots_.layerAt(s);
-        b.to = to;
-        b.swept = (to - from).length() > shots_.sweptBeyondAt(s);
-        b.from = b.swept ? from : to;
-        btVector3 lo = b.from, hi = b.from;
-        lo.setMin(to);
-        hi.setMax(to);
-        b.lo = lo - btVector3(r, r, r);
-        b.hi = hi + btVector3(r, r, r);
-        b.low = b.lo[axis];
-        b.high = b.hi[axis];
-        shotLayers_ |= Physics::LayerBit(b.layer);
-    };
+    const ShotPool::Arrays pool = shots_.arrays();
+    auto low = [&](uint32_t s) { return pool.position[s][axis] - pool.radius[s]; };
     size_t kept = 0;
-    for (ShotBox& b : shotBoxes_) {
-        if (!shots_.Alive({b.slot, b.id})) continue;
-        bound(b);
-        shotBoxes_[kept++] = b;
-    }
-    shotBoxes_.resize(kept);
-    const std::span<const uint32_t> live = shots_.live();
-    // The new ones are at the end of the live list: those made since the last step.
-    size_t first = live.size();
-    while (first > 0 && shots_.idAt(live[first - 1]) > shotsPlaced_) --first;
-    for (size_t i = first; i < live.size(); ++i) {
-        ShotBox b;
-        b.slot = live[i];
-        b.id = shots_.idAt(live[i]);
-        bound(b);
-        shotBoxes_.push_back(b);
-    }
-    if (!live.empty()) shotsPlaced_ = std::max(shotsPlaced_, shots_.idAt(live.back()));
-    // Nearly in order already: each shot moved a little since the last step.
-    for (size_t i = 1; i < shotBoxes_.size(); ++i) {
-        if (!ByShotLow(shotBoxes_[i], shotBoxes_[i - 1])) continue;
-        const ShotBox b = shotBoxes_[i];
+    for (const ShotPlace& p : shotOrder_)
+        if (pool.id[p.slot] == p.id) shotOrder_[kept++] = {low(p.slot), p.slot, p.id};
+    shotOrder_.resize(kept);
+    for (size_t i = 1; i < shotOrder_.size(); ++i) {
+        if (shotOrder_[i].low >= shotOrder_[i - 1].low) continue;
+        const ShotPlace p = shotOrder_[i];
         size_t j = i;
-        for (; j > 0 && ByShotLow(b, shotBoxes_[j - 1]); --j) shotBoxes_[j] = shotBoxes_[j - 1];
-        shotBoxes_[j] = b;
+        for (; j > 0 && p.low < shotOrder_[j - 1].low; --j) shotOrder_[j] = shotOrder_[j - 1];
+        shotOrder_[j] = p;
+    }
+    const std::span<const uint32_t> live = shots_.live();
+    size_t first = live.size();
+    while (first > 0 && pool.id[live[first - 1]] > shotsPlaced_) --first;
+    if (first < live.size()) {
+        shotArrived_.clear();
+        for (size_t i = first; i < live.size(); ++i) shotArrived_.push_back({low(live[i]), live[i], pool.id[live[i]]});
+        shotsPlaced_ = pool.id[live.back()];
+        auto byLow = [](const ShotPlace& a, const ShotPlace& b) { return a.low < b.low; };
+        std::sort(shotArrived_.begin(), shotArrived_.end(), byLow);
+        shotMerged_.resize(shotOrder_.size() + shotArrived_.size());
+        std::merge(shotOrder_.begin(), shotOrder_.end(), shotArrived_.begin(), shotArrived_.end(), shotMerged_.begin(), byLow);
+        shotOrder_.swap(shotMerged_);
+    }
+    // Each one's box, in that order, and at once its look among the resting boxes (walked in
+    // the same order). The order and the spans along the axis are the balls'; a swept shot's
+    // box spans its way and is looked for on its own (see SweepShots).
+    shotLayers_ = 0;
+    shotSpan_ = 0.0f;
+    sweptShots_.clear();
+    shotBoxes_.resize(shotOrder_.size());
+    size_t fromResting = 0;
+    for (size_t i = 0; i < shotOrder_.size(); ++i) {
+        const uint32_t s = shotOrder_[i].slot;
+        ShotBox& b = shotBoxes_[i];
+        const float r = pool.radius[s];
+        const vec3 at = pool.position[s];
+        const vec3 way = at - pool.from[s];
+        const float beyond = pool.sweptBeyond[s];
+        b.slot = s;
+        b.id = shotOrder_[i].id;
+        b.radius = r;
+        b.layer = pool.layer[s];
+        b.to = ToBt(at);
+        b.low = shotOrder_[i].low;
+        b.high = at[axis] + r;
+        shotLayers_ |= Physics::LayerBit(b.layer);
+        b.swept = glm::dot(way, way) > beyond * beyond;
+        if (b.swept) {
+            b.from = ToBt(pool.from[s]);
+            btVector3 lo = b.from, hi = b.from;
+            lo.setMin(b.to);
+            hi.setMax(b.to);
+            b.lo = lo - btVector3(r, r, r);
+            b.hi = hi + btVector3(r, r, r);
+            sweptShots_.push_back(uint32_t(i));
+            pool.from[s] = at;
+            continue;
+        }
+        pool.from[s] = at;
+        shotSpan_ = std::max(shotSpan_, b.high - b.low);
+        // A ball meets a resting solid or trigger alike, and the wide ones.
+        const uint32_t meets = Physics::LayersMetBy(b.layer);
+        while (fromResting < resting_.size() && resting_[fromResting].low < b.low - restingReach_) ++fromResting;
+        for (size_t k = fromResting; k < resting_.size() && resting_[k].low <= b.high; ++k)
+            if (meets & Physics::LayerBit(resting_[k].layer)) TestShot(b, resting_[k]);
+        for (const SweepEntry& w : wide_)
+            if (meets & Physics::LayerBit(w.layer)) TestShot(b, w);
     }
 }
 
 void TriggerSweep::SweepShots() {
     if (shotBoxes_.empty()) return;
-    // Against the resting boxes (a shot meets a resting solid or trigger alike) and the wide ones.
-    size_t first = 0;
-    for (const ShotBox& a : shotBoxes_) {
-        const uint32_t meets = Physics::LayersMetBy(a.layer);
-        while (first < resting_.size() && resting_[first].low < a.low - restingReach_) ++first;
-        for (size_t k = first; k < resting_.size() && resting_[k].low <= a.high; ++k)
-            if (meets & Physics::LayerBit(resting_[k].layer)) TestShot(a, resting_[k]);
-        for (const SweepEntry& w : wide_)
-            if (meets & Physics::LayerBit(w.layer)) TestShot(a, w);
-    }
-    // Against each group of moving boxes some shot's layer meets: both lists walked together.
+    // (The balls met the resting boxes as they were placed.) Against each group of moving boxes some shot's layer meets: both lists walked together.
     uint32_t meetsAny = 0;
     for (int l = 0; l < Physics::kLayerCount; ++l)
         if (shotLayers_ & Physics::LayerBit(l)) meetsAny |= Physics::LayersMetBy(l);
+    auto group = [&](int g) { return std::span<const uint32_t>(grouped_.data() + starts_[g], starts_[g + 1] - starts_[g]); };
+    // A group of few boxes looks up its shots (each ball's span is at most shotSpan_ long);
+    // a larger one walks the shots beside it.
     for (int g = 0; g < kSweepGroups; ++g) {
         if (starts_[g] == starts_[g + 1] || !(meetsAny & Physics::LayerBit(g % Physics::kLayerCount))) continue;
-        const std::span<const uint32_t> group(grouped_.data() + starts_[g], starts_[g + 1] - starts_[g]);
-        for (size_t i = 0, j = 0; i < shotBoxes_.size() && j < group.size();) {
+        const std::span<const uint32_t> boxes = group(g);
+        if (boxes.size() * 16 < shotBoxes_.size()) {
+            for (uint32_t m : boxes) {
+                const SweepEntry& b = moving_[m];
+                auto k = std::lower_bound(shotBoxes_.begin(), shotBoxes_.end(), b.low - shotSpan_ * 1.001f - 1e-4f,
+                                          [](const ShotBox& a, float v) { return a.low < v; });
+                for (; k != shotBoxes_.end() && k->low <= b.high; ++k)
+                    if (!k->swept && k->high >= b.low) TestShot(*k, b);
+            }
+            continue;
+        }
+        for (size_t i = 0, j = 0; i < shotBoxes_.size() && j < boxes.size();) {
             const ShotBox& a = shotBoxes_[i];
-            const SweepEntry& b = moving_[group[j]];
+            const SweepEntry& b = moving_[boxes[j]];
             if (a.low <= b.low) {
-                for (size_t k = j; k < group.size() && moving_[group[k]].low <= a.high; ++k) TestShot(a, moving_[group[k]]);
+                if (!a.swept)
+                    for (size_t k = j; k < boxes.size() && moving_[boxes[k]].low <= a.high; ++k) TestShot(a, moving_[boxes[k]]);
                 ++i;
             } else {
-                for (size_t k = i; k < shotBoxes_.size() && shotBoxes_[k].low <= b.high; ++k) TestShot(shotBoxes_[k], b);
+                for (size_t k = i; k < shotBoxes_.size() && shotBoxes_[k].low <= b.high; ++k)
+                    if (!shotBoxes_[k].swept) TestShot(shotBoxes_[k], b);
                 ++j;
             }
         }
     }
-    // Shots against shots, where their layers meet.
+    // A swept shot (a slow frame) against every box its way's box may reach.
+    for (uint32_t at : sweptShots_) {
+        const ShotBox& a = shotBoxes_[at];
+        const uint32_t meets = Physics::LayersMetBy(a.layer);
+        const float low = a.lo[axis_], high = a.hi[axis_];
+        auto k = std::lower_bound(resting_.begin(), resting_.end(), low - restingReach_,
+                                  [](const SweepEntry& e, float v) { return e.low < v; });
+        for (; k != resting_.end() && k->low <= high; ++k)
+            if (meets & Physics::LayerBit(k->layer)) TestShot(a, *k);
+        for (const SweepEntry& w : wide_)
+            if (meets & Physics::LayerBit(w.layer)) TestShot(a, w);
+        for (int g = 0; g < kSweepGroups; ++g) {
+            if (!(meets & Physics::LayerBit(g % Physics::kLayerCount))) continue;
+            for (uint32_t m : group(g)) TestShot(a, moving_[m]);
+        }
+    }
+    // Shots against shots, where their layers meet: balls where they are now.
     if (!(meetsAny & shotLayers_)) return;
     for (size_t i = 0; i < shotBoxes_.size(); ++i) {
         const ShotBox& a = shotBoxes_[i];
@@ -450,11 +495,14 @@ bool TriggerSweep::ShotTouches(const ShotBox& shot, const btCollisionShape* shap
 }
 
 void TriggerSweep::TestShot(const ShotBox& a, const SweepEntry& b) {
-    if (a.lo.x() > b.hi.x() || b.lo.x() > a.hi.x() || a.lo.y() > b.hi.y() || b.lo.y() > a.hi.y() || a.lo.z() > b.hi.z() ||
-        b.lo.z() > a.hi.z())
+    // A ball's box is its centre give or take its radius; a swept shot's was made with it.
+    const btVector3 reach(a.radius, a.radius, a.radius);
+    const btVector3 lo = a.swept ? a.lo : a.to - reach;
+    const btVector3 hi = a.swept ? a.hi : a.to + reach;
+    if (lo.x() > b.hi.x() || b.lo.x() > hi.x() || lo.y() > b.hi.y() || b.lo.y() > hi.y() || lo.z() > b.hi.z() || b.lo.z() > hi.z())
         return;
-    auto add = [&](int slot, const btVector3& lo, const btVector3& hi) {
-        const float along = a.swept ? EntryAlong(a.from, a.to, a.radius, lo, hi) : 0.0f;
+    auto add = [&](int slot, const btVector3& boxLo, const btVector3& boxHi) {
+        const float along = a.swept ? EntryAlong(a.from, a.to, a.radius, boxLo, boxHi) : 0.0f;
         out_->AddShotPair(a.slot, a.id, slot, a.swept, along);
     };
     if (!b.body) {
@@ -476,9 +524,6 @@ void TriggerSweep::TestShot(const ShotBox& a, const SweepEntry& b) {
 }
 
 void TriggerSweep::TestShots(const ShotBox& a, const ShotBox& b) {
-    if (a.lo.x() > b.hi.x() || b.lo.x() > a.hi.x() || a.lo.y() > b.hi.y() || b.lo.y() > a.hi.y() || a.lo.z() > b.hi.z() ||
-        b.lo.z() > a.hi.z())
-        return;
     // Balls at their places now (a swept pair is judged where the two are, as the pool's others).
     const float reach = a.radius + b.radius;
     if ((a.to - b.to).length2() > reach * reach) return;

@@ -41,6 +41,7 @@ void DemolitionController::Arm() {
     rigid->patternVariation = kPatterns[pattern].patternVariation;
     rigid->contactBias = kPatterns[pattern].contactBias;
     rigid->depthFade = kPatterns[pattern].depthFade;
+    rigid->boxBelow = kBoxPieces;
     // Cheap: the cut is made at the end of a coming frame (one a frame, each pattern once), or
     // when the block breaks if that comes first.
     rigid->Initialize();

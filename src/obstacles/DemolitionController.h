@@ -24,6 +24,9 @@ public:
     static constexpr float kForceRadius = 1.0f;
     static constexpr float kFragmentHold = 1.0f;
     static constexpr float kFragmentShrink = 1.0f;
+    // Pieces smaller than this share of the block collide as boxes: about half of them, the
+    // small ones, whose box is never far from their shape.
+    static constexpr float kBoxPieces = 0.1f;
 
     // The ways a block can break, the number of pieces aside (8 to 12, drawn per block).
     struct BreakPattern {

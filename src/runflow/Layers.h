@@ -5,8 +5,9 @@
 // most of the contacts of a busy level. The templates put each object on its layer.
 //
 //   layer          what is on it                      meets, and why
-//   kDefault       a broken block's pieces            kDefault, kRoad: they tumble onto the road
-//                                                     and onto one another;
+//   kDefault       a broken block's pieces            kRoad: they tumble onto the road (never
+//                                                     onto one another: thrown apart, spinning
+//                                                     and gone in two seconds, they need not);
 //                                                     kBullets: a piece ends a bullet;
 //                                                     kCharacter: the runner's body pushes them
 //   kRoad          the road's floor, the ground       kDefault (the pieces land on it)
@@ -24,9 +25,9 @@
 //   kTargets       barrels, the boss                  kBullets (nothing else touches them)
 //   kFinale        the boss's balls, crowd enemies    kBullets, kCharacter (lose)
 //
-// Never on the list, so never found: a bullet with a bullet, the road, the runner or its
-// zone; a coin with its block or an enemy; an enemy with an enemy; the zone with anything but
-// a road enemy. Scene queries choose their layers themselves (a barrel's blast and an enemy's
+// Never on the list, so never found: a piece with a piece; a bullet with a bullet, the road,
+// the runner or its zone; a coin with its block or an enemy; an enemy with an enemy; the zone
+// with anything but a road enemy. Scene queries choose their layers themselves (a barrel's blast and an enemy's
 // look for blocks ask every layer; a bullet's sweep asks only what its layer meets).
 #include "engine/physics/Physics.h"
 
@@ -59,7 +60,7 @@ struct Row {
 
 // The table above, row by row.
 inline constexpr Row kRunScene[] = {
-    {kDefault, Bits({kDefault, kRoad, kBullets, kCharacter})},
+    {kDefault, Bits({kRoad, kBullets, kCharacter})},
     {kRoad, Bits({kDefault})},
     {kBullets, Bits({kDefault, kBlocks, kCoins, kRoadEnemies, kTargets, kFinale})},
     {kCharacter, Bits({kDefault, kBlocks, kCoins, kRoadEnemies, kFinale})},

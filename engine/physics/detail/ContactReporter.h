@@ -70,6 +70,8 @@ public:
     /// Pairs with a convex hull (debris) on one side that Bullet's narrow phase met (each a GJK
     /// test), over every step so far.
     uint64_t hullPairs() const { return hullPairs_; }
+    /// Every pair of solids Bullet's narrow phase met, hulls or not, over every step so far.
+    uint64_t solidPairs() const { return solidPairs_; }
     /// The scene goes: its pairs end with no callback.
     void Forget() {
         pairs_.clear();
@@ -95,6 +97,7 @@ private:
     std::vector<ContactPoint> flipped_;
     std::vector<uint64_t> dropped_;      // ids whose pairs end silently
     uint64_t hullPairs_ = 0;
+    uint64_t solidPairs_ = 0;
 };
 
 }

@@ -35,6 +35,8 @@ constexpr float kSolidTouch = 0.005f;
 constexpr float kMaxRay = 1.0e5f;
 // Margin of convex hulls: Bullet grows hulls by it, so keep it small.
 constexpr float kHullMargin = 0.005f;
+// Seconds a dynamic body rests before it goes to sleep.
+constexpr float kSleepAfter = 0.5f;
 
 struct ObjInfo {
     int collider = -1;  // own object of this collider slot; -1 for a body's rigid body

@@ -61,6 +61,8 @@ public:
     /// Pairs with a convex hull (a debris piece) on one side that Bullet's narrow phase met,
     /// summed over every step of this world: its costliest tests, for benchmarks.
     uint64_t hullPairsMet() const;
+    /// Every pair of solids (boxes, balls, hulls) that Bullet's narrow phase met, summed alike.
+    uint64_t solidPairsMet() const;
 
     // ---- registration, called by Collider and Rigidbody ----
     void Register(Collider& collider);

@@ -36,8 +36,16 @@ struct ShotBox {
     uint64_t id = 0;
     bool swept = false;
     float radius = 0.0f;
-    btVector3 lo{0, 0, 0}, hi{0, 0, 0};
-    btVector3 from{0, 0, 0}, to{0, 0, 0};  // its way (from == to unless swept)
+    btVector3 to{0, 0, 0};                 // where it is
+    btVector3 lo{0, 0, 0}, hi{0, 0, 0};    // swept: its way's box
+    btVector3 from{0, 0, 0};               // swept: where it was tested last
+};
+// A shot's place in the order the sweep keeps from step to step: small, so that putting the
+// shots back in order moves little.
+struct ShotPlace {
+    float low = 0.0f;
+    uint32_t slot = 0;
+    uint64_t id = 0;
 };
 
 // One box of the trigger sweep: a trigger, a static solid collider or a whole body's solids.
@@ -117,9 +125,13 @@ private:
     EntryTables& tables_;
     ShotPool& shots_;
     ContactReporter* out_ = nullptr;  // during FindPairs
-    std::vector<ShotBox> shotBoxes_;           // the pool's shots, by low end along the axis
+    std::vector<ShotPlace> shotOrder_;         // the pool's shots, by low end along the axis
+    std::vector<ShotPlace> shotArrived_, shotMerged_;
+    std::vector<ShotBox> shotBoxes_;           // their boxes, in that order, made afresh each step
+    std::vector<uint32_t> sweptShots_;         // places in `shotBoxes_` of the shots tested along their way
     uint64_t shotsPlaced_ = 0;                 // the last shot serial placed among them
     uint32_t shotLayers_ = 0;                  // layers the shots are on, as a mask
+    float shotSpan_ = 0.0f;                    // the longest ball's span along the axis
     btSphereShape ball_{1.0f};                 // a shot's ball, sized for each exact test
     // Boxes that move are kept in order along the sweep axis from step to step, so that
     // re-sorting them is nearly free; resting boxes are sorted again only when one of them changed.

@@ -129,6 +129,8 @@ struct PhysicsWorld::Impl : EntryTables {
     void Adopt(Transform& t);
     void RemoveOwnObject(ColliderEntry& e);
     void RemoveBodyFromWorld(BodyEntry& b);
+    /// Wakes the sleeping bodies whose bounds touch `object`'s (it is going, or moved).
+    void WakeAround(const btCollisionObject& object);
     void Detach(int slot);
     void Attach(int slot, int body);
 

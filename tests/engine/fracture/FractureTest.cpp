@@ -169,14 +169,19 @@ TEST_F(DemolitionTest, DemolishReplacesTheBlockWithFragments) {
 
 TEST_F(DemolitionTest, FragmentsFallOntoTheRoadAndTumble) {
     // Without a push the pieces collapse into a heap; with the block's push they scatter. In
-    // both cases they come down and stay on the road.
-    struct Case { bool push; float maxSpread; };
-    for (Case c : {Case{false, 2.5f}, Case{true, 6.0f}}) {
+    // both cases they come down and stay on the road. Pushed, they do so as boxes, too, that do
+    // not meet one another (as a game may keep its debris).
+    struct Case { bool push; float maxSpread; float boxBelow; };
+    for (Case c : {Case{false, 2.5f, 0.0f}, Case{true, 6.0f, 0.0f}, Case{true, 6.0f, 1.0f}}) {
         World w(0.02f);
+        Physics::ResetLayerCollisions();
+        if (c.boxBelow > 0.0f) Physics::IgnoreLayerCollision(0, 0);
         GameObject& road = GameObject::Create("road");
+        road.layer = 8;
         road.transform().SetPosition({0, -0.5f, 0});
         road.AddComponent<BoxCollider>(vec3(10, 1, 40));
         DemolitionBody& block = Block({0, 1.0f, 0}, 10, 3);
+        block.boxBelow = c.boxBelow;
         block.Activate();
         auto fragments = block.Demolish();
         ASSERT_EQ(fragments.size(), 10u);
@@ -187,13 +192,46 @@ TEST_F(DemolitionTest, FragmentsFallOntoTheRoadAndTumble) {
         for (size_t i = 0; i < fragments.size(); ++i) {
             Transform& t = fragments[i].gameObject->transform();
             vec3 p = t.position();
-            EXPECT_GT(p.y, -0.05f) << "push " << c.push << ": fragment " << i << " fell through the road";
-            EXPECT_LT(p.y, 1.0f) << "push " << c.push << ": fragment " << i << " did not come down";
-            EXPECT_LT(glm::length(vec2(p.x, p.z)), c.maxSpread) << "push " << c.push << ": fragment " << i;
+            EXPECT_GT(p.y, -0.05f) << "push " << c.push << " boxes " << c.boxBelow << ": fragment " << i << " fell through the road";
+            EXPECT_LT(p.y, 1.0f) << "push " << c.push << " boxes " << c.boxBelow << ": fragment " << i << " did not come down";
+            EXPECT_LT(glm::length(vec2(p.x, p.z)), c.maxSpread) << "push " << c.push << " boxes " << c.boxBelow << ": fragment " << i;
             if (std::abs(glm::dot(t.rotation(), quat(1, 0, 0, 0))) < 0.99f) ++turned;
         }
-        EXPECT_GE(turned, 3) << "push " << c.push;
+        EXPECT_GE(turned, 3) << "push " << c.push << " boxes " << c.boxBelow;
     }
+    Physics::ResetLayerCollisions();
+}
+
+// Pieces under the share of the whole that `boxBelow` names collide as boxes as wide as their
+// piece reaches along each axis, around its centre; the larger ones keep their hulls.
+TEST_F(DemolitionTest, SmallPiecesCollideAsBoxesAsWideAsTheyReach) {
+    DemolitionBody& block = Block({0, 1.0f, 0}, 12, 5);
+    block.boxBelow = 0.08f;
+    block.Activate();
+    const auto fragments = block.Demolish();
+    ASSERT_EQ(fragments.size(), 12u);
+    int boxes = 0;
+    for (size_t i = 0; i < fragments.size(); ++i) {
+        const auto& f = fragments[i];
+        const bool small = f.volume < 0.08f * 1.5f * 1.5f * 1.5f;
+        auto* box = f.gameObject->GetComponent<BoxCollider>();
+        auto* hull = f.gameObject->GetComponent<MeshCollider>();
+        ASSERT_EQ(box != nullptr, small) << "piece " << i;
+        ASSERT_EQ(hull != nullptr, !small) << "piece " << i;
+        EXPECT_EQ(f.collider, small ? static_cast<Collider*>(box) : static_cast<Collider*>(hull));
+        EXPECT_EQ(f.collider->attachedRigidbody(), f.rigidbody);
+        if (!small) continue;
+        ++boxes;
+        vec3 lo(1e9f), hi(-1e9f);
+        for (const vec3& p : f.mesh->vertices) {
+            lo = glm::min(lo, p);
+            hi = glm::max(hi, p);
+        }
+        EXPECT_LT(glm::length(box->size() - (hi - lo)), 1e-4f) << "piece " << i;
+        EXPECT_EQ(box->center(), vec3(0.0f)) << "piece " << i;
+    }
+    EXPECT_GT(boxes, 0);
+    EXPECT_LT(boxes, 12);
 }
 
 TEST_F(DemolitionTest, SameSeedSameCut) {
@@ -249,8 +287,9 @@ TEST_F(DemolitionTest, BodiesBreakingOneMeshAlikeShareOneCutMadeWhenTheFirstBrea
     // The collider gets corners of the piece, not its triangles' three points apiece: all of
     // them but those within 8 % of the piece's size of one already taken.
     for (const auto& f : first) {
-        ASSERT_TRUE(f.collider->pointsAreHull());
-        const auto& corners = f.collider->convexPoints();
+        auto* hull = f.gameObject->GetComponent<MeshCollider>();
+        ASSERT_TRUE(hull && hull == f.collider && hull->pointsAreHull());
+        const auto& corners = hull->convexPoints();
         EXPECT_LT(corners.size(), f.mesh->vertices.size());
         for (const vec3& p : corners) {
             float nearest = 1e9f;

@@ -190,6 +190,35 @@ TEST_F(BodyTest, AShrinkingHullSettlesAsItShrinksAndIsMetOnlyWhereItStillIs) {
     EXPECT_TRUE(meets({0, 0.45f, 0}));
 }
 
+// A piece that came to rest goes to sleep within a second, and stays asleep while it shrinks
+// away: it is not woken at every step to fall onto the floor, but let down as it shrinks, so
+// that it still lies on the floor. A hull and a box alike.
+TEST_F(BodyTest, ARestingPieceSleepsSoonAndShrinksAsleepOnTheFloor) {
+    GameObject& floor = GameObject::Create("floor");
+    floor.transform().SetPosition({0, -0.5f, 0});
+    floor.AddComponent<BoxCollider>(vec3(20.0f, 1.0f, 20.0f));
+    std::vector<vec3> corners;
+    for (int i = 0; i < 8; ++i) corners.emplace_back(i & 1 ? 0.2f : -0.2f, i & 2 ? 0.1f : -0.1f, i & 4 ? 0.3f : -0.3f);
+    for (bool box : {false, true}) {
+        GameObject& piece = GameObject::Create("piece");
+        piece.transform().SetPosition({box ? 3.0f : -3.0f, 0.3f, 0});
+        if (box) piece.AddComponent<BoxCollider>(vec3(0.4f, 0.2f, 0.6f));
+        else piece.AddComponent<MeshCollider>().SetConvexHull(corners);
+        auto& body = piece.AddComponent<Rigidbody>();
+        world.StepSeconds(1.0f);
+        ASSERT_TRUE(body.IsSleeping()) << "box " << box << ": at rest for most of a second";
+        ASSERT_NEAR(body.transform().position().y, 0.1f, 0.02f) << "box " << box;
+
+        for (int step = 1; step <= 40; ++step) {
+            const float scale = 1.0f - 0.9f * float(step) / 40.0f;
+            piece.transform().SetLocalScale(vec3(scale));
+            world.Step(1);
+            ASSERT_TRUE(body.IsSleeping()) << "box " << box << ": woken at scale " << scale;
+            ASSERT_NEAR(body.transform().position().y, 0.1f * scale, 0.02f) << "box " << box << ": at scale " << scale;
+        }
+    }
+}
+
 // A demolition piece is shrunk all the way to nothing before it goes. At a size too small to
 // see, its hull is only ever made smaller: never made again from points that, so scaled, span
 // no volume (which warned of a bad mesh and left the piece falling through the floor).
@@ -217,7 +246,7 @@ TEST_F(BodyTest, AHullShrunkToNothingStaysOnTheFloorWithoutAWarning) {
 
 // Benchmarks count the pairs with a hull (a debris piece) on one side that Bullet's narrow
 // phase meets: two hulls stacked on a floor box are two pairs a step (with each other, the lower
-// with the floor); a box on the floor is not counted.
+// with the floor); a box on the floor is not counted there, but is among all the solid pairs.
 TEST_F(BodyTest, PairsWithAHullAreCountedStepByStep) {
     GameObject& floor = GameObject::Create("floor");
     floor.transform().SetPosition({0, -0.5f, 0});
@@ -233,9 +262,10 @@ TEST_F(BodyTest, PairsWithAHullAreCountedStepByStep) {
     Crate({5, 0.25f, 0});  // a box on the floor, beside them
     auto& physics = Engine::Current().Service<PhysicsWorld>();
     world.Step(5);
-    const uint64_t before = physics.hullPairsMet();
+    const uint64_t before = physics.hullPairsMet(), solidsBefore = physics.solidPairsMet();
     world.Step(10);
     EXPECT_EQ(physics.hullPairsMet() - before, 20u);
+    EXPECT_EQ(physics.solidPairsMet() - solidsBefore, 30u);
 }
 
 // The world looks at settings again only when a watched one changed, and at a body's moves

@@ -280,7 +280,9 @@ TEST_F(ObstacleTest, FragmentsSettleOnTheRoadBeforeTheyShrink) {
             SetUp();
         }
         // The ground beside the road, its top 0.45 below the road's surface, as in the run scene.
-        GameObject::Create("Ground").AddComponent<engine::BoxCollider>(vec3(200.0f, 0.4f, 400.0f), vec3(0.0f, -0.65f, 0.0f));
+        GameObject& ground = GameObject::Create("Ground");
+        ground.layer = Quarrow::Scenes::Layers::kRoad;   // the pieces land on it, as on the road
+        ground.AddComponent<engine::BoxCollider>(vec3(200.0f, 0.4f, 400.0f), vec3(0.0f, -0.65f, 0.0f));
         auto& block = PlaceBlock(1, 0.5f, offset);
         Step();
         block.ReciveDamage(1);
