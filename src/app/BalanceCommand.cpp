@@ -108,12 +108,17 @@ int CheckAgainstCurve(const BalanceCommand& c) {
     if (!c.lab.libraryPath.empty())
         Content::UseLevelLibrary(std::make_shared<Level::LevelLibrary>(Content::LoadLevelLibrary(c.lab.libraryPath)));
     const auto figures = Balance::MeasureCurve(c.lab, c.trials);
-    const auto misses = Balance::CheckCurve(curve, *Content::ShippedLevelLibrary(), figures, c.lab.upgradePrice);
+    std::vector<Balance::CurveMiss> excused;
+    const auto misses = Balance::CheckCurve(curve, *Content::ShippedLevelLibrary(), figures, c.lab.upgradePrice, &excused);
     engine::files::WriteAtomically((std::filesystem::path(c.lab.outDir) / "curve-figures.json").string(),
                                    "{\n\"profile\": \"" + std::string(c.lab.profile.name) + "\",\n\"levels\": " +
                                        Balance::FiguresJson(figures) + "\n}\n");
     std::printf("Levels against %s, player %s:\n%s", c.curvePath.c_str(), std::string(c.lab.profile.name).c_str(),
                 Balance::FiguresTable(figures, figures).c_str());
+    if (!excused.empty()) {
+        std::printf("%zu excused by the curve:\n", excused.size());
+        for (const auto& m : excused) std::printf("  %s\n", m.message.c_str());
+    }
     if (misses.empty()) {
         std::printf("Every level is inside its band.\n");
         return 0;

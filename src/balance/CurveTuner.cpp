@@ -296,50 +296,55 @@ TargetCurve NarrowedCurve(const TargetCurve& curve, double margin) {
 }
 
 std::vector<CurveMiss> CheckCurve(const TargetCurve& curve, const Level::LevelLibrary& library, const std::vector<LevelFigures>& figures,
-                                  int32_t upgradePrice) {
+                                  int32_t upgradePrice, std::vector<CurveMiss>* excusedOut) {
     const int32_t price = upgradePrice > 0 ? upgradePrice : ShippedUpgradePrice();
-    std::vector<CurveMiss> misses;
+    std::vector<CurveMiss> misses, excused;
     for (const LevelFigures& f : figures) {
         const CurveBand* band = curve.BandOf(f.level);
         if (!band) continue;
         const std::string name = "level " + std::to_string(f.level);
-        auto miss = [&](const std::string& what) { misses.push_back({f.level, name + ": " + what}); };
+        // `field` names the band's field the miss is against, as the designers' excuses name it.
+        auto miss = [&](const char* field, const std::string& what) {
+            const Excuse* excuse = curve.ExcuseOf(f.level, field);
+            (excuse ? excused : misses).push_back({f.level, name + ": " + what + (excuse ? " (excused: " + excuse->why + ")" : ""), field});
+        };
         const Band& win = WinBand(*band, f.boss);
         if (f.firstTries == 0) {
-            miss("never reached by the economy");
+            miss("reached", "never reached by the economy");
             continue;
         }
         if (!win.Holds(f.firstTryWinRate))
-            miss("first tries won " + Fixed(f.firstTryWinRate * 100.0, 0) + "% of " + std::to_string(f.firstTries) + ", outside " +
+            miss(f.boss && band->bossFirstTryWinRate ? "bossFirstTryWinRate" : "firstTryWinRate", "first tries won " + Fixed(f.firstTryWinRate * 100.0, 0) + "% of " + std::to_string(f.firstTries) + ", outside " +
                  Fixed(win.low * 100.0, 0) + "% to " + Fixed(win.high * 100.0, 0) + "%" + (f.boss && band->bossFirstTryWinRate ? " (a boss level)" : ""));
         if (!(f.runsNeeded <= band->mostRunsNeeded))
-            miss(std::isfinite(f.runsNeeded) ? "needs " + Fixed(f.runsNeeded, 1) + " runs, more than " + std::to_string(band->mostRunsNeeded)
+            miss("mostRunsNeeded", std::isfinite(f.runsNeeded) ? "needs " + Fixed(f.runsNeeded, 1) + " runs, more than " + std::to_string(band->mostRunsNeeded)
                                              : "not won within the run budget");
         if (f.seconds > 0.0 && !band->seconds.Holds(f.seconds))
-            miss("a won run takes " + Fixed(f.seconds, 1) + " s, outside " + BandText(band->seconds, 0) + " s");
+            miss("seconds", "a won run takes " + Fixed(f.seconds, 1) + " s, outside " + BandText(band->seconds, 0) + " s");
         // A level no ladder row wins three tries of five is one the player loses to something
         // else than blocks; its first tries say how hard it is.
         if (f.needed && !band->strengthOverNeeded.Holds(f.StrengthOverNeeded()))
-            miss("the economy gives " + Fixed(f.StrengthOverNeeded(), 2) + "x the strength needed (" + std::to_string(f.provided) + " over " +
+            miss("strengthOverNeeded", "the economy gives " + Fixed(f.StrengthOverNeeded(), 2) + "x the strength needed (" + std::to_string(f.provided) + " over " +
                  std::to_string(*f.needed) + " shots/s), outside " + BandText(band->strengthOverNeeded, 2));
         // No grind: a player who arrives weaker than the level needs buys the difference with the
         // coins of a few lost runs. A level never lost has nothing to catch up.
         if (band->catchUpLosses && f.needed && f.coinsPerLostRun &&
             !CatchesUp(f.provided, *f.needed, price, *f.coinsPerLostRun, *band->catchUpLosses))
-            miss("a grind: it needs " + std::to_string(*f.needed) + " shots/s where the economy gives " + std::to_string(f.provided) + ", " +
+            miss("catchUpLosses", "a grind: it needs " + std::to_string(*f.needed) + " shots/s where the economy gives " + std::to_string(f.provided) + ", " +
                  std::to_string(CatchUpCost(f.provided, *f.needed, price)) + " coins of blocks at " + std::to_string(price) + " each, but " +
                  std::to_string(*band->catchUpLosses) + " lost runs pay " + Fixed(*f.coinsPerLostRun * *band->catchUpLosses, 0));
         if (band->needsUpgrade && f.needed && *f.needed <= kFirstRunStrength)
-            miss("the first-run main row (" + std::to_string(kFirstRunStrength) + " shots/s) still wins it; it should need an upgrade");
+            miss("needsUpgrade", "the first-run main row (" + std::to_string(kFirstRunStrength) + " shots/s) still wins it; it should need an upgrade");
         if (band->bigBreakWithin && size_t(f.level) <= library.Levels.size()) {
             const auto wall = FirstWall(library.Levels[size_t(f.level - 1)]);
             // The opening fade takes a second before the run starts.
             const double reach = (*band->bigBreakWithin - 1.0) * kRunSpeed;
             if (!wall || *wall > reach)
-                miss("no wall of blocks stands within " + Fixed(*band->bigBreakWithin, 0) + " s of the start (" + Fixed(reach, 0) +
+                miss("bigBreakWithin", "no wall of blocks stands within " + Fixed(*band->bigBreakWithin, 0) + " s of the start (" + Fixed(reach, 0) +
                      " road units)" + (wall ? "; the first is at " + Fixed(*wall, 0) : ""));
         }
     }
+    if (excusedOut) *excusedOut = std::move(excused);
     return misses;
 }
 
@@ -407,6 +412,16 @@ TuneResult TuneLibrary(const TargetCurve& shipped, const TuneSettings& settings,
         const bool done = now.inner.empty() || round > settings.rounds;
         if (!best || better(now.misses, now.inner, *best)) best = std::move(now);
         if (done) break;
+        // Every fourth round goes on from each level's own best state instead of this round's.
+        if (round % 4 == 0) {
+            for (size_t i = 0; i < levelCount; ++i)
+                if (!(result.library.Levels[i] == levelBest[i].level)) {
+                    result.library.Levels[i] = levelBest[i].level;
+                    result.hpScales[i] = levelBest[i].hpScales;
+                    steps[int(i + 1)].gain *= 0.5;
+                }
+            continue;
+        }
 
         std::map<int, int> sizes;
         for (const LevelFigures& f : figures) {
@@ -427,7 +442,11 @@ TuneResult TuneLibrary(const TargetCurve& shipped, const TuneSettings& settings,
             const bool grind = band->catchUpLosses && f.needed && f.coinsPerLostRun &&
                                !CatchesUp(f.provided, *f.needed, price, *f.coinsPerLostRun, *band->catchUpLosses);
             const bool tooLong = !(f.runsNeeded <= band->mostRunsNeeded) || grind;
-            if ((f.firstTryWinRate > win.high || blocksDecide) && (!win.Holds(f.firstTryWinRate) || tooLong)) {
+            // Won too often while the economy gives far more than the level needs: harder blocks
+            // alone miss the economy's gun for a while (it breaks them anyway), a higher floor
+            // meets it (below).
+            const bool floorDecides = !blocksDecide && f.firstTryWinRate >= win.low && !tooLong;
+            if (!floorDecides && (f.firstTryWinRate > win.high || blocksDecide) && (!win.Holds(f.firstTryWinRate) || tooLong)) {
                 const double off = tooLong ? std::min(f.firstTryWinRate - win.Middle(), -0.15) : f.firstTryWinRate - win.Middle();
                 Step& step = steps[f.level];
                 sign = off > 0 ? 1 : -1;
@@ -449,7 +468,7 @@ TuneResult TuneLibrary(const TargetCurve& shipped, const TuneSettings& settings,
             else if (factor == 1.0 && f.needed && !band->strengthOverNeeded.Holds(f.StrengthOverNeeded()) &&
                      (f.StrengthOverNeeded() < band->strengthOverNeeded.low || f.firstTryWinRate >= win.low))
                 level.levelPercent = float(std::clamp(double(level.levelPercent) *
-                                                          std::clamp(f.StrengthOverNeeded() / band->strengthOverNeeded.Middle(), 0.8, 1.25),
+                                                          std::clamp(f.StrengthOverNeeded() / band->strengthOverNeeded.Middle(), 0.7, 1.4),
                                                       0.01, 1.0));
             if (f.seconds > 0.0 && !band->seconds.Holds(f.seconds)) {
                 const int size = int(std::lround(level.levelSize + (band->seconds.Middle() - f.seconds) * kRunSpeed));

@@ -38,6 +38,7 @@ struct LevelFigures {
 struct CurveMiss {
     int level = 0;
     std::string message;
+    std::string field;     // the band's field it misses ("firstTryWinRate", "catchUpLosses", ...)
 };
 
 struct TuneSettings {
@@ -60,8 +61,10 @@ TargetCurve NarrowedCurve(const TargetCurve& curve, double margin);
 
 /// Every level outside its band, in level order, with the numbers. `upgradePrice` 0: the upgrade
 /// scene's own.
+/// A miss the curve excuses (its `excused` list) goes to `excused` instead, its reason added.
 std::vector<CurveMiss> CheckCurve(const TargetCurve& curve, const Level::LevelLibrary& library,
-                                  const std::vector<LevelFigures>& figures, int32_t upgradePrice = 0);
+                                  const std::vector<LevelFigures>& figures, int32_t upgradePrice = 0,
+                                  std::vector<CurveMiss>* excused = nullptr);
 
 struct TuneResult {
     Level::LevelLibrary library;            // as tuned

@@ -69,6 +69,12 @@ CurveBand ReadCurveBand(const Json& value, const FieldPath& path, const std::str
 
 }
 
+const Excuse* TargetCurve::ExcuseOf(int level, std::string_view field) const {
+    for (const Excuse& e : excused)
+        if (e.level == level && e.field == field) return &e;
+    return nullptr;
+}
+
 const CurveBand* TargetCurve::BandOf(int level) const {
     for (const CurveBand& b : bands)
         if (level >= b.firstLevel && level <= b.lastLevel) return &b;
@@ -77,12 +83,34 @@ const CurveBand* TargetCurve::BandOf(int level) const {
 
 TargetCurve ParseTargetCurve(std::string_view text, const std::string& fileName) {
     const Json document = Content::detail::ParseDocument(text, fileName);
-    ObjectReader top(document, FieldPath(), fileName, "the curve", {"bands"});
+    ObjectReader top(document, FieldPath(), fileName, "the curve", {"bands", "excused"});
     TargetCurve curve;
     const FieldPath bands = top.At("bands");
     Content::detail::ReadList(top.Required("bands", "a list of bands"), bands, fileName,
                               [&](const Json& item, const FieldPath& path) { curve.bands.push_back(ReadCurveBand(item, path, fileName)); });
     if (curve.bands.empty()) throw ContentFileError(fileName, "bands", "expected at least one band");
+    if (top.Optional("excused")) {
+        const FieldPath excused = top.At("excused");
+        Content::detail::ReadList(top.Required("excused", "a list of excuses"), excused, fileName, [&](const Json& item, const FieldPath& path) {
+            ObjectReader r(item, path, fileName, "an excuse", {"level", "field", "why"});
+            Excuse e;
+            e.level = r.Int("level");
+            if (e.level < 1) r.Fail("level", "expected a level number, at least 1, found " + std::to_string(e.level));
+            const Json& field = r.Required("field", "a band field");
+            static const char* const kFields[] = {"reached", "firstTryWinRate", "bossFirstTryWinRate", "mostRunsNeeded", "seconds",
+                                                  "strengthOverNeeded", "catchUpLosses", "needsUpgrade", "bigBreakWithin"};
+            if (field.is_string())
+                for (const char* f : kFields)
+                    if (field.get<std::string>() == f) e.field = f;
+            if (e.field.empty())
+                r.Fail("field", "expected one of reached, firstTryWinRate, bossFirstTryWinRate, mostRunsNeeded, seconds, "
+                                "strengthOverNeeded, catchUpLosses, needsUpgrade, bigBreakWithin, " + Content::detail::Found(field));
+            const Json& why = r.Required("why", "the reason");
+            if (!why.is_string() || why.get<std::string>().empty()) r.Fail("why", "expected the reason as text, " + Content::detail::Found(why));
+            e.why = why.get<std::string>();
+            curve.excused.push_back(std::move(e));
+        });
+    }
     for (size_t i = 1; i < curve.bands.size(); ++i)
         if (curve.bands[i].firstLevel <= curve.bands[i - 1].lastLevel)
             throw ContentFileError(fileName, bands[i].str() + ".levels",

@@ -13,6 +13,9 @@
 // of game time by which a wall of blocks stands in reach, so something big breaks early),
 // `catchUpLosses` (no grind: the coins of this many lost runs buy the blocks between the strength
 // the economy arrives with and the strength the level needs).
+//
+// Optional at the top: `excused`, a list of {"level": N, "field": F, "why": "..."}: misses the
+// designers accept for now, each with its reason (F is a band field, or "reached").
 #include <optional>
 #include <string>
 #include <string_view>
@@ -40,8 +43,19 @@ struct CurveBand {
     std::optional<int> catchUpLosses;          // lost runs whose coins buy what the level needs
 };
 
+/// A miss the designers accept for now, with the reason: the check names it as excused and
+/// does not fail on it.
+struct Excuse {
+    int level = 0;
+    std::string field;                         // a band field: "firstTryWinRate", "catchUpLosses", ...
+    std::string why;
+};
+
 struct TargetCurve {
     std::vector<CurveBand> bands;              // in level order, never overlapping
+    std::vector<Excuse> excused;
+
+    const Excuse* ExcuseOf(int level, std::string_view field) const;
 
     /// The band of `level` (one-based), or none when no band covers it.
     const CurveBand* BandOf(int level) const;

@@ -154,6 +154,13 @@ TEST(BalanceCurve, TheCurveFailsALevelThatMakesThePlayerGrind) {
     ASSERT_EQ(misses.size(), 1u);
     EXPECT_EQ(misses[0].level, 1);
     EXPECT_EQ(misses[0].message, "level 1: a grind: it needs 16 shots/s where the economy gives 12, 100 coins of blocks at 50 each, but 2 lost runs pay 40");
+    curve.excused = {{1, "catchUpLosses", "the designers know"}};
+    std::vector<CurveMiss> excused;
+    EXPECT_TRUE(CheckCurve(curve, library, measured, 50, &excused).empty()) << "an excused miss does not fail the curve";
+    ASSERT_EQ(excused.size(), 1u);
+    EXPECT_EQ(excused[0].field, "catchUpLosses");
+    EXPECT_NE(excused[0].message.find("(excused: the designers know)"), std::string::npos) << excused[0].message;
+    curve.excused.clear();
     curve.bands[0].catchUpLosses.reset();
     EXPECT_TRUE(CheckCurve(curve, library, measured, 50).empty()) << "a band without the rule does not check it";
 }

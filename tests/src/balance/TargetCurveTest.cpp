@@ -38,6 +38,16 @@ TEST(TargetCurve, ReadsTheBandsAsWrittenAndFindsALevelsBand) {
     EXPECT_EQ(curve.BandOf(61), nullptr);
 }
 
+TEST(TargetCurve, ReadsTheExcusesWithTheirReasons) {
+    const TargetCurve curve = ParseTargetCurve(R"({"bands": [)" + std::string(kBand) +
+                                               R"(], "excused": [{"level": 7, "field": "bossFirstTryWinRate", "why": "the boss decides it"}]})");
+    ASSERT_EQ(curve.excused.size(), 1u);
+    ASSERT_NE(curve.ExcuseOf(7, "bossFirstTryWinRate"), nullptr);
+    EXPECT_EQ(curve.ExcuseOf(7, "bossFirstTryWinRate")->why, "the boss decides it");
+    EXPECT_EQ(curve.ExcuseOf(7, "seconds"), nullptr);
+    EXPECT_EQ(curve.ExcuseOf(8, "bossFirstTryWinRate"), nullptr);
+}
+
 TEST(TargetCurve, TheShippedCurveLoads) {
     const TargetCurve curve = LoadTargetCurve(std::string(QUARROW_ASSET_DIR) + "/curve.json");
     EXPECT_EQ(curve.bands.front().firstLevel, 1);
@@ -64,6 +74,9 @@ TEST(TargetCurve, AFaultNamesItsField) {
         {with(R"("mostRunsNeeded": 3)", R"("mostRunsNeeded": 3, "catchUpLosses": 0)"), "bands[0].catchUpLosses", "at least 1"},
         {with(R"("mostRunsNeeded": 3)", R"("mostRunsNeeded": 3, "mostRuns": 2)"), "bands[0].mostRuns", ""},
         {R"({"bands": [)" + std::string(kBand) + "," + kBand + "]}", "bands[1].levels", "without overlap"},
+        {R"({"bands": [)" + std::string(kBand) + R"(], "excused": [{"level": 7, "field": "hp", "why": "x"}]})", "excused[0].field", "one of reached"},
+        {R"({"bands": [)" + std::string(kBand) + R"(], "excused": [{"level": 7, "field": "seconds", "why": ""}]})", "excused[0].why", "the reason"},
+        {R"({"bands": [)" + std::string(kBand) + R"(], "excused": [{"level": 0, "field": "seconds", "why": "x"}]})", "excused[0].level", "at least 1"},
     };
     for (const Case& c : cases) {
         try {
