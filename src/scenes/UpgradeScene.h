@@ -22,10 +22,11 @@ struct UpgradeSceneTuning {
     static constexpr int kGridHeight = 3;
     static constexpr float kCellSpacingX = 1.25f;  // world units between columns
     static constexpr float kCellSpacingY = 1.25f;  // world units between rows
-    /// Coins per bought block. A won level pays 10 and its blocks (about 35 to 60 coins on the
-    /// first levels, 100 to 200 later), a lost one 5 and the blocks broken: a new player buys
-    /// the first block after level 1, about one a level early on and a few a level later, and
-    /// the main row is not full before the last levels. At 25, with blocks paying a coin for
+    /// Coins per bought block. A won level pays 10 and its blocks (25 to 40 coins on the first
+    /// ten levels, 40 to 130 up to level 30, 80 to 240 after), a lost one 5 and the blocks
+    /// broken before the crash: a new player buys the first block after level 1, about one a
+    /// level early on and a few a level later, and the main row is not full before the last
+    /// levels. At 25, with blocks paying a coin for
     /// every 60 hit points, the row was full by about level 40.
     static constexpr int kUpgradePrice = 30;
 };
