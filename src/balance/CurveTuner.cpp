@@ -404,17 +404,16 @@ TuneResult TuneLibrary(const TargetCurve& shipped, const TuneSettings& settings,
         result.rounds = round;
         if (log) log("round " + std::to_string(round) + ": " + std::to_string(now.misses.size()) + " outside the curve, " +
                      std::to_string(now.inner.size()) + " outside its inner part");
-        // A tie goes to the newer state, so a level on a plateau keeps moving.
         for (size_t i = 0; i < levelCount; ++i) {
             const size_t misses = countOf(now.misses, int(i + 1)), inner = countOf(now.inner, int(i + 1));
-            if (misses < levelBest[i].misses || (misses == levelBest[i].misses && inner <= levelBest[i].inner))
+            if (misses < levelBest[i].misses || (misses == levelBest[i].misses && inner < levelBest[i].inner))
                 levelBest[i] = {misses, inner, result.library.Levels[i], result.hpScales[i]};
         }
         const bool done = now.inner.empty() || round > settings.rounds;
         if (!best || better(now.misses, now.inner, *best)) best = std::move(now);
         if (done) break;
-        // Every other round goes on from each level's own best state instead of this round's.
-        if (round % 2 == 0) {
+        // Every fourth round goes on from each level's own best state instead of this round's.
+        if (round % 4 == 0) {
             for (size_t i = 0; i < levelCount; ++i)
                 if (!(result.library.Levels[i] == levelBest[i].level)) {
                     result.library.Levels[i] = levelBest[i].level;
