@@ -26,7 +26,7 @@ import struct
 import sys
 
 LANES = [-2.4, -1.2, 0.0, 1.2, 2.4]  # five lanes across the road, which runs from -3 to 3
-LEVEL_COUNT = 30                     # the shipped levels; --count 60 lays out the second thirty too
+LEVEL_COUNT = 60                     # the shipped levels
 FIRST_DESIGN = 30                    # levels 1-30 keep the curve of the first design; 31-60 go on from it
 MAX_LEVELS = 60
 DEFAULT_ROW_DPS = 8.0                # the first-run main row 2, 4, 2: shots per second, 1 damage each
@@ -37,6 +37,7 @@ HP_PER_COIN = 200                    # a late block pays 2 to 4 coins: with a bl
                                      # grows about a block a level and is not full before level 60
 BOSS_ROAD = 370                      # longest road that ends in a boss
 CROWD_ROAD = 290                     # longest road that ends in a crowd
+CROWD_SPAWN_SECONDS = 22.0           # the longest a crowd keeps coming after level 30
 
 
 # ---- numbers written as the game writes 32-bit floats ----------------------------------------
@@ -138,7 +139,7 @@ def level_numbers(i):
         base, spacing = lerp(24, 330, t ** 1.15), lerp(32, 18, t)
     else:                                                    # the second thirty: tougher, denser
         t = (i - FIRST_DESIGN) / (MAX_LEVELS - FIRST_DESIGN - 1)
-        base, spacing = lerp(340, 480, t), lerp(18, 15, t)
+        base, spacing = lerp(340, 480, t) * tension(i), lerp(18, 16, t) / tension(i) ** 0.5
     # The road grows with the first levels, then stops where a won run of an average player
     # passes a minute: the runner covers about 8 units a second, and a crowd finale lasts
     # longer than a boss's, so crowd roads stop shorter. Rows keep their spacing: a shorter
@@ -149,7 +150,8 @@ def level_numbers(i):
         size = 180                                           # a crowd finale on the second road: under 40 s
     return {
         'size': size,
-        'percent': round(min(0.6, 0.05 + 0.012 * i), 3),
+        # The floor rises more slowly after level 30: an economy there gives about half a full row.
+        'percent': round(min(0.6, 0.05 + 0.012 * i), 3) if i < FIRST_DESIGN else round(0.41 + 0.0048 * (i - FIRST_DESIGN), 3),
         'base': int(round(base)),                            # a typical wall block at full strength
         'spacing': spacing,                                  # world units between rows
         'end': 'boss' if i % 2 == 0 else 'crowd',
@@ -167,6 +169,48 @@ ROW_KINDS_LATE = [('single', 1), ('pair', 2), ('three', 2), ('gate', 3), ('wall'
                   ('column', 1)]
 
 
+# The second thirty: three chapters of ten, each bringing one new way to combine what the road
+# already has, first met alone on the chapter's opening level and then mixed with the rest.
+#   31-40 guards:   a gate whose open lane a road enemy holds, and zigzags (two gates open on
+#                   opposite edges, one after the other);
+#   41-50 barrels:  columns with a barrel in front that takes their first blocks, and double
+#                   walls whose weak blocks stand in different lanes;
+#   51-60 gauntlet: lines of road enemies across the road, and everything before mixed.
+# The tension is a sawtooth of five levels: a breather, then four levels rising to a peak
+# (harder blocks, closer rows, more road enemies, a tougher finale), peaks on levels 35, 40,
+# ..., 60, so every chapter opens on a breather and ends on a peak.
+TENSION = [0.85, 0.9, 1.0, 1.1, 1.2]
+CHAPTERS = [
+    ('guardedgate', [('single', 1), ('pair', 2), ('three', 2), ('gate', 2), ('wall', 3), ('barrelwall', 2),
+                     ('column', 1), ('guardedgate', 3), ('zigzag', 1)]),
+    ('barrelcolumn', [('single', 1), ('pair', 2), ('three', 2), ('gate', 2), ('wall', 2), ('barrelwall', 2),
+                      ('column', 1), ('guardedgate', 2), ('zigzag', 1), ('barrelcolumn', 3), ('doublewall', 2)]),
+    ('enemyline', [('pair', 2), ('three', 2), ('gate', 2), ('wall', 2), ('barrelwall', 1), ('guardedgate', 2),
+                   ('zigzag', 2), ('barrelcolumn', 2), ('doublewall', 2), ('enemyline', 2)]),
+]
+ZIGZAG_APART = 12.0                  # units between a zigzag's two gates: a second and a half to cross
+DOUBLE_WALL_APART = 16.0             # units between a double wall's two walls: two seconds
+# Rows that reach into the next row's place, which then stays clear (what they become on a
+# road's last row): the second wall can only be shot once the first is passed, and nothing may
+# stand just behind a column that hides it.
+TWO_ROWS = {'zigzag': 'gate', 'doublewall': 'wall', 'barrelcolumn': 'column'}
+LATE_WEAK_BASE = 340                 # a wall's weak block after level 30: as level 30's at most
+
+
+def tension(i):
+    return TENSION[(i - FIRST_DESIGN) % len(TENSION)] if i >= FIRST_DESIGN else 1.0
+
+
+def chapter(i):
+    """The second thirty's chapter of level index i: its new kind and its table of rows."""
+    new_kind, table = CHAPTERS[(i - FIRST_DESIGN) // 10]
+    if (i - FIRST_DESIGN) % 10 == 0:           # the opening level meets the new kinds once, alone
+        first = {k for k, _ in table} - {k for k, _ in CHAPTERS[(i - FIRST_DESIGN) // 10 - 1][1]} \
+            if i >= FIRST_DESIGN + 10 else {'guardedgate', 'zigzag'}
+        table = [(k, w) for k, w in table if k not in first]
+    return new_kind, table
+
+
 def pick(rng, table):
     total = sum(w for _, w in table)
     roll = rng.uniform(0, total)
@@ -182,6 +226,7 @@ def make_level(i):
     rng = random.Random(7919 * (i + 1))
     size, base = n['size'], n['base']
     blocks, barrels, enemys = [], [], []
+    guards = []                                # road enemies a row places: (x, units along the road)
 
     least = int(0.5 / n['percent']) + 1        # shows at least 1 for a new player's gun
 
@@ -192,8 +237,12 @@ def make_level(i):
     def strong():
         return base * rng.uniform(0.9, 1.5)
 
-    def weak():
-        return base * rng.uniform(0.25, 0.45)
+    # A wall's way through. After level 30 it stays as soft as level 30's, whatever the tension:
+    # only one or two muzzles of the fan hit it, and the next row is a couple of seconds away.
+    weak_base = base if i < FIRST_DESIGN else LATE_WEAK_BASE
+
+    def weak(low=0.25, high=0.45):
+        return weak_base * rng.uniform(low, high)
 
     start = max(30.0, 0.14 * size)
     if i < 2:
@@ -213,14 +262,29 @@ def make_level(i):
         z += n['spacing'] * rng.uniform(0.9, 1.1)
 
     table = ROW_KINDS_EARLY if i < 2 else ROW_KINDS_MID if i < 10 else ROW_KINDS_LATE
+    debut = None
+    if i >= FIRST_DESIGN:
+        new_kind, table = chapter(i)
+        if (i - FIRST_DESIGN) % 10 == 0:
+            debut = len(rows) // 2             # the chapter's new kind, in the middle of its opening road
     barrel_walls_left = 0 if i < 2 else 1 if i < 6 else 99
+    taken = set()                              # rows a zigzag's or a double wall's second half stands in
     for index, z in enumerate(rows):
+        if index in taken:
+            continue
         last = index == len(rows) - 1
         kind = pick(rng, table)
         if i < 2 and last:
             kind = 'wall'                      # the first levels end their road with one easy wall
         if i == 2 and last:
             kind = 'barrelwall'                # the first barrel: a wall it clears
+        if index == debut:
+            kind = new_kind
+        if kind in TWO_ROWS or (kind == 'column' and i >= FIRST_DESIGN):
+            if last or index + 1 == debut:
+                kind = TWO_ROWS.get(kind, kind)
+            else:
+                taken.add(index + 1)           # the row after it stays clear: room to cross over
         if kind == 'barrelwall':
             if barrel_walls_left == 0:
                 kind = 'wall'
@@ -246,10 +310,34 @@ def make_level(i):
                 block(LANES[lane], z, weak() if lane == weak_lane else strong())
             if kind == 'barrelwall':
                 barrels.append({'x': rng.choice([-1.2, 0.0, 1.2]), 'p': round((z - 3.0) / size, 4)})
-        elif kind == 'column':                 # one lane filled for a stretch
+        elif kind in ('column', 'barrelcolumn'):   # one lane filled for a stretch
             lane = rng.choice(lanes)
             for k in range(3):
                 block(LANES[lane], z + 6.0 * k, base * rng.uniform(0.8, 1.4))
+            if kind == 'barrelcolumn':         # its blast takes the column's first block
+                barrels.append({'x': LANES[lane], 'p': round((z - 3.0) / size, 4)})
+        elif kind == 'guardedgate':            # a gate, and a road enemy holding its open lane
+            gap = rng.choice([0, 4])
+            for lane in lanes:
+                if lane != gap:
+                    block(LANES[lane], z, strong())
+            guards.append((LANES[gap], z + 6.0))
+        elif kind == 'zigzag':                 # two gates open on opposite edges
+            gap = rng.choice([0, 4])
+            for row_z, open_lane in ((z, gap), (z + ZIGZAG_APART, 4 - gap)):
+                for lane in lanes:
+                    if lane != open_lane:
+                        block(LANES[lane], row_z, strong())
+        elif kind == 'doublewall':             # two walls, the second's weak block a lane aside
+            first = rng.choice(lanes)
+            second = rng.choice([lane for lane in lanes if abs(lane - first) == 1])
+            for lane in lanes:
+                block(LANES[lane], z, weak() if lane == first else strong())
+            for lane in lanes:                 # shot only once through the first: softer
+                block(LANES[lane], z + DOUBLE_WALL_APART, weak(0.1, 0.2) if lane == second else strong())
+        elif kind == 'enemyline':              # road enemies across the road, no blocks
+            for lane in sorted(rng.sample(lanes, 3)):
+                guards.append((LANES[lane], z))
 
     # Loose barrels from level 7 on, in front of rows with blocks to catch.
     if i >= 6:
@@ -259,11 +347,17 @@ def make_level(i):
     # Road enemies from level 4 on, in the gaps between rows past the first quarter.
     if i >= 3:
         count = 1 if i == 3 else min(8, 2 + (i - 4) // 3)
+        if i >= FIRST_DESIGN:
+            count = int(round(7 * tension(i)))
         gaps = [(a + b) / 2 for a, b in zip(rows, rows[1:]) if a >= 0.25 * size]
         for z in sorted(rng.sample(gaps, min(count, len(gaps)))):
             enemys.append({'x': rng.choice(LANES), 'p': round(z / size, 4),
                            'hp': 2 + i // 4, 'speed': min(5, 2 + i // 8)})
 
+    for x, z in guards:
+        enemys.append({'x': x, 'p': round(z / size, 4), 'hp': 2 + i // 4, 'speed': min(5, 2 + i // 8)})
+    if guards:
+        enemys.sort(key=lambda e: e['p'])
     blocks.sort(key=lambda b: b['p'])          # the level editor stores blocks along the road
     barrels.sort(key=lambda b: b['p'])
     boss = crowd = None
@@ -273,8 +367,13 @@ def make_level(i):
         crowd_hp, crowd_speed, spawn, count = lerp(5, 60, t ** 1.1), lerp(2.5, 4.0, t), lerp(0.7, 0.45, t), lerp(12, 50, t)
     else:
         t = (i - FIRST_DESIGN) / (MAX_LEVELS - FIRST_DESIGN - 1)
-        boss_hp, shots_apart, volley, bullets_apart = lerp(320, 520, t), lerp(1.6, 1.3, t), 6 + (i - FIRST_DESIGN) // 10, lerp(0.3, 0.25, t)
-        crowd_hp, crowd_speed, spawn, count = lerp(62, 100, t), lerp(4.0, 4.6, t), lerp(0.45, 0.38, t), lerp(50, 64, t)
+        # Bosses grow tougher, a bullet more in each chapter's volleys. Crowds grow tougher but
+        # neither faster (an average player cannot hold a crowd faster than level 30's) nor much
+        # longer: a crowd of level 30's 22 s of spawning on a 290-unit road already makes a
+        # won run of about 55 s.
+        boss_hp, shots_apart, volley, bullets_apart = lerp(300, 450, t) * tension(i), lerp(1.6, 1.4, t), 5 + (i - FIRST_DESIGN) // 10, lerp(0.3, 0.26, t)
+        crowd_hp, crowd_speed, spawn = lerp(60, 76, t), 4.0, lerp(0.45, 0.42, t)
+        count = min(lerp(46, 50, t) * tension(i) ** 0.5, CROWD_SPAWN_SECONDS / spawn)
     if n['end'] == 'boss':
         boss = [('hp', int(round(boss_hp))), ('delayBetweenShoots', round(shots_apart, 2)),
                 ('bulletPerShotCount', volley), ('delayBetweenBulletSpawn', round(bullets_apart, 2))]

@@ -367,7 +367,15 @@ void Animator::FireEvents(const AnimationClip& clip, double from, double to, boo
     }
 }
 
+namespace {
+bool posingOn = true;
+}
+
+void Animator::SetPosing(bool on) { posingOn = on; }
+bool Animator::posing() { return posingOn; }
+
 void Animator::ApplyPose() {
+    if (!posingOn) return;
     if (!current_ || !current_->motion || !current_->motion->pose) return;
     const AnimationClip& clip = *current_->motion;
     const double length = std::max(clip.length, 1e-4f);

@@ -77,6 +77,12 @@ public:
     /// over and applies the pose. Called by the AnimatorService; tests may call it directly.
     void Advance(float deltaTime);
 
+    /// On (the default), every animator writes its clip's pose to its transforms as it advances.
+    /// Off, for the whole process: state machines, transitions and clip events run as ever, but
+    /// no pose is written (runs that nobody watches and whose outcome no pose decides).
+    static void SetPosing(bool on);
+    static bool posing();
+
 protected:
     void Awake() override;
     void OnEnable() override;

@@ -416,7 +416,9 @@ LabReport RunLab(const LabSettings& settings) {
                             return ToJson(FindRequiredStrength(level, settings.firstSeed, tick, settings.profile)).dump();
                         }});
 
-    const int workers = settings.workers > 0 ? settings.workers : DefaultWorkers(settings.seeds);
+    // Every job (each seed's economy, each level's search) can run beside the others: one seed's
+    // lab takes about as long as its economy when the machine has the cores.
+    const int workers = settings.workers > 0 ? settings.workers : DefaultWorkers(int(jobs.size()));
     const std::vector<std::string> results = RunJobs(jobs, workers, settings.progress);
 
     std::vector<EconomyResult> economies;

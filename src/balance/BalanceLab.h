@@ -54,7 +54,7 @@ struct LabSettings {
     int runs = 150;               // run budget of one seed's economy
     int seeds = 4;                // economies played, in parallel
     uint64_t firstSeed = 1;       // seeds are firstSeed, firstSeed + 1, ...
-    int workers = 0;              // worker processes; 0: one per seed, at most the machine's cores
+    int workers = 0;              // worker processes; 0: one per job (seed or level), at most the machine's cores
     int maxRetries = 5;           // more retries than this at the economy's strength is a stall
     double easierMargin = 0.5;    // a level needing less than (1 - margin) of the strength of the one before is a stall
     int catchUpLosses = 2;        // lost runs whose coins must buy what a level needs beyond the economy's strength

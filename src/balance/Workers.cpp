@@ -1,5 +1,6 @@
 #include "balance/Workers.h"
 
+#include "engine/anim/Animator.h"
 #include "engine/core/Application.h"
 #include "engine/core/Files.h"
 #include "engine/core/Log.h"
@@ -53,6 +54,9 @@ void WriteAll(int fd, const std::string& text) {
         engine::Application::SetupDataFolder(folder);
         // The folder goes when the worker does: its saves need not wait for the disk.
         engine::files::SetDurable(false);
+        // Nobody sees a worker's figures: their animations still run (their events end a boss
+        // fight), but no limb is posed. Every collider and muzzle hangs above the limbs.
+        engine::Animator::SetPosing(false);
         const std::string text = job.run([fd] { WriteAll(fd, "t\n"); });
         WriteAll(fd, "r " + text + "\n");
     } catch (const std::exception& e) {

@@ -217,6 +217,22 @@ TEST_F(AnimatorTest, ClipEventsCallTheObjectsOperationsOnceWhenPassed) {
     world.Step(5);
 }
 
+// With posing off (a run nobody watches), the machine runs and its events fire as ever, but no
+// pose is written; back on, the pose follows the state time again.
+TEST_F(AnimatorTest, WithPosingOffEventsStillFireButNoPoseIsWritten) {
+    auto c = std::make_shared<AnimatorController>();
+    c->AddState("Idle", Clip("idle", 1.0f, true, {{0.5f, "Step"}}));
+    auto& sink = model.AddComponent<EventSink>();
+    Make(c);
+    Animator::SetPosing(false);
+    world.StepSeconds(1.3f);
+    EXPECT_EQ(sink.calls["Step"], 1);
+    EXPECT_EQ(body.transform().localPosition().y, 0.0f) << "nothing posed";
+    Animator::SetPosing(true);
+    world.StepSeconds(0.1f);
+    EXPECT_NEAR(body.transform().localPosition().y, 0.4f, 0.03f) << "posed at the clip time again";
+}
+
 TEST_F(AnimatorTest, DisablingReturnsToTheDefaultStateUnlessKept) {
     Animator& a = Make(RunnerController());
     for (bool keep : {false, true}) {

@@ -8,6 +8,7 @@
 #include "content/LibraryFiles.h"
 #include "bot/PlaySession.h"
 #include "content/ShippedLibraries.h"
+#include "engine/anim/Animator.h"
 #include "engine/core/Application.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
@@ -202,6 +203,33 @@ TEST_F(BalancePlayTest, InTheUpgradeSceneThePlayerMergesBuysWithWhatItHasAndPlay
     EXPECT_EQ(coinsAtRun, 0);
     EXPECT_EQ(*std::max_element(rowAtRun.begin(), rowAtRun.end()), 8);
     EXPECT_EQ(player.visits(), 1);
+}
+
+// The lab's workers pose no figure: a boss fight (its death animation's event wins it) and a
+// crowd finale play out alike, frame for frame, whether the figures are posed or not.
+TEST_F(BalancePlayTest, ARunPlaysTheSameWhetherOrNotItsFiguresArePosed) {
+    auto play = [](int level, bool posing) {
+        engine::Application::RunBeforeSceneLoadHooks();
+        UserData::FirstTime().SetValue(false);
+        UserData::Coins().SetValue(0);
+        UserData::CurrentLevel().SetValue(level - 1);
+        UserData::TotalPlayed().SetValue(level - 1);
+        engine::Animator::SetPosing(posing);
+        Quarrow::App::SessionSettings session;
+        session.runs = 1;
+        session.seed = 5;
+        session.maxFramesPerRun = 60 * 60 * 3;
+        engine::Engine engine;
+        const auto result = Quarrow::App::PlaySession(engine, session);
+        engine::Animator::SetPosing(true);
+        return result.runs;
+    };
+    for (int level : {1, 2}) {   // the first boss, the first crowd
+        const auto posed = play(level, true);
+        ASSERT_EQ(posed.size(), 1u) << "level " << level;
+        EXPECT_NE(posed.front().result, "timeout") << "level " << level;
+        EXPECT_EQ(play(level, false), posed) << "level " << level;
+    }
 }
 
 std::string RunQuarrow(const std::string& arguments, int& exitCode) {
