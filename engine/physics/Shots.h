@@ -47,7 +47,7 @@ enum class ShotMotion : uint8_t {
     Toward,    // toward the point `direction` ahead, at `speed`: never farther in one move than that point
 };
 
-struct ShotSpec {
+struct ShotParams {
     vec3 position{0.0f};
     vec3 direction{0.0f, 0.0f, 1.0f};
     float speed = 0.0f;                 // world units a second
@@ -77,7 +77,7 @@ public:
 
     /// Fires one shot; `heardBy` hears what it touches (the pool keeps it while any shot it
     /// hears flies).
-    Shot Fire(const ShotSpec& spec, const std::shared_ptr<ShotHandler>& heardBy);
+    Shot Fire(const ShotParams& params, const std::shared_ptr<ShotHandler>& heardBy);
     /// Moves a shot on its way as `seconds` of flight would, at once (a shot that left earlier
     /// in the frame). Counts as none of its moves.
     void Advance(Shot shot, float seconds);

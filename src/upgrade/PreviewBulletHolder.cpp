@@ -4,18 +4,18 @@
 #include "engine/core/Screen.h"
 
 engine::Shot PreviewBulletHolder::Fire(const engine::vec3& from, float age, uint64_t user) {
-    engine::ShotSpec spec;
-    spec.position = from;
+    engine::ShotParams params;
+    params.position = from;
     // Towards the point one unit ahead: at most one unit a frame, however long the frame.
-    spec.direction = engine::vec3(0.0f, 0.0f, 1.0f);
-    spec.motion = engine::ShotMotion::Toward;
-    spec.speed = kSpeed;
-    spec.lifetime = kLifetime;
-    spec.look = look;
-    spec.user = user;
-    spec.touches = false;  // nothing reads its contacts
+    params.direction = engine::vec3(0.0f, 0.0f, 1.0f);
+    params.motion = engine::ShotMotion::Toward;
+    params.speed = kSpeed;
+    params.lifetime = kLifetime;
+    params.look = look;
+    params.user = user;
+    params.touches = false;  // nothing reads its contacts
     engine::ShotPool& pool = engine::ShotPool::Active();
-    const engine::Shot shot = pool.Fire(spec, std::static_pointer_cast<engine::ShotHandler>(shared_from_this()));
+    const engine::Shot shot = pool.Fire(params, std::static_pointer_cast<engine::ShotHandler>(shared_from_this()));
     if (age > 0.0f) pool.Advance(shot, age);
     return shot;
 }
