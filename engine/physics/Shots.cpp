@@ -19,7 +19,7 @@ ShotPool::ShotPool() {
     const size_t room = std::max<size_t>(t_keptSlots, 256);
     auto reserve = [room](auto&... lists) { (lists.reserve(room), ...); };
     reserve(position_, direction_, from_, speed_, radius_, sweptBeyond_, movesLeft_, endsAt_, ids_, user_, born_, handler_,
-            look_, layer_, motion_, spent_, live_, free_);
+            look_, layer_, motion_, spent_, touches_, live_, free_);
     handlers_.reserve(8);
 }
 
@@ -74,6 +74,7 @@ Shot ShotPool::Fire(const ShotSpec& spec, const std::shared_ptr<ShotHandler>& he
         layer_.push_back(0);
         motion_.push_back(0);
         spent_.push_back(0);
+        touches_.push_back(0);
         if (free_.capacity() < ids_.capacity()) free_.reserve(ids_.capacity());
         if (live_.capacity() < ids_.capacity()) live_.reserve(ids_.capacity());
     }
@@ -94,6 +95,7 @@ Shot ShotPool::Fire(const ShotSpec& spec, const std::shared_ptr<ShotHandler>& he
     layer_[slot] = uint8_t(spec.layer & 31);
     motion_[slot] = uint8_t(spec.motion);
     spent_[slot] = spec.moves == 0;
+    touches_[slot] = spec.touches;
     live_.push_back(slot);
     return {slot, ids_[slot]};
 }
