@@ -194,7 +194,17 @@ void PlayLevel(benchmark::State& state, int level) {
 void BM_HeaviestLevel(benchmark::State& state) { PlayLevel(state, HeaviestLevel()); }
 BENCHMARK(BM_HeaviestLevel)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
-void BM_Level(benchmark::State& state) { PlayLevel(state, int(state.range(0))); }
-BENCHMARK(BM_Level)->DenseRange(0, 29)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+// Room for every shipped level (60 today); indices past the library are skipped.
+void BM_Level(benchmark::State& state) {
+    const int level = int(state.range(0));
+    if (size_t(level) >= Quarrow::Content::ShippedLevelLibrary()->Levels.size()) {
+        state.SkipWithError("no such level in the shipped library");
+        for (auto _ : state) {
+        }
+        return;
+    }
+    PlayLevel(state, level);
+}
+BENCHMARK(BM_Level)->DenseRange(0, 79)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
 }

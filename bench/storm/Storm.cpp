@@ -99,7 +99,7 @@ public:
             if (cooldown_[m] > 0.0f) continue;
             cooldown_[m] = kCooldown;
             const float yaw = glm::radians(70.0f + 10.0f * float(m));
-            ShotSpec shot;
+            ShotParams shot;
             shot.position = muzzle;
             shot.direction = vec3(-std::cos(yaw), 0.0f, std::sin(yaw));
             shot.speed = kBulletSpeed;

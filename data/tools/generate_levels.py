@@ -194,6 +194,7 @@ DOUBLE_WALL_APART = 16.0             # units between a double wall's two walls: 
 # road's last row): the second wall can only be shot once the first is passed, and nothing may
 # stand just behind a column that hides it.
 TWO_ROWS = {'zigzag': 'gate', 'doublewall': 'wall', 'barrelcolumn': 'column'}
+WALL_ROOM = 14.0                     # after level 30, the least road in front of a wall
 LATE_WEAK_BASE = 340                 # a wall's weak block after level 30: as level 30's at most
 
 
@@ -401,6 +402,12 @@ def check(levels):
                 if number <= 6:
                     assert scaled(weakest, percent) / DEFAULT_ROW_DPS <= 0.75, \
                         ('wall too strong for the first-run row', number, weakest)
+        if number > FIRST_DESIGN:              # room to find a wall's weak block: 14 units, 1.75 s
+            along = sorted(rows)
+            for before, at in zip(along, along[1:]):
+                if len(rows[at]) == 5:
+                    assert (at - before) * level['size'] >= WALL_ROOM - 0.05, \
+                        ('a wall right behind another row', number, round((at - before) * level['size'], 1))
         if number < 3:                         # only the hook's barrel before level 3
             assert len(level['barrels']) <= (1 if number == 1 else 0), number
         if number < 4:

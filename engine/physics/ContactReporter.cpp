@@ -10,7 +10,7 @@
 namespace engine::detail::physics {
 namespace {
 // The reporter's lists start as large as the last world's on this thread grew.
-using ReporterRoom = detail::KeptRoom<ContactReporter, 6>;
+using ReporterRoom = detail::KeptRoom<ContactReporter, 9>;
 
 // The record of the pair of slots s0 and s1, its ends ordered by collider id (A the lower), so
 // that a pair has one key whichever way round the broad phase or Bullet met it.
@@ -32,11 +32,14 @@ ContactReporter::ContactReporter(const EntryTables& tables, ShotPool& shots) : t
     events_.reserve(1024);
     points_.reserve(1024);
     dropped_.reserve(256);
+    for (auto* list : {&shotPairs_, &shotCurrent_, &shotEnters_}) list->reserve(1024);
     sweptEnters_.reserve(64);
-    ReporterRoom::Reserve(pairs_, current_, events_, points_, dropped_, sweptEnters_);
+    ReporterRoom::Reserve(pairs_, current_, events_, points_, dropped_, shotPairs_, shotCurrent_, shotEnters_, sweptEnters_);
 }
 
-ContactReporter::~ContactReporter() { ReporterRoom::Keep(pairs_, current_, events_, points_, dropped_, sweptEnters_); }
+ContactReporter::~ContactReporter() {
+    ReporterRoom::Keep(pairs_, current_, events_, points_, dropped_, shotPairs_, shotCurrent_, shotEnters_, sweptEnters_);
+}
 
 void ContactReporter::AddTriggerPair(int s0, int s1) {
     if (s0 == s1) return;
@@ -46,8 +49,7 @@ void ContactReporter::AddTriggerPair(int s0, int s1) {
 void ContactReporter::AddShotPair(uint32_t shot, uint64_t shotId, int slot, bool swept, float along) {
     const ColliderEntry& e = tables_.C(slot);
     const bool shotFirst = shotId < e.id;
-    PairRecord r;
-    r.trigger = true;
+    ShotPair r;
     r.idA = shotFirst ? shotId : e.id;
     r.idB = shotFirst ? e.id : shotId;
     r.slotA = shotFirst ? int(shot) : slot;
@@ -55,19 +57,18 @@ void ContactReporter::AddShotPair(uint32_t shot, uint64_t shotId, int slot, bool
     r.shotSides = shotFirst ? 1 : 2;
     r.swept = swept;
     r.along = along;
-    current_.push_back(r);
+    shotCurrent_.push_back(r);
 }
 
 void ContactReporter::AddShotsPair(uint32_t a, uint64_t idA, uint32_t b, uint64_t idB) {
     const bool swap = idB < idA;
-    PairRecord r;
-    r.trigger = true;
+    ShotPair r;
     r.idA = swap ? idB : idA;
     r.idB = swap ? idA : idB;
     r.slotA = int(swap ? b : a);
     r.slotB = int(swap ? a : b);
     r.shotSides = 3;
-    current_.push_back(r);
+    shotCurrent_.push_back(r);
 }
 
 void ContactReporter::CollectContacts(btCollisionDispatcher& dispatcher) {
@@ -120,10 +121,8 @@ void ContactReporter::BuildEvents() {
         } else if (i == current_.size() || pairs_[j] < current_[i]) {
             PairRecord gone = pairs_[j++];
             gone.pointCount = 0;
-            if (!gone.shotSides) {
-                gone.velocityA = tables_.VelocityOf(gone.slotA);
-                gone.velocityB = tables_.VelocityOf(gone.slotB);
-            }
+            gone.velocityA = tables_.VelocityOf(gone.slotA);
+            gone.velocityB = tables_.VelocityOf(gone.slotB);
             events_.push_back({Phase::Exit, gone});
         } else {
             events_.push_back({Phase::Stay, current_[i++]});
@@ -131,6 +130,17 @@ void ContactReporter::BuildEvents() {
         }
     }
     pairs_.swap(current_);
+
+    // The shots' pairs: only the new ones matter.
+    std::sort(shotCurrent_.begin(), shotCurrent_.end());
+    shotCurrent_.erase(std::unique(shotCurrent_.begin(), shotCurrent_.end(), [](const ShotPair& x, const ShotPair& y) { return x.SameKey(y); }),
+                       shotCurrent_.end());
+    shotEnters_.clear();
+    for (size_t k = 0, last = 0; k < shotCurrent_.size(); ++k) {
+        while (last < shotPairs_.size() && shotPairs_[last] < shotCurrent_[k]) ++last;
+        if (last == shotPairs_.size() || !shotPairs_[last].SameKey(shotCurrent_[k])) shotEnters_.push_back(shotCurrent_[k]);
+    }
+    shotPairs_.swap(shotCurrent_);
 }
 
 // Still reportable: registered under the same id. An object that is to go at the end of the
@@ -208,30 +218,37 @@ void ContactReporter::Deliver(Phase phase, const PairRecord& r, bool sideA) {
 
 void ContactReporter::Report() {
     sweptEnters_.clear();
+    // The shots' enters go in among the others in the one order of pairs (a shot's pair sorts
+    // by its ids as a trigger pair: after a solid pair of the same ids, which cannot be).
+    size_t next = 0;
+    auto shotsBefore = [&](const PairRecord* r) {
+        for (; next < shotEnters_.size(); ++next) {
+            const ShotPair& s = shotEnters_[next];
+            if (r && !(s.idA < r->idA || (s.idA == r->idA && s.idB < r->idB))) return;
+            // A shot hears only that it began to touch; what it touches hears nothing of it.
+            if (s.swept) sweptEnters_.push_back(s);
+            else DeliverShots(s);
+        }
+    };
     for (size_t i = 0; i < events_.size(); ++i) {
         const Event ev = events_[i];
-        if (ev.pair.shotSides) {
-            // A shot hears only that it began to touch; what it touches hears nothing of it.
-            if (ev.phase != Phase::Enter) continue;
-            if (ev.pair.swept) sweptEnters_.push_back(ev.pair);
-            else DeliverShots(ev.pair);
-            continue;
-        }
+        shotsBefore(&ev.pair);
         Deliver(ev.phase, ev.pair, true);
         Deliver(ev.phase, ev.pair, false);
     }
+    shotsBefore(nullptr);
     // Shots tested along their way hear what they met in the order they met it, shot by shot.
     if (sweptEnters_.empty()) return;
-    auto shotId = [](const PairRecord& r) { return r.shotSides == 1 ? r.idA : r.idB; };
-    std::sort(sweptEnters_.begin(), sweptEnters_.end(), [&](const PairRecord& a, const PairRecord& b) {
+    auto shotId = [](const ShotPair& r) { return r.shotSides == 1 ? r.idA : r.idB; };
+    std::sort(sweptEnters_.begin(), sweptEnters_.end(), [&](const ShotPair& a, const ShotPair& b) {
         if (shotId(a) != shotId(b)) return shotId(a) < shotId(b);
         if (a.along != b.along) return a.along < b.along;
         return a < b;
     });
-    for (const PairRecord& r : sweptEnters_) DeliverShots(r);
+    for (const ShotPair& r : sweptEnters_) DeliverShots(r);
 }
 
-void ContactReporter::DeliverShots(const PairRecord& r) {
+void ContactReporter::DeliverShots(const ShotPair& r) {
     if (r.shotSides == 3) {
         shots_.Met(uint32_t(r.slotA), r.idA, uint32_t(r.slotB), r.idB);
         shots_.Met(uint32_t(r.slotB), r.idB, uint32_t(r.slotA), r.idA);
@@ -245,7 +262,7 @@ void ContactReporter::DeliverShots(const PairRecord& r) {
 
 int ContactReporter::pairCount() {
     ApplyDrops();
-    return int(pairs_.size());
+    return int(pairs_.size() + shotPairs_.size());
 }
 
 // Many colliders go in a frame (a volley's bullets): the pairs are swept once for all of them.
@@ -255,6 +272,8 @@ void ContactReporter::ApplyDrops() {
     auto gone = [&](uint64_t id) { return std::binary_search(dropped_.begin(), dropped_.end(), id); };
     pairs_.erase(std::remove_if(pairs_.begin(), pairs_.end(), [&](const PairRecord& r) { return gone(r.idA) || gone(r.idB); }),
                 pairs_.end());
+    shotPairs_.erase(std::remove_if(shotPairs_.begin(), shotPairs_.end(), [&](const ShotPair& r) { return gone(r.idA) || gone(r.idB); }),
+                     shotPairs_.end());
     dropped_.clear();
 }
 

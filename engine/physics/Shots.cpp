@@ -19,7 +19,7 @@ ShotPool::ShotPool() {
     const size_t room = std::max<size_t>(t_keptSlots, 256);
     auto reserve = [room](auto&... lists) { (lists.reserve(room), ...); };
     reserve(position_, direction_, from_, speed_, radius_, sweptBeyond_, movesLeft_, endsAt_, ids_, user_, born_, handler_,
-            look_, layer_, motion_, spent_, live_, free_);
+            look_, layer_, motion_, spent_, touches_, live_, free_);
     handlers_.reserve(8);
 }
 
@@ -51,7 +51,7 @@ void ShotPool::Free(uint32_t s) {
     if (--h.shots == 0) h.handler.reset();
 }
 
-Shot ShotPool::Fire(const ShotSpec& spec, const std::shared_ptr<ShotHandler>& heardBy) {
+Shot ShotPool::Fire(const ShotParams& params, const std::shared_ptr<ShotHandler>& heardBy) {
     uint32_t slot;
     if (!free_.empty()) {
         slot = free_.back();
@@ -74,26 +74,28 @@ Shot ShotPool::Fire(const ShotSpec& spec, const std::shared_ptr<ShotHandler>& he
         layer_.push_back(0);
         motion_.push_back(0);
         spent_.push_back(0);
+        touches_.push_back(0);
         if (free_.capacity() < ids_.capacity()) free_.reserve(ids_.capacity());
         if (live_.capacity() < ids_.capacity()) live_.reserve(ids_.capacity());
     }
-    position_[slot] = spec.position;
-    from_[slot] = spec.position;
-    direction_[slot] = spec.direction;
-    speed_[slot] = spec.speed;
-    radius_[slot] = spec.radius;
-    sweptBeyond_[slot] = spec.sweptBeyond;
-    movesLeft_[slot] = spec.moves < 0 ? -1 : spec.moves;
-    endsAt_[slot] = Time::timeAsDouble() + double(spec.lifetime);
+    position_[slot] = params.position;
+    from_[slot] = params.position;
+    direction_[slot] = params.direction;
+    speed_[slot] = params.speed;
+    radius_[slot] = params.radius;
+    sweptBeyond_[slot] = params.sweptBeyond;
+    movesLeft_[slot] = params.moves < 0 ? -1 : params.moves;
+    endsAt_[slot] = Time::timeAsDouble() + double(params.lifetime);
     ids_[slot] = Object::TakeInstanceID();
-    user_[slot] = spec.user;
+    user_[slot] = params.user;
     born_[slot] = Time::frameCount();
     handler_[slot] = HandlerIndex(heardBy);
     ++handlers_[handler_[slot]].shots;
-    look_[slot] = spec.look;
-    layer_[slot] = uint8_t(spec.layer & 31);
-    motion_[slot] = uint8_t(spec.motion);
-    spent_[slot] = spec.moves == 0;
+    look_[slot] = params.look;
+    layer_[slot] = uint8_t(params.layer & 31);
+    motion_[slot] = uint8_t(params.motion);
+    spent_[slot] = params.moves == 0;
+    touches_[slot] = params.touches;
     live_.push_back(slot);
     return {slot, ids_[slot]};
 }

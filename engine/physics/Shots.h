@@ -47,7 +47,7 @@ enum class ShotMotion : uint8_t {
     Toward,    // toward the point `direction` ahead, at `speed`: never farther in one move than that point
 };
 
-struct ShotSpec {
+struct ShotParams {
     vec3 position{0.0f};
     vec3 direction{0.0f, 0.0f, 1.0f};
     float speed = 0.0f;                 // world units a second
@@ -60,6 +60,7 @@ struct ShotSpec {
     float sweptBeyond = std::numeric_limits<float>::infinity();
     uint16_t look = 0;                  // how the renderer draws it (ShotLooks); 0: not drawn
     uint64_t user = 0;                  // the maker's own
+    bool touches = true;                // false: only flies and is drawn (the sweep never tests it)
 };
 
 class ShotPool {
@@ -76,12 +77,16 @@ public:
 
     /// Fires one shot; `heardBy` hears what it touches (the pool keeps it while any shot it
     /// hears flies).
-    Shot Fire(const ShotSpec& spec, const std::shared_ptr<ShotHandler>& heardBy);
+    Shot Fire(const ShotParams& params, const std::shared_ptr<ShotHandler>& heardBy);
     /// Moves a shot on its way as `seconds` of flight would, at once (a shot that left earlier
     /// in the frame). Counts as none of its moves.
     void Advance(Shot shot, float seconds);
     /// Ends the shot: it hears nothing more, stays where it is and is gone at the end of the frame.
     void End(Shot shot);
+    /// Draws the shot with another look from now on (0: no longer drawn).
+    void SetLook(Shot shot, uint16_t look) {
+        if (Alive(shot)) look_[shot.slot] = look;
+    }
 
     /// Still in the pool (its frame has not ended since it ended).
     bool Alive(Shot shot) const { return shot.slot < ids_.size() && ids_[shot.slot] == shot.id && shot.id != 0; }
@@ -125,6 +130,7 @@ public:
     int layerAt(uint32_t slot) const { return layer_[slot]; }
     float sweptBeyondAt(uint32_t slot) const { return sweptBeyond_[slot]; }
     uint64_t idAt(uint32_t slot) const { return ids_[slot]; }
+    bool touchesAt(uint32_t slot) const { return touches_[slot] != 0; }
     /// Tells the shot's handler of a touch (none once the shot ended).
     void Hit(uint32_t slot, uint64_t id, Collider& other);
     void Met(uint32_t slot, uint64_t id, uint32_t otherSlot, uint64_t otherId);
@@ -139,7 +145,7 @@ private:
     std::vector<double> endsAt_;
     std::vector<uint64_t> ids_, user_, born_;
     std::vector<uint16_t> handler_, look_;
-    std::vector<uint8_t> layer_, motion_, spent_;
+    std::vector<uint8_t> layer_, motion_, spent_, touches_;
     std::vector<uint32_t> live_;   // slots in use
     std::vector<uint32_t> free_;   // slots free for the next shot
     void Free(uint32_t slot);

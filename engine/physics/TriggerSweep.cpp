@@ -360,7 +360,8 @@ void TriggerSweep::PlaceShots() {
     while (first > 0 && pool.id[live[first - 1]] > shotsPlaced_) --first;
     if (first < live.size()) {
         shotArrived_.clear();
-        for (size_t i = first; i < live.size(); ++i) shotArrived_.push_back({low(live[i]), live[i], pool.id[live[i]]});
+        for (size_t i = first; i < live.size(); ++i)
+            if (shots_.touchesAt(live[i])) shotArrived_.push_back({low(live[i]), live[i], pool.id[live[i]]});
         shotsPlaced_ = pool.id[live.back()];
         auto byLow = [](const ShotPlace& a, const ShotPlace& b) { return a.low < b.low; };
         std::sort(shotArrived_.begin(), shotArrived_.end(), byLow);

@@ -208,11 +208,13 @@ EconomyResult PlayEconomy(uint64_t seed, int maxRuns, int levelCount, const std:
     session.keepGoing = [&] { return highestWon < levelCount; };
     // The first frame of each run scene: the upgrade visit before it has spent its coins but not
     // yet stored its grid.
-    const Quarrow::Managers::GameManager* seenFlow = nullptr;
+    // Each run scene's manager is told from the last by its object's id: a new one may well be
+    // made where the last one was.
+    uint64_t seenFlow = 0;
     session.onFrame = [&, arrivals, seenFlow]() mutable {
         const auto* flow = Quarrow::Managers::GameManager::instance.get();
-        if (!flow || flow == seenFlow) return;
-        seenFlow = flow;
+        if (!flow || flow->GetInstanceID() == seenFlow) return;
+        seenFlow = flow->GetInstanceID();
         coinsAtRunStart = UserData::Coins().Value();
         if (!arrivals) return;
         const int level = UserData::CurrentLevel().Value() % levelCount + 1;

@@ -13,21 +13,21 @@ namespace Quarrow::Data {
 
 engine::Shot BulletHolder::Fire(const engine::vec3& from, const engine::quat& rotation, float size, int damage, float age) {
     // No object: every bullet ends itself, on its first real contact or after about a second.
-    engine::ShotSpec spec;
-    spec.lifetime = 0.85f + engine::Random::Range(-0.1f, 0.25f);
-    spec.position = from;
+    engine::ShotParams params;
+    params.lifetime = 0.85f + engine::Random::Range(-0.1f, 0.25f);
+    params.position = from;
     // Toward a point one unit away: never more than one unit in a frame.
-    spec.direction = -(glm::normalize(rotation) * engine::vec3(1.0f, 0.0f, 0.0f));
-    spec.motion = engine::ShotMotion::Toward;
-    spec.speed = speed;
-    spec.radius = std::max(radius * std::abs(size), 1e-4f);
-    spec.sweptBeyond = 2.0f * spec.radius + kThinnestTarget;
-    spec.layer = layer;
-    spec.look = look;
-    spec.user = uint64_t(int64_t(damage));
+    params.direction = -(glm::normalize(rotation) * engine::vec3(1.0f, 0.0f, 0.0f));
+    params.motion = engine::ShotMotion::Toward;
+    params.speed = speed;
+    params.radius = std::max(radius * std::abs(size), 1e-4f);
+    params.sweptBeyond = 2.0f * params.radius + kThinnestTarget;
+    params.layer = layer;
+    params.look = look;
+    params.user = uint64_t(int64_t(damage));
     engine::ShotPool& pool = engine::ShotPool::Active();
     // Held by the pool while its bullets fly: they fly on whatever becomes of the gun.
-    const engine::Shot shot = pool.Fire(spec, std::static_pointer_cast<engine::ShotHandler>(shared_from_this()));
+    const engine::Shot shot = pool.Fire(params, std::static_pointer_cast<engine::ShotHandler>(shared_from_this()));
     // A shot that fell due earlier in the frame is already on its way.
     if (age > 0.0f) pool.Advance(shot, age);
     if (fired) fired(shot);

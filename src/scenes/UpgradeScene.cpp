@@ -16,6 +16,7 @@
 #include "upgrade/MainCellHolder.h"
 #include "upgrade/MetaTutorial.h"
 #include "upgrade/MetaUpgradeManager.h"
+#include "engine/render/ShotLooks.h"
 #include "upgrade/PreviewBulletHolder.h"
 
 #include "engine/core/Camera.h"
@@ -142,17 +143,18 @@ engine::Prefab<CellObjectHolder> BlockTemplate() {
     });
 }
 
-engine::Prefab<PreviewBulletHolder> PreviewBulletTemplate() {
-    static const auto mesh = engine::Primitives::Sphere(0.17f, 10, 6);
-    static const auto glow = Unlit("Preview bullet", Color::Hex(0xFFE45C));
-    return engine::MakePrefab("PreviewBullet", []() -> PreviewBulletHolder& {
-        GameObject& go = GameObject::Create("PreviewBullet");
-        go.transform().SetLocalScale(vec3(1.0f, 1.0f, 2.2f));  // stretched along its flight
-        AddMesh(go, mesh, {glow});
-        auto& bullet = go.AddComponent<PreviewBulletHolder>();
-        bullet.hideAbove = kBulletsVanishAbove;
-        return bullet;
-    });
+std::shared_ptr<PreviewBulletHolder> PreviewBulletTemplate() {
+    // A ball stretched along its flight, drawn by the renderer for every preview shot.
+    static const engine::ShotLook look = [] {
+        auto streak = std::make_shared<engine::Mesh>(*engine::Primitives::Sphere(0.17f, 10, 6));
+        for (vec3& v : streak->vertices) v.x *= 2.2f;
+        streak->RecalculateNormals();
+        return engine::ShotLook{streak, Unlit("Preview bullet", Color::Hex(0xFFE45C)), vec3(1.0f)};
+    }();
+    auto bullet = std::make_shared<PreviewBulletHolder>();
+    bullet->hideAbove = kBulletsVanishAbove;
+    bullet->look = engine::ShotLooks::Add(look);
+    return bullet;
 }
 
 engine::Prefab<engine::ParticleEffect> MergeFxTemplate() {

@@ -3,6 +3,8 @@
 // and play buttons, the preview gun and the tutorial's hand.
 #include "engine/core/Prefab.h"
 
+#include <memory>
+
 namespace Quarrow::MetaUpgrade {
 class CellHolder;
 }
@@ -39,7 +41,7 @@ void BuildUpgradeScene();
 // The scene's templates, shared with tests.
 engine::Prefab<MetaUpgrade::CellHolder> CellTemplate();
 engine::Prefab<CellObjectHolder> BlockTemplate();
-engine::Prefab<PreviewBulletHolder> PreviewBulletTemplate();
+std::shared_ptr<PreviewBulletHolder> PreviewBulletTemplate();
 engine::Prefab<engine::ParticleEffect> MergeFxTemplate();
 
 }

@@ -8,6 +8,8 @@
 #include "engine/core/Random.h"
 #include "engine/core/Transform.h"
 
+#include <algorithm>
+
 void MainCellHolder::Awake() { myCell = GetComponent<Quarrow::MetaUpgrade::CellHolder>(); }
 
 // A cell shown again is ready at once.
@@ -19,13 +21,13 @@ int32_t MainCellHolder::MyValue() const {
     return block ? block->Value() : 1;
 }
 
-void MainCellHolder::Shoot(const engine::Prefab<PreviewBulletHolder>& bulletTemplate) {
+void MainCellHolder::Shoot(const std::shared_ptr<PreviewBulletHolder>& bullet) {
+    if (!bullet) return;
+    std::erase_if(flying_, [&](engine::Shot shot) { return !bullet->Watch(shot); });
     if (!canShoot) return;
     const engine::vec3 p = transform().position();
     cd.Take(Cd(), [&](float age) {
         float d = engine::Random::Range(-kBulletJitter, kBulletJitter);
-        auto& bullet = engine::Instantiate(bulletTemplate, &transform(), engine::vec3(p.x + d, p.y - kBulletDrop, p.z),
-                                           engine::quat(1, 0, 0, 0));
-        if (age > 0.0f) bullet.Advance(age);
+        flying_.push_back(bullet->Fire(engine::vec3(p.x + d, p.y - kBulletDrop, p.z), age, gameObject().GetInstanceID()));
     });
 }

@@ -3,11 +3,13 @@
 // main cell and fires preview bullets at the rate its block gives: a block of value v fires at
 // most once every 2/v seconds.
 #include "engine/core/Component.h"
-#include "engine/core/Prefab.h"
 #include "engine/core/Ref.h"
+#include "engine/physics/Shots.h"
 #include "player/ShotCadence.h"
 
 #include <cstdint>
+#include <memory>
+#include <vector>
 
 namespace Quarrow::MetaUpgrade {
 class CellHolder;
@@ -27,13 +29,19 @@ public:
     /// The value of the cell's block, or 1 for an empty cell.
     int32_t MyValue() const;
 
-    /// Fires the bullets due by now unless the muzzle is off; each waits 2 / MyValue seconds of
-    /// game time after it, read as it leaves (a merge meanwhile speeds up the next wait only).
-    void Shoot(const engine::Prefab<PreviewBulletHolder>& bulletTemplate);
+    /// Fires the bullets of kind `bullet` due by now unless the muzzle is off; each waits
+    /// 2 / MyValue seconds of game time after it, read as it leaves (a merge meanwhile speeds up
+    /// the next wait only). Its bullets in flight stop being drawn above the kind's line.
+    void Shoot(const std::shared_ptr<PreviewBulletHolder>& bullet);
+    /// This muzzle's bullets in flight, oldest first.
+    const std::vector<engine::Shot>& flying() const { return flying_; }
     /// Seconds between two preview shots for the present block.
     float Cd() const { return 2.0f / float(MyValue()); }
 
 protected:
     void Awake() override;
     void OnDisable() override;
+
+private:
+    std::vector<engine::Shot> flying_;
 };

@@ -30,7 +30,7 @@ public:
 
     engine::Ref<Quarrow::MetaUpgrade::GridManager> gridManager;
     engine::Ref<engine::Text> coinText;                 // shows the coins
-    engine::Prefab<PreviewBulletHolder> bulletTemplate;  // the preview gun's bullet
+    std::shared_ptr<PreviewBulletHolder> bulletTemplate;  // the preview gun's kind of bullet
     engine::Ref<engine::Image> iconBuy;                 // the buy button's image, tinted by the coins
     int32_t upgradePrice = 0;                           // coins per block
     engine::Ref<engine::Image> fadeScreen;              // full-screen black, hidden until play

@@ -18,10 +18,6 @@ struct PairRecord {
     bool trigger = false;
     int firstPoint = 0, pointCount = 0;  // in the step's point buffer, normals toward A
     vec3 velocityA{0.0f}, velocityB{0.0f};
-    // A side that is a shot of the pool (its slot is then the pool's): 1 for A, 2 for B.
-    uint8_t shotSides = 0;
-    bool swept = false;   // the shot was tested along its way: it hears this pair after the rest
-    float along = 0.0f;   // where along that way it met the other side
 
     bool SameKey(const PairRecord& o) const { return idA == o.idA && idB == o.idB && trigger == o.trigger; }
     bool operator<(const PairRecord& o) const {
@@ -29,6 +25,18 @@ struct PairRecord {
         if (idB != o.idB) return idB < o.idB;
         return trigger < o.trigger;
     }
+};
+
+// A pair with a shot of the pool on one side or both, kept apart from the others: a shot hears
+// only its enters, so these pairs need no points, velocities, stays or exits.
+struct ShotPair {
+    uint64_t idA = 0, idB = 0;  // idA < idB
+    int slotA = -1, slotB = -1; // a shot's side holds its place in the pool
+    uint8_t shotSides = 0;      // 1: A is the shot, 2: B is, 3: both
+    bool swept = false;         // the shot was tested along its way: it hears this pair after the rest
+    float along = 0.0f;         // where along that way it met the other side
+    bool SameKey(const ShotPair& o) const { return idA == o.idA && idB == o.idB; }
+    bool operator<(const ShotPair& o) const { return idA != o.idA ? idA < o.idA : idB < o.idB; }
 };
 
 enum class Phase { Enter, Stay, Exit };
@@ -48,6 +56,7 @@ public:
     /// A step begins gathering its pairs afresh.
     void BeginStep() {
         current_.clear();
+        shotCurrent_.clear();
         points_.clear();
     }
     /// Two colliders found overlapping by the trigger sweep.
@@ -75,6 +84,7 @@ public:
     /// The scene goes: its pairs end with no callback.
     void Forget() {
         pairs_.clear();
+        shotPairs_.clear();
         dropped_.clear();
     }
 
@@ -84,11 +94,14 @@ private:
     bool Reportable(int slot, uint64_t id) const;
     bool Listens(int slot, unsigned char wanted) const;
     void Deliver(Phase phase, const PairRecord& r, bool sideA);
-    void DeliverShots(const PairRecord& r);
+    void DeliverShots(const ShotPair& r);
 
     const EntryTables& tables_;
     ShotPool& shots_;
-    std::vector<PairRecord> sweptEnters_;  // swept shots' enters of a step, heard after the others
+    std::vector<ShotPair> shotPairs_;      // shots' pairs touching now, sorted
+    std::vector<ShotPair> shotCurrent_;
+    std::vector<ShotPair> shotEnters_;     // this step's, in order
+    std::vector<ShotPair> sweptEnters_;    // swept shots' enters of a step, heard after the others
     // Per-step buffers, kept between steps so that a step does not allocate once warm.
     std::vector<PairRecord> pairs_;      // touching now, sorted
     std::vector<PairRecord> current_;

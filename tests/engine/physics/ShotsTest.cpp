@@ -72,14 +72,14 @@ struct ShotsTest : ::testing::Test {
     }
 
     Shot Fire(vec3 at, vec3 direction, float speed, float radius, float sweptBeyond = 1e30f) {
-        ShotSpec spec;
-        spec.position = at;
-        spec.direction = direction;
-        spec.speed = speed;
-        spec.radius = radius;
-        spec.layer = kShots;
-        spec.sweptBeyond = sweptBeyond;
-        return pool().Fire(spec, heard);
+        ShotParams params;
+        params.position = at;
+        params.direction = direction;
+        params.speed = speed;
+        params.radius = radius;
+        params.layer = kShots;
+        params.sweptBeyond = sweptBeyond;
+        return pool().Fire(params, heard);
     }
 
     static bool Overlapping(const GameObject& box, vec3 centre, float radius) {
@@ -154,13 +154,13 @@ TEST_F(ShotsTest, AShotLivesItsMovesOrItsTimeOrUntilItIsEndedAndLeavesAtTheEndOf
         {"ended by its maker", -1, 1e9f, 1, 1, 1},
     };
     for (const Case& c : cases) {
-        ShotSpec spec;
-        spec.direction = vec3(0.0f, 0.0f, 1.0f);
-        spec.speed = 50.0f;  // one unit a frame
-        spec.layer = kShots;
-        spec.moves = c.moves;
-        spec.lifetime = c.lifetime;
-        const Shot shot = pool().Fire(spec, heard);
+        ShotParams params;
+        params.direction = vec3(0.0f, 0.0f, 1.0f);
+        params.speed = 50.0f;  // one unit a frame
+        params.layer = kShots;
+        params.moves = c.moves;
+        params.lifetime = c.lifetime;
+        const Shot shot = pool().Fire(params, heard);
         EXPECT_EQ(pool().position(shot).z, 0.0f) << c.name;
         world.Step(c.framesAlive);
         if (c.endAfter >= 0) pool().End(shot);
@@ -205,12 +205,12 @@ TEST_F(ShotsTest, ShotsOnLayersThatMeetHearEachOtherOnBothSidesAndTheirHandlerLa
     world.Step(1);
     pool().Clear();
     AddBox({0.0f, 0.0f, 10.0f}, vec3(1.0f), 0.0f, false, false);
-    ShotSpec spec;
-    spec.position = vec3(0.0f, 0.0f, 10.0f);
-    spec.radius = 0.2f;
-    spec.layer = kShots;
-    spec.lifetime = 0.05f;
-    pool().Fire(spec, heard);
+    ShotParams params;
+    params.position = vec3(0.0f, 0.0f, 10.0f);
+    params.radius = 0.2f;
+    params.layer = kShots;
+    params.lifetime = 0.05f;
+    pool().Fire(params, heard);
     const std::weak_ptr<Heard> kept = heard;
     heard.reset();
     world.Step(1);

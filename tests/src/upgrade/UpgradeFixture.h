@@ -9,6 +9,8 @@
 #include "upgrade/MetaUpgradeManager.h"
 #include "upgrade/PreviewBulletHolder.h"
 
+#include <set>
+
 #include "persistence/UserData.h"
 #include "persistence/UserPrefs.h"
 
@@ -88,12 +90,14 @@ protected:
     /// Preview shots per main position: those of the first frame and of `frames` more.
     std::vector<int> CountShots(int frames) {
         std::vector<int> shots(5, 0);
+        std::set<uint64_t> counted;
         auto countNew = [&] {
-            for (auto* b : scene().FindObjectsOfType<PreviewBulletHolder>()) {
-                if (b->destroyRequested() || b->gameObject().name == "counted") continue;
-                b->gameObject().name = "counted";
+            const engine::ShotPool& pool = engine::ShotPool::Active();
+            for (uint32_t slot : pool.live()) {
+                const engine::Shot b = pool.ShotAt(slot);
+                if (!pool.Flying(b) || !counted.insert(b.id).second) continue;
                 for (int p = 0; p < 5; ++p)
-                    if (b->transform().parent() == &cell(10 + p).transform()) ++shots[size_t(p)];
+                    if (pool.user(b) == cell(10 + p).gameObject().GetInstanceID()) ++shots[size_t(p)];
             }
         };
         countNew();

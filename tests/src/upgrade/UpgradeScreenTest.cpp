@@ -13,6 +13,8 @@
 
 #include <algorithm>
 
+#include <set>
+
 namespace upgrade_test {
 namespace {
 
@@ -20,10 +22,12 @@ using Quarrow::MetaUpgrade::MetaTutorial;
 
 Values Full(int value) { return Values(15, value); }
 
-std::vector<PreviewBulletHolder*> Bullets(engine::Scene& scene) {
-    std::vector<PreviewBulletHolder*> out;
-    for (auto* b : scene.FindObjectsOfType<PreviewBulletHolder>())
-        if (!b->destroyRequested()) out.push_back(b);
+// The preview shots in flight, oldest first.
+std::vector<engine::Shot> Bullets() {
+    const engine::ShotPool& pool = engine::ShotPool::Active();
+    std::vector<engine::Shot> out;
+    for (uint32_t slot : pool.live())
+        if (pool.Flying(pool.ShotAt(slot))) out.push_back(pool.ShotAt(slot));
     return out;
 }
 
@@ -143,12 +147,11 @@ TEST_F(UpgradeTest, MergeDuringACoolDownKeepsTheWaitItStartedWith) {
     StoreGrid(With({{10, 2}, {0, 2}}));
     StoreFlags({true, false, false, false, false});
     Load();
+    std::set<uint64_t> seen;
     auto firedAt = [&](std::vector<float>& times) {
-        for (auto* b : Bullets(scene()))
-            if (b->gameObject().name != "seen" && b->transform().parent() == &cell(10).transform()) {
-                b->gameObject().name = "seen";
+        for (engine::Shot b : Bullets())
+            if (engine::ShotPool::Active().user(b) == cell(10).gameObject().GetInstanceID() && seen.insert(b.id).second)
                 times.push_back(engine::Time::time());
-            }
     };
     std::vector<float> times;
     firedAt(times);
@@ -168,19 +171,20 @@ TEST_F(UpgradeTest, PreviewBulletsFlyForwardAndLastTwoSeconds) {
     StoreGrid(With({{12, 2}}));
     StoreFlags({false, false, true, false, false});
     Load();
-    auto bullets = Bullets(scene());
+    auto bullets = Bullets();
     ASSERT_EQ(bullets.size(), 1u);
-    engine::Ref<PreviewBulletHolder> bullet(bullets[0]);
-    engine::vec3 start = bullet->transform().position();
+    const engine::Shot bullet = bullets[0];
+    const engine::ShotPool& pool = engine::ShotPool::Active();
+    engine::vec3 start = pool.position(bullet);
     engine::vec3 main = cell(12).transform().position();
     EXPECT_NEAR(start.y, main.y - 4.5f, 1e-4f);
     EXPECT_LE(std::abs(start.x - main.x), 0.2f + 1e-5f);
     world->StepSeconds(1.0f);
-    ASSERT_TRUE(bullet);
-    EXPECT_NEAR(bullet->transform().position().z - start.z, 15.0f, 0.3f);
-    EXPECT_NEAR(bullet->transform().position().y, start.y, 1e-4f);
+    ASSERT_TRUE(pool.Alive(bullet));
+    EXPECT_NEAR(pool.position(bullet).z - start.z, 15.0f, 0.3f);
+    EXPECT_NEAR(pool.position(bullet).y, start.y, 1e-4f);
     world->StepSeconds(1.05f);
-    EXPECT_FALSE(bullet);
+    EXPECT_FALSE(pool.Alive(bullet));
 }
 
 // Looks at the fade in the moment the upgrade scene is about to go.
