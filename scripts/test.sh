@@ -56,9 +56,12 @@ trap 'kill -- -"$web_pid" 2>/dev/null || true' EXIT
 bash scripts/clickhouse.sh install
 run_suite ci
 # The balance lab on the shipped levels: a content change that stalls the difficulty curve
-# fails here, as a code change that breaks a test does. The shipped levels are not yet inside the
-# designers' curve (quarrow balance --curve data/curve.json names where), so the gate is the
-# perfect bot's stalls; the level generator must still make the shipped file.
+# fails here, as a code change that breaks a test does. The average player must find every level
+# inside its band of the designers' curve, measured with the seeds and tries the levels were
+# tuned with (fixed seeds: the same build measures the same figures); the perfect bot must meet
+# no stall; the level generator must still make the shipped file.
+build/ci/quarrow balance --curve data/curve.json --profile average --seeds 4 --trials 8 --runs 300 \
+  --quiet --out build/ci/balance-curve
 build/ci/quarrow balance --profile perfect --seeds 3 --out build/ci/balance
 python3 data/tools/generate_levels.py --check
 ASAN_OPTIONS=detect_leaks=1 LSAN_OPTIONS="suppressions=$PWD/scripts/lsan.supp:print_suppressions=0" \

@@ -120,7 +120,7 @@ int CheckAgainstCurve(const BalanceCommand& c) {
         for (const auto& m : excused) std::printf("  %s\n", m.message.c_str());
     }
     if (misses.empty()) {
-        std::printf("Every level is inside its band.\n");
+        std::printf(excused.empty() ? "Every level is inside its band.\n" : "Every level not excused is inside its band.\n");
         return 0;
     }
     std::printf("%zu outside the curve:\n", misses.size());
