@@ -22,6 +22,8 @@
 #include "engine/core/Scene.h"
 #include "engine/core/Transform.h"
 #include "engine/core/World.h"
+#include "engine/ui/Button.h"
+#include "engine/ui/Graphic.h"
 
 #include <gtest/gtest.h>
 
@@ -142,6 +144,20 @@ protected:
         world->Step();
     }
     void Drag(int from, int to, int frames = 6) { Drag(ScreenOf(from), ScreenOf(to), frames); }
+
+    /// Taps the button called `name` at the centre of where it is drawn (hidden ones are looked
+    /// for too when `includeHidden`, for panels that open on the way).
+    void Tap(const char* name, bool includeHidden = false) {
+        engine::Button* button = nullptr;
+        for (auto* b : scene().FindObjectsOfType<engine::Button>(includeHidden))
+            if (b->gameObject().name == name) button = b;
+        ASSERT_TRUE(button) << name;
+        const engine::vec2 at = button->graphic()->screenRect().center();
+        world->TouchDown(at);
+        world->Step();
+        world->TouchUp(at);
+        world->Step();
+    }
 
     /// Every block sits at its own cell's spawn point, as a child of that cell.
     void ExpectBlocksSeated() {

@@ -85,21 +85,10 @@ TEST_F(UpgradeTest, TappingTheButtonsBuysAndPlays) {
     const int price = Quarrow::Scenes::UpgradeSceneTuning::kUpgradePrice;
     UserData::Coins().SetValue(4 * price);
     Load();
-    auto tap = [&](const char* name) {
-        engine::Button* button = nullptr;
-        for (auto* b : scene().FindObjectsOfType<engine::Button>())
-            if (b->gameObject().name == name) button = b;
-        ASSERT_TRUE(button) << name;
-        engine::vec2 at = button->graphic()->screenRect().center();
-        world->TouchDown(at);
-        world->Step();
-        world->TouchUp(at);
-        world->Step();
-    };
-    tap("Buy");
+    Tap("Buy");
     EXPECT_EQ(BlockCount(), 1);
     EXPECT_EQ(UserData::Coins().Value(), 3 * price);
-    tap("Play");
+    Tap("Play");
     EXPECT_TRUE(screen().pendingLoad());
 }
 
@@ -296,25 +285,14 @@ namespace upgrade_test {
 TEST_F(UpgradeTest, ThePausePanelHoldsTheGridUntilResume) {
     StoreGrid(With({{2, 2}, {3, 2}}));
     Load();
-    auto tap = [&](const char* name) {
-        engine::Button* button = nullptr;
-        for (auto* b : scene().FindObjectsOfType<engine::Button>(true))
-            if (b->gameObject().name == name) button = b;
-        ASSERT_TRUE(button) << name;
-        engine::vec2 at = button->graphic()->screenRect().center();
-        world->TouchDown(at);
-        world->Step();
-        world->TouchUp(at);
-        world->Step();
-    };
-    tap(Quarrow::Scenes::kPauseButtonName);
+    Tap(Quarrow::Scenes::kPauseButtonName, true);
     auto* menu = scene().FindObjectOfType<PauseMenu>(true);
     ASSERT_NE(menu, nullptr);
     ASSERT_TRUE(menu->IsPaused());
     Drag(2, 3);
     world->Step(10);
     EXPECT_EQ(GridValues(), With({{2, 2}, {3, 2}})) << "paused: no merge";
-    tap(Quarrow::Scenes::kResumeButtonName);
+    Tap(Quarrow::Scenes::kResumeButtonName, true);
     EXPECT_FALSE(menu->IsPaused());
     Drag(2, 3);
     world->Step(30);
