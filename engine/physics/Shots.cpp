@@ -58,23 +58,10 @@ Shot ShotPool::Fire(const ShotParams& params, const std::shared_ptr<ShotHandler>
         free_.pop_back();
     } else {
         slot = uint32_t(ids_.size());
-        position_.emplace_back();
-        direction_.emplace_back();
-        from_.emplace_back();
-        speed_.push_back(0.0f);
-        radius_.push_back(0.0f);
-        sweptBeyond_.push_back(0.0f);
-        movesLeft_.push_back(0);
-        endsAt_.push_back(0.0);
-        ids_.push_back(0);
-        user_.push_back(0);
-        born_.push_back(0);
-        handler_.push_back(0);
-        look_.push_back(0);
-        layer_.push_back(0);
-        motion_.push_back(0);
-        spent_.push_back(0);
-        touches_.push_back(0);
+        // A new slot in every list (each is set below).
+        auto grow = [](auto&... lists) { (lists.emplace_back(), ...); };
+        grow(position_, direction_, from_, speed_, radius_, sweptBeyond_, movesLeft_, endsAt_, ids_, user_, born_, handler_,
+             look_, layer_, motion_, spent_, touches_);
         if (free_.capacity() < ids_.capacity()) free_.reserve(ids_.capacity());
         if (live_.capacity() < ids_.capacity()) live_.reserve(ids_.capacity());
     }
@@ -102,9 +89,12 @@ Shot ShotPool::Fire(const ShotParams& params, const std::shared_ptr<ShotHandler>
 
 void ShotPool::Advance(Shot shot, float seconds) {
     if (!Flying(shot)) return;
-    const uint32_t s = shot.slot;
-    if (motion_[s] == uint8_t(ShotMotion::Toward)) position_[s] = math::MoveTowards(position_[s], position_[s] + direction_[s], speed_[s] * seconds);
-    else position_[s] = position_[s] + direction_[s] * (speed_[s] * seconds);
+    Travel(shot.slot, speed_[shot.slot] * seconds);
+}
+
+void ShotPool::Travel(uint32_t s, float distance) {
+    if (motion_[s] == uint8_t(ShotMotion::Toward)) position_[s] = math::MoveTowards(position_[s], position_[s] + direction_[s], distance);
+    else position_[s] = position_[s] + direction_[s] * distance;
 }
 
 void ShotPool::End(Shot shot) {
@@ -115,9 +105,7 @@ void ShotPool::Move(float dt) {
     const uint64_t frame = Time::frameCount();
     for (uint32_t s : live_) {
         if (spent_[s] || born_[s] == frame) continue;
-        const float step = speed_[s] * dt;
-        if (motion_[s] == uint8_t(ShotMotion::Toward)) position_[s] = math::MoveTowards(position_[s], position_[s] + direction_[s], step);
-        else position_[s] = position_[s] + direction_[s] * step;
+        Travel(s, speed_[s] * dt);
         if (movesLeft_[s] > 0 && --movesLeft_[s] == 0) spent_[s] = 1;
     }
 }

@@ -149,6 +149,8 @@ private:
     std::vector<uint32_t> live_;   // slots in use
     std::vector<uint32_t> free_;   // slots free for the next shot
     void Free(uint32_t slot);
+    /// Moves the shot `distance` along its way (straight, or toward its point).
+    void Travel(uint32_t slot, float distance);
     struct Handler {
         std::shared_ptr<ShotHandler> handler;  // kept while `shots` is above 0
         uint32_t shots = 0;
