@@ -5,6 +5,7 @@
 // so two benchmarks at once do not share progress.
 //   bench_headless_run --benchmark_filter=Heaviest    the heaviest level (most block hit points)
 //   bench_headless_run --benchmark_filter=Level/      every level, one run each
+//   bench_headless_run --benchmark_filter=FirstGun/   every level with a new player's gun
 // Measure pinned to one core: taskset -c 3 bench_headless_run --benchmark_filter=Heaviest
 // Also reports `allocs_per_frame`: heap allocations (every malloc of the process, counted by
 // this program's own malloc) per frame from frame 120 of each run, when the level has started,
@@ -69,14 +70,22 @@ double Quantile(std::vector<double> times, double q) {
     return times[k];
 }
 
-// A data folder whose progress is a full-strength main row and `level` to play.
-void FullStrength(const fs::path& dir, int level) {
+// The main rows a level is played with: five 64s, or the first run's row (the default gun).
+struct MainRow {
+    std::vector<int32_t> muzzles;
+    std::vector<bool> canShoot;
+};
+const MainRow kFullRow{{64, 64, 64, 64, 64}, {true, true, true, true, true}};
+const MainRow kFirstRunRow{{0, 2, 4, 2, 0}, {false, true, true, true, false}};
+
+// A data folder whose progress is `row` as the main row and `level` to play.
+void WithMainRow(const fs::path& dir, int level, const MainRow& main) {
     engine::Application::SetDataPathForTests(dir.string());
     Palvane::User::Prefs::UserPrefs::Init();
     UserData::Init();
     auto row = std::make_shared<Quarrow::User::Data::MetaMuzzleMainCell>();
-    row->metaMuzzles = {64, 64, 64, 64, 64};
-    row->canShoot = {true, true, true, true, true};
+    row->metaMuzzles = main.muzzles;
+    row->canShoot = main.canShoot;
     UserData::MetaMuzzles().SetValue(row);
     UserData::FirstTime().SetValue(false);
     UserData::CurrentLevel().SetValue(level);
@@ -98,7 +107,7 @@ int HeaviestLevel() {
     return best;
 }
 
-void PlayLevel(benchmark::State& state, int level) {
+void PlayLevel(benchmark::State& state, int level, const MainRow& row = kFullRow) {
     engine::Log::SetEchoToStderr(false);
     Quarrow::App::InstallGame();
     uint64_t frames = 0;
@@ -121,7 +130,7 @@ void PlayLevel(benchmark::State& state, int level) {
     for (auto _ : state) {
         state.PauseTiming();
         const fs::path dir = OwnFolder(level);
-        FullStrength(dir, level);
+        WithMainRow(dir, level, row);
         state.ResumeTiming();
         {
             engine::Engine engine;
@@ -195,16 +204,23 @@ void BM_HeaviestLevel(benchmark::State& state) { PlayLevel(state, HeaviestLevel(
 BENCHMARK(BM_HeaviestLevel)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
 // Room for every shipped level (60 today); indices past the library are skipped.
-void BM_Level(benchmark::State& state) {
-    const int level = int(state.range(0));
-    if (size_t(level) >= Quarrow::Content::ShippedLevelLibrary()->Levels.size()) {
-        state.SkipWithError("no such level in the shipped library");
-        for (auto _ : state) {
-        }
-        return;
+bool ShippedLevel(benchmark::State& state, int level) {
+    if (size_t(level) < Quarrow::Content::ShippedLevelLibrary()->Levels.size()) return true;
+    state.SkipWithError("no such level in the shipped library");
+    for (auto _ : state) {
     }
-    PlayLevel(state, level);
+    return false;
+}
+
+void BM_Level(benchmark::State& state) {
+    if (ShippedLevel(state, int(state.range(0)))) PlayLevel(state, int(state.range(0)));
 }
 BENCHMARK(BM_Level)->DenseRange(0, 79)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+
+// Every level with the gun a new player starts with: where the merge grid becomes a must.
+void BM_LevelFirstGun(benchmark::State& state) {
+    if (ShippedLevel(state, int(state.range(0)))) PlayLevel(state, int(state.range(0)), kFirstRunRow);
+}
+BENCHMARK(BM_LevelFirstGun)->DenseRange(0, 79)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
 }
